@@ -1,0 +1,28 @@
+#!/bin/bash
+# The whole test run: installs what is missing, builds both configurations and
+# runs every test, natively and under Wine. Prints the time of each stage.
+set -euo pipefail
+SRC=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${BUILD_ROOT:-$SRC/build}
+JOBS=$(nproc)
+source "$SRC/scripts/stage.sh"
+
+stage "install packages" "$SRC/scripts/install-deps.sh"
+
+# Native: the portable core, udbtool and their tests, under ASan and UBSan.
+stage "native configure" cmake -S "$SRC" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug \
+  -DVORENTA_SANITIZE=ON -DVORENTA_SHARED="${VORENTA_SHARED:-$SRC/../shared}"
+stage "native build" cmake --build "$BUILD/native" -j"$JOBS"
+stage "native tests" ctest --test-dir "$BUILD/native" --output-on-failure -j"$JOBS"
+
+# Windows: everything, cross-compiled; tests run under Wine inside Xvfb.
+stage "win64 configure" cmake -S "$SRC" -B "$BUILD/win64" -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/mingw-w64-x86_64.cmake" \
+  -DVORENTA_SHARED="${VORENTA_SHARED:-$SRC/../shared}"
+stage "win64 build" cmake --build "$BUILD/win64" -j"$JOBS"
+source "$SRC/scripts/wine-session.sh"
+stage "wine start" wine_session_start "$BUILD/win64"
+stage "win64 tests" ctest --test-dir "$BUILD/win64" --output-on-failure -j"${CTEST_WINE_JOBS:-4}"
+stage "wine stop" wine_session_stop
+
+stage_summary

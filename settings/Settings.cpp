@@ -1,0 +1,77 @@
+#include "settings/Settings.h"
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace vorenta::settings {
+namespace {
+
+std::string_view StripLineEnd(std::string_view line) {
+  while (!line.empty() && (line.back() == '\r' || line.back() == '\n')) line.remove_suffix(1);
+  return line;
+}
+
+void ApplyAboutLink(Settings& s, std::string_view index, std::string_view value) {
+  if (index.size() != 1 || index[0] < '1' || index[0] > '5') return;
+  const size_t bar = value.find('|');
+  if (bar == std::string_view::npos) return;
+  auto& link = s.AboutLinks[static_cast<size_t>(index[0] - '1')];
+  link.caption = std::string(value.substr(0, bar));
+  link.address = std::string(value.substr(bar + 1));
+}
+
+void Apply(Settings& s, std::string_view name, std::string_view value) {
+  struct Field {
+    std::string_view name;
+    std::string Settings::*member;
+  };
+  static constexpr Field kFields[] = {
+      {"DatabasePassword", &Settings::DatabasePassword},
+      {"PasswordKeyText", &Settings::PasswordKeyText},
+      {"HomePageAddress", &Settings::HomePageAddress},
+      {"ForumAddress", &Settings::ForumAddress},
+      {"ChatServiceHost", &Settings::ChatServiceHost},
+      {"SupportContact", &Settings::SupportContact},
+      {"SupportGroup", &Settings::SupportGroup},
+      {"SupportEmail", &Settings::SupportEmail},
+  };
+  for (const auto& field : kFields) {
+    if (field.name == name) {
+      s.*field.member = std::string(value);
+      return;
+    }
+  }
+  constexpr std::string_view kLinkPrefix = "AboutLink";
+  if (name.starts_with(kLinkPrefix)) ApplyAboutLink(s, name.substr(kLinkPrefix.size()), value);
+}
+
+}  // namespace
+
+Settings ParseSettings(std::string_view iniText) {
+  Settings s;
+  while (!iniText.empty()) {
+    const size_t end = iniText.find('\n');
+    const std::string_view line = StripLineEnd(iniText.substr(0, end));
+    iniText = end == std::string_view::npos ? std::string_view() : iniText.substr(end + 1);
+    if (line.empty() || line[0] == ';' || line[0] == '#' || line[0] == '[') continue;
+    const size_t eq = line.find('=');
+    if (eq == std::string_view::npos) continue;
+    Apply(s, line.substr(0, eq), line.substr(eq + 1));
+  }
+  return s;
+}
+
+Settings LoadSettings(const std::string& folder) {
+  // The folder is UTF-8; going through a u8 path keeps non-ASCII folders
+  // working on Windows, where a narrow path would be read in the ANSI code page.
+  const std::string name = folder + "Vorenta.ini";
+  const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return Settings{};
+  std::ostringstream text;
+  text << in.rdbuf();
+  return ParseSettings(text.str());
+}
+
+}  // namespace vorenta::settings

@@ -1,0 +1,50 @@
+#pragma once
+// The program's settings: defaults compiled in here and nowhere else, each
+// overridable by a line "Name=value" in "Vorenta.ini" beside the program.
+//
+// DatabasePassword and PasswordKeyText must keep their defaults in every
+// build: books made with them stay readable only while they hold.
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorenta::settings {
+
+struct Link {
+  std::string caption;
+  std::string address;
+};
+
+struct Settings {
+  std::string DatabasePassword = "Qz7rTk2mWx9p";
+  std::string PasswordKeyText = "kex";
+  std::string HomePageAddress = "http://www.halvaro.example";
+  std::string ForumAddress = "http://bbs.halvaro.example";
+  std::string ChatServiceHost = "wpa.qq.com";
+  std::string SupportContact = "10000";
+  std::string SupportGroup = "10001";
+  std::string SupportEmail = "support@halvaro.example";
+  // Five entries, one per link label of the about page; the fourth is the
+  // maker's own site and follows HomePageAddress.
+  std::vector<Link> AboutLinks = {
+      {"伙伴网站一", "http://partner1.example"},
+      {"伙伴网站二", "http://partner2.example"},
+      {"伙伴网站三", "http://partner3.example"},
+      {"Halvaro网", "http://www.halvaro.example"},
+      {"伙伴网站五", "http://partner5.example"},
+  };
+};
+
+// Applies "Name=value" lines (UTF-8; blank lines, lines starting with ';' or
+// '#' and "[section]" lines are skipped) onto the defaults. AboutLinks are
+// set one at a time as "AboutLinkN=caption|address" with N from 1 to 5.
+// Unknown names and malformed lines are ignored: a broken ini file must not
+// keep the program from starting with its defaults.
+Settings ParseSettings(std::string_view iniText);
+
+// Reads "Vorenta.ini" in `folder` (which ends in a path separator); a missing
+// or unreadable file gives the defaults.
+Settings LoadSettings(const std::string& folder);
+
+}  // namespace vorenta::settings

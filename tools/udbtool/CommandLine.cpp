@@ -1,0 +1,41 @@
+#include "tools/udbtool/CommandLine.h"
+
+#include <algorithm>
+
+namespace vorenta::udbtool {
+
+std::optional<std::string> CommandLine::Option(const std::string& name) const {
+  const auto it = options.find(name);
+  if (it == options.end()) return std::nullopt;
+  return it->second;
+}
+
+void CommandLine::RequirePositional(size_t min, size_t max) const {
+  if (positional.size() < min) throw UsageError("missing argument");
+  if (positional.size() > max) throw UsageError("unexpected argument: " + positional[max]);
+}
+
+CommandLine ParseCommandLine(std::span<const std::string> args,
+                             const std::vector<std::string>& known) {
+  CommandLine cl;
+  bool optionsEnded = false;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& word = args[i];
+    if (optionsEnded || !word.starts_with("--")) {
+      cl.positional.push_back(word);
+      continue;
+    }
+    if (word == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    const std::string name = word.substr(2);
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      throw UsageError("unknown option: " + word);
+    if (i + 1 >= args.size()) throw UsageError("option " + word + " needs a value");
+    cl.options[name] = args[++i];
+  }
+  return cl;
+}
+
+}  // namespace vorenta::udbtool

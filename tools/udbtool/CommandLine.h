@@ -1,0 +1,42 @@
+#pragma once
+// The parsed command line of one udbtool command: positional words and
+// "--name value" options, all UTF-8.
+
+#include <map>
+#include <optional>
+#include <span>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace vorenta::udbtool {
+
+// Bad usage: exit status 2, the message and the command's usage on stderr.
+class UsageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+struct CommandLine {
+  std::vector<std::string> positional;
+  std::map<std::string, std::string> options;
+
+  std::optional<std::string> Option(const std::string& name) const;
+  // Throws UsageError unless there are between `min` and `max` positional words.
+  void RequirePositional(size_t min, size_t max) const;
+};
+
+// Splits `args` (the words after the command name). Every option takes a value;
+// one not in `known` is a UsageError. "--" ends the options, so a text that
+// starts with "--" can still be given.
+CommandLine ParseCommandLine(std::span<const std::string> args,
+                             const std::vector<std::string>& known);
+
+// The program's arguments as UTF-8 (Windows hands them over in the ANSI code
+// page otherwise), without the program name.
+std::vector<std::string> ProgramArguments(int argc, char** argv);
+
+// The folder of the running executable, ending in a path separator.
+std::string ProgramFolder();
+
+}  // namespace vorenta::udbtool

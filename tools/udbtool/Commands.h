@@ -1,0 +1,26 @@
+#pragma once
+// The udbtool commands. Each runs with its parsed command line and the
+// settings, writes its result to `out` and throws on failure (exit status 1)
+// or UsageError (exit status 2).
+
+#include <functional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "settings/Settings.h"
+#include "tools/udbtool/CommandLine.h"
+
+namespace vorenta::udbtool {
+
+struct Command {
+  std::string name;
+  std::string usage;  // the line printed by --help
+  std::vector<std::string> options;
+  std::function<void(const CommandLine&, const settings::Settings&, std::ostream& out)> run;
+};
+
+// Each group of commands lives in a file of its own and adds its entries here.
+void AddCryptoCommands(std::vector<Command>& commands);
+
+}  // namespace vorenta::udbtool

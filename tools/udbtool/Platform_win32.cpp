@@ -1,0 +1,32 @@
+#include <windows.h>
+#include <shellapi.h>
+
+#include "text/Unicode.h"
+#include "tools/udbtool/CommandLine.h"
+
+namespace vorenta::udbtool {
+namespace {
+
+std::string FromWide(const wchar_t* s) {
+  return text::Utf16ToUtf8(reinterpret_cast<const char16_t*>(s));
+}
+
+}  // namespace
+
+std::vector<std::string> ProgramArguments(int, char**) {
+  int count = 0;
+  LPWSTR* words = CommandLineToArgvW(GetCommandLineW(), &count);
+  std::vector<std::string> args;
+  for (int i = 1; i < count; ++i) args.push_back(FromWide(words[i]));
+  LocalFree(words);
+  return args;
+}
+
+std::string ProgramFolder() {
+  wchar_t buffer[MAX_PATH + 1] = {};
+  GetModuleFileNameW(nullptr, buffer, MAX_PATH);
+  std::string path = FromWide(buffer);
+  return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+}  // namespace vorenta::udbtool
