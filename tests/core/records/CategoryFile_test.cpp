@@ -1,0 +1,90 @@
+#include "records/CategoryFile.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+
+namespace vorenta::records {
+namespace {
+
+using Items = std::vector<std::string>;
+
+TEST(CategoryFile, DefaultsAreFiftyEightBytesOfGbkWithCrLf) {
+  const std::string bytes = FormatCategoryText(DefaultCategories());
+  EXPECT_EQ(bytes.size(), 58u);
+  // "网站帐号" in GBK, then CR LF; the fourth item starts with plain "QQ".
+  EXPECT_EQ(bytes.substr(0, 10), "\xCD\xF8\xD5\xBE\xD5\xCA\xBA\xC5\r\n");
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  EXPECT_EQ(ParseCategoryText(bytes), DefaultCategories());
+}
+
+TEST(CategoryFile, LineBreakRules) {
+  struct Case {
+    std::string text;
+    Items items;
+  };
+  const Case cases[] = {
+      {"", {}},
+      {"a", {"a"}},
+      {"a\r\n", {"a"}},
+      {"a\nb\n", {"a", "b"}},          // another editor's LF ends
+      {"a\rb", {"a", "b"}},            // lone CR, no break after the last line
+      {"a\r\n\r\nb\r\n", {"a", "", "b"}},
+      {"a\r\n\r\n", {"a", ""}},
+      {"\r\n", {""}},
+      {"\n\r", {"", ""}},              // LF then a lone CR: two breaks
+      {std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
+      {std::string("\0a", 2), {}},
+      {" x \r\n", {" x "}},            // never trimmed
+  };
+  for (const auto& c : cases) EXPECT_EQ(ParseCategoryText(c.text), c.items) << c.text;
+}
+
+TEST(CategoryFile, ForeignBytesStillLoad) {
+  // A lead byte without its trail becomes U+FFFD rather than failing the load.
+  EXPECT_EQ(ParseCategoryText("\xCD\r\nok\r\n"), (Items{"\xEF\xBF\xBD", "ok"}));
+}
+
+class CategoryFileOnDisk : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("vorenta-records-" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir_);
+  }
+  void TearDown() override { std::filesystem::remove_all(dir_); }
+  std::string PathOf(const char* name) const {
+    const std::u8string p = (dir_ / name).u8string();
+    return std::string(p.begin(), p.end());
+  }
+  std::filesystem::path dir_;
+};
+
+TEST_F(CategoryFileOnDisk, SaveReplacesWholeContentAndLoadsBack) {
+  const std::string path = PathOf("class.dat");
+  SaveCategoryFile(path, DefaultCategories());
+  SaveCategoryFile(path, {"邮箱帐号"});
+  std::ifstream in(path, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(bytes, "\xD3\xCA\xCF\xE4\xD5\xCA\xBA\xC5\r\n");
+  EXPECT_EQ(LoadCategoryFile(path), Items{"邮箱帐号"});
+}
+
+TEST_F(CategoryFileOnDisk, ErrorsNameTheFile) {
+  const std::string missing = PathOf("missing.dat");
+  try {
+    LoadCategoryFile(missing);
+    FAIL() << "no error";
+  } catch (const std::runtime_error& e) {
+    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  }
+  // A folder in the way of the file cannot be written.
+  std::filesystem::create_directory(dir_ / "class.dat");
+  EXPECT_THROW(SaveCategoryFile(PathOf("class.dat"), {"x"}), std::runtime_error);
+}
+
+}  // namespace
+}  // namespace vorenta::records
