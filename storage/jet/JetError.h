@@ -1,0 +1,36 @@
+#pragma once
+// The one exception family of the Jet engine. Every failure the engine reports
+// is a JetError with a kind and a UTF-8 message fit to show a user; messages
+// about a damaged file name the file, the page and what was wrong.
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace vorenta::jet {
+
+enum class ErrorKind {
+  CorruptFile,    // the file breaks the format (or is not a Jet 4 file at all)
+  WrongPassword,  // the database password does not match: "Not a valid password."
+  NotFound,       // a table, column or other named object does not exist
+  Constraint,     // a write would break a rule of the table (write side)
+  Io,             // the operating system failed to open, read or write the file
+  Unsupported,    // a genuine structure that this engine does not handle
+};
+
+class JetError : public std::runtime_error {
+ public:
+  JetError(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  ErrorKind Kind() const { return kind_; }
+
+ private:
+  ErrorKind kind_;
+};
+
+// "<file> is damaged: page <page>: <what>" (kind CorruptFile).
+[[noreturn]] void ThrowCorrupt(std::string_view file, std::uint32_t page, std::string_view what);
+// "<file> is damaged: <what>" (kind CorruptFile), for faults not tied to a page.
+[[noreturn]] void ThrowCorrupt(std::string_view file, std::string_view what);
+
+}  // namespace vorenta::jet

@@ -1,0 +1,127 @@
+#pragma once
+// Table definitions (TDEF pages, type 0x02): columns, indexes and usage maps.
+//
+// A definition starts on its first TDEF page and continues on further pages
+// (page header: type 0x02, 0x01, free space (2), next TDEF page (4); each
+// continuation page adds its bytes from offset 8 on). Offsets in the joined
+// definition, from the start of the first page:
+//
+//   8  tdef_len (4)         16 row count (4)        20 next AutoNumber (4)
+//   40 table type (1: 0x4E user, 0x53 system)       41 max_cols (2)
+//   43 variable columns (2) 45 columns (2)          47 logical indexes (4)
+//   51 real indexes (4)     55 owned-pages map (4)  59 free-space map (4)
+//   63 per real index 12 bytes (unknown 4, row count 4, unknown 4)
+//
+// then the column descriptors (25 bytes each), the column names (2-byte byte
+// length + UTF-16LE), the real indexes (52 bytes each), the logical indexes
+// (28 bytes each), the logical index names, and the long-value column maps
+// (column number 2, owned map 4, free map 4) up to column number 0xFFFF.
+// Named offsets live in Format.h.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/jet/Value.h"
+
+namespace vorenta::jet {
+
+class PageFile;
+
+struct Column {
+  // Column flags (the descriptor's flags byte).
+  static constexpr std::uint8_t kFixedLength = 0x01;
+  static constexpr std::uint8_t kNullable = 0x02;
+  static constexpr std::uint8_t kAutoNumber = 0x04;
+  static constexpr std::uint8_t kReplication = 0x10;
+  static constexpr std::uint8_t kAutoGuid = 0x40;
+  static constexpr std::uint8_t kHyperlink = 0x80;
+  // misc_flags: text stored with Jet's Unicode compression.
+  static constexpr std::uint8_t kCompressedUnicode = 0x01;
+
+  std::string name;
+  ColumnType type = ColumnType::Text;
+  std::uint16_t number = 0;       // column number; deleted columns leave gaps
+  std::uint16_t varIndex = 0;     // slot in a row's variable-offset table
+  std::uint16_t fixedOffset = 0;  // offset in a row's fixed area (after num_cols)
+  std::uint16_t length = 0;       // bytes; Text: 2 per character; 0 for Memo/OLE
+  std::uint8_t flags = 0;
+  std::uint8_t miscFlags = 0;
+  std::uint16_t sortOrder = 0;    // text: collation LCID (e.g. 0x0409)
+  std::uint8_t sortOrderVersion = 0;
+  std::uint8_t precision = 0;     // Numeric
+  std::uint8_t scale = 0;         // Numeric
+  std::uint32_t ownedPagesMap = 0;  // Memo/OLE: row pointer of its LVAL usage map
+  std::uint32_t freePagesMap = 0;   // Memo/OLE: row pointer of its free-space map
+
+  bool IsFixedLength() const { return (flags & kFixedLength) != 0; }
+  bool IsNullable() const { return (flags & kNullable) != 0; }
+  bool IsAutoNumber() const { return (flags & kAutoNumber) != 0; }
+  bool IsAutoGuid() const { return (flags & kAutoGuid) != 0; }
+  bool IsHyperlink() const { return (flags & kHyperlink) != 0; }
+  bool IsCompressedUnicode() const { return (miscFlags & kCompressedUnicode) != 0; }
+  bool IsLongValue() const { return type == ColumnType::Memo || type == ColumnType::Ole; }
+};
+
+struct IndexColumn {
+  std::uint16_t columnNumber = 0;
+  bool ascending = true;
+};
+
+// A physical ("real") index: the B-tree.
+struct RealIndex {
+  static constexpr std::uint8_t kUnique = 0x01;
+  static constexpr std::uint8_t kIgnoreNulls = 0x02;
+  static constexpr std::uint8_t kRequired = 0x08;
+
+  std::uint32_t number = 0;
+  std::vector<IndexColumn> columns;  // up to 10
+  std::uint32_t usageMap = 0;        // row pointer of its page map
+  std::uint32_t rootPage = 0;        // first_dp
+  std::uint8_t flags = 0;
+  std::uint32_t rowCount = 0;        // the per-index count of the TDEF header
+};
+
+enum class IndexKind : std::uint8_t { Normal = 0, PrimaryKey = 1, ForeignKey = 2 };
+
+// A logical index (what Access shows), backed by one real index; several
+// logical indexes may share one (foreign keys over indexed columns).
+struct Index {
+  std::string name;
+  std::uint32_t number = 0;
+  std::uint32_t realIndex = 0;       // position in TableDef::realIndexes
+  IndexKind kind = IndexKind::Normal;
+  std::uint8_t relatedTableType = 0;
+  std::int32_t relatedIndex = -1;    // foreign key: index number in the other table
+  std::uint32_t relatedTablePage = 0;
+  bool cascadeUpdates = false;
+  bool cascadeDeletes = false;
+  // Copied from the real index, for convenience.
+  std::vector<IndexColumn> columns;
+  std::uint8_t flags = 0;
+  bool IsUnique() const { return (flags & RealIndex::kUnique) != 0; }
+};
+
+struct TableDef {
+  std::uint32_t firstPage = 0;
+  std::vector<std::uint32_t> pages;  // every TDEF page, first one first
+  std::uint32_t rowCount = 0;
+  std::uint32_t nextAutoNumber = 0;
+  std::uint8_t tableType = 0;        // 0x4E user, 0x53 system
+  std::uint16_t maxColumns = 0;      // max_cols: never decreases
+  std::uint16_t variableColumns = 0;
+  std::uint32_t ownedPagesMap = 0;   // row pointer of the table's usage map
+  std::uint32_t freePagesMap = 0;    // row pointer of its free-space map
+  std::vector<Column> columns;       // sorted by column number
+  std::vector<RealIndex> realIndexes;
+  std::vector<Index> indexes;        // logical, in stored order
+};
+
+// Reads the definition whose first page is `firstPage`. `table` names the
+// table in error messages. Throws JetError: CorruptFile when the definition
+// does not hold together (the message names the file and page), Unsupported
+// for a column type that Jet 4 does not define.
+TableDef DecodeTableDef(const PageFile& file, std::uint32_t firstPage, std::string_view table);
+
+}  // namespace vorenta::jet
