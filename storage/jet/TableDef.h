@@ -118,6 +118,13 @@ struct TableDef {
   std::vector<Index> indexes;        // logical, in stored order
 };
 
+// The size of a value of fixed-size type `type` (Long: 4, Decimal: 17, ...);
+// 0 for Yes/No and for the types whose size varies.
+std::size_t ValueSize(ColumnType type);
+// The bytes a fixed-length column takes in a row's fixed area: ValueSize, or
+// the column's length for fixed-length Text and Binary (0 for Yes/No).
+std::size_t FixedColumnSize(const Column& column);
+
 // Reads the definition whose first page is `firstPage`. `table` names the
 // table in error messages. Throws JetError: CorruptFile when the definition
 // does not hold together (the message names the file and page), Unsupported

@@ -1,0 +1,127 @@
+#include "storage/jet/Table.h"
+
+#include <string>
+
+#include "storage/jet/DataPageRead.h"
+#include "storage/jet/Format.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/Names.h"
+#include "storage/jet/PageFile.h"
+#include "storage/jet/RowCodec.h"
+#include "storage/jet/UsageMapRead.h"
+
+namespace vorenta::jet {
+namespace {
+
+constexpr int kMaxOverflowHops = 8;
+
+// Checks that `page` is a data page of the table whose TDEF is `tdef`.
+void CheckOwner(const PageFile& file, std::uint32_t pageNumber, ByteSpan page, std::uint32_t tdef,
+                const std::string& table) {
+  SlotCount(file, pageNumber, page);
+  const std::uint32_t owner = DataPageOwner(page);
+  if (owner != tdef)
+    ThrowCorrupt(file.Name(), pageNumber,
+                 "data page of table '" + table + "' (definition on page " + std::to_string(tdef) +
+                     ") belongs to " +
+                     (owner == format::kLvalOwner ? std::string("long values")
+                                                  : "page " + std::to_string(owner)));
+}
+
+}  // namespace
+
+Table::Table(const PageFile& file, std::string name, std::uint32_t definitionPage)
+    : file_(&file), name_(std::move(name)), def_(DecodeTableDef(file, definitionPage, name_)) {}
+
+const Column* Table::FindColumn(std::string_view name) const {
+  const std::u16string folded = FoldName(name);
+  for (const auto& c : def_.columns)
+    if (FoldName(c.name) == folded) return &c;
+  return nullptr;
+}
+
+Cursor Table::Scan(RowOrder order) const { return Cursor(*this, order); }
+
+Cursor::Cursor(const Table& table, RowOrder order) : table_(&table), order_(order) {
+  pages_ = DecodeUsageMap(*table.file_, table.def_.ownedPagesMap,
+                          "usage map of table '" + table.name_ + "'");
+}
+
+bool Cursor::LoadPage() {
+  const PageFile& file = *table_->file_;
+  while (pageIndex_ < pages_.size()) {
+    const std::uint32_t n = pages_[pageIndex_++];
+    const std::string who = "table '" + table_->name_ + "'";
+    page_ = file.Read(n, who.c_str());
+    CheckOwner(file, n, *page_, table_->def_.firstPage, table_->name_);
+    slotCount_ = SlotCount(file, n, *page_);
+    nextSlot_ = 0;
+    id_.page = n;
+    if (slotCount_ > 0) return true;
+  }
+  page_.reset();
+  return false;
+}
+
+bool Cursor::Next() {
+  for (;;) {
+    if (!page_ || nextSlot_ >= slotCount_) {
+      if (!LoadPage()) return false;
+    }
+    if (ReadSlot(nextSlot_++)) return true;
+  }
+}
+
+// Reads slot `slot` of the current page; false when it yields no row here.
+bool Cursor::ReadSlot(std::uint16_t slot) {
+  const PageFile& file = *table_->file_;
+  const TableDef& def = table_->def_;
+  const std::uint32_t pageNumber = id_.page;
+  const SlotInfo s = jet::ReadSlot(file, pageNumber, *page_, slot);
+  if (s.state == SlotState::Deleted) return false;
+  if (order_ == RowOrder::Jet && s.state == SlotState::Moved) return false;
+  if (order_ == RowOrder::Pages && s.state == SlotState::Overflow) return false;
+  if (s.state != SlotState::Overflow) {
+    DecodeRow(file, def, table_->name_, pageNumber, slot,
+              ByteSpan(*page_).subspan(s.start, s.end - s.start), values_);
+    id_.row = static_cast<std::uint8_t>(slot);
+    return true;
+  }
+  // An overflow pointer: the row lives on, possibly after further moves.
+  PageRef page = page_;
+  SlotInfo at = s;
+  std::uint32_t atPage = pageNumber;
+  std::uint16_t atSlot = slot;
+  for (int hop = 0;; ++hop) {
+    if (hop == kMaxOverflowHops)
+      ThrowCorrupt(file.Name(), pageNumber,
+                   "row " + std::to_string(slot) + " of table '" + table_->name_ +
+                       "' is moved more than " + std::to_string(kMaxOverflowHops) +
+                       " times (a loop?)");
+    if (static_cast<std::size_t>(at.end - at.start) < format::kRowPointerSize)
+      ThrowCorrupt(file.Name(), atPage,
+                   "overflow row " + std::to_string(atSlot) + " of table '" + table_->name_ +
+                       "' is too short for a row pointer");
+    const std::uint32_t pointer = Get32(*page, at.start);
+    atPage = PointerPage(pointer);
+    atSlot = PointerRow(pointer);
+    const std::string who = "overflow row " + std::to_string(slot) + " on page " +
+                            std::to_string(pageNumber) + " of table '" + table_->name_ + "'";
+    page = file.Read(atPage, who.c_str());
+    CheckOwner(file, atPage, *page, def.firstPage, table_->name_);
+    if (atSlot >= SlotCount(file, atPage, *page))
+      ThrowCorrupt(file.Name(), atPage, who + " points at row " + std::to_string(atSlot) +
+                                            ", past the page's rows");
+    at = jet::ReadSlot(file, atPage, *page, atSlot);
+    if (at.state == SlotState::Overflow) continue;
+    if (at.state == SlotState::Deleted)
+      ThrowCorrupt(file.Name(), atPage, who + " points at a deleted row");
+    break;
+  }
+  DecodeRow(file, def, table_->name_, atPage, atSlot,
+            ByteSpan(*page).subspan(at.start, at.end - at.start), values_);
+  id_.row = static_cast<std::uint8_t>(slot);
+  return true;
+}
+
+}  // namespace vorenta::jet

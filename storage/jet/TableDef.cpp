@@ -1,0 +1,253 @@
+#include "storage/jet/TableDef.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <set>
+#include <string>
+
+#include "storage/jet/Coding.h"
+#include "storage/jet/Format.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/PageFile.h"
+#include "text/Unicode.h"
+
+namespace vorenta::jet {
+namespace {
+
+// Bounds-checked reads over the joined definition; every fault is reported
+// against the definition's first page.
+class DefReader {
+ public:
+  DefReader(const PageFile& file, std::uint32_t page, std::string_view table,
+            std::vector<std::uint8_t> bytes)
+      : file_(file), page_(page), table_(table), bytes_(std::move(bytes)) {}
+
+  std::size_t Size() const { return bytes_.size(); }
+  ByteSpan Span() const { return bytes_; }
+
+  [[noreturn]] void Fail(const std::string& what) const {
+    ThrowCorrupt(file_.Name(), page_, "table definition of '" + std::string(table_) + "' " + what);
+  }
+  void Need(std::size_t at, std::size_t n, const char* what) const {
+    if (at > bytes_.size() || n > bytes_.size() - at)
+      Fail(std::string("ends before its ") + what + " (needs bytes " + std::to_string(at) + ".." +
+           std::to_string(at + n) + ", holds " + std::to_string(bytes_.size()) + ")");
+  }
+  std::uint8_t U8(std::size_t at) const { return Get8(bytes_, at); }
+  std::uint16_t U16(std::size_t at) const { return Get16(bytes_, at); }
+  std::uint32_t U32(std::size_t at) const { return Get32(bytes_, at); }
+
+  // A name: 2-byte byte length, then UTF-16LE. Advances `at`.
+  std::string Name(std::size_t& at, const char* what) const {
+    Need(at, format::kNameLengthSize, what);
+    const std::uint16_t len = U16(at);
+    at += format::kNameLengthSize;
+    if (len % 2 != 0) Fail(std::string("has a ") + what + " of odd byte length " + std::to_string(len));
+    Need(at, len, what);
+    std::u16string name;
+    for (std::size_t i = 0; i < len; i += 2) name += static_cast<char16_t>(U16(at + i));
+    at += len;
+    return text::Utf16ToUtf8(name);
+  }
+
+ private:
+  const PageFile& file_;
+  std::uint32_t page_;
+  std::string_view table_;
+  std::vector<std::uint8_t> bytes_;
+};
+
+// Joins the TDEF pages starting at `first`: the first page whole, the others
+// from offset 8 on.
+std::vector<std::uint8_t> JoinPages(const PageFile& file, std::uint32_t first,
+                                    std::string_view table, std::vector<std::uint32_t>& pages) {
+  std::vector<std::uint8_t> bytes;
+  std::set<std::uint32_t> seen;
+  const std::string who = "table definition of '" + std::string(table) + "'";
+  for (std::uint32_t n = first; n != 0;) {
+    if (!seen.insert(n).second)
+      ThrowCorrupt(file.Name(), n, who + " continues on a page it already holds (a loop)");
+    if (seen.size() > format::kMaxTdefPages)
+      ThrowCorrupt(file.Name(), first, who + " runs over more than " +
+                                           std::to_string(format::kMaxTdefPages) + " pages");
+    const PageRef page = file.Read(n, who.c_str());
+    if ((*page)[0] != format::kPageTableDef)
+      ThrowCorrupt(file.Name(), n, who + " expected a table definition page, found page type " +
+                                       std::to_string((*page)[0]));
+    pages.push_back(n);
+    const std::size_t from = bytes.empty() ? 0 : format::kTdefContinuationHeaderSize;
+    bytes.insert(bytes.end(), page->begin() + static_cast<std::ptrdiff_t>(from), page->end());
+    n = Get32(*page, format::kTdefNextPageOffset);
+  }
+  return bytes;
+}
+
+bool KnownType(std::uint8_t t) { return (t >= 0x01 && t <= 0x0C) || t == 0x0F || t == 0x10; }
+
+}  // namespace
+
+std::size_t ValueSize(ColumnType type) {
+  switch (type) {
+    case ColumnType::Byte: return 1;
+    case ColumnType::Integer: return 2;
+    case ColumnType::Long:
+    case ColumnType::Single: return 4;
+    case ColumnType::Currency:
+    case ColumnType::Double:
+    case ColumnType::DateTime: return 8;
+    case ColumnType::Guid: return 16;
+    case ColumnType::Numeric: return 17;
+    default: return 0;
+  }
+}
+
+std::size_t FixedColumnSize(const Column& column) {
+  if (column.type == ColumnType::Boolean) return 0;
+  const std::size_t size = ValueSize(column.type);
+  return size != 0 ? size : column.length;
+}
+
+TableDef DecodeTableDef(const PageFile& file, std::uint32_t firstPage, std::string_view table) {
+  TableDef def;
+  def.firstPage = firstPage;
+  DefReader r(file, firstPage, table, JoinPages(file, firstPage, table, def.pages));
+  r.Need(0, format::kTdefRealIndexCountsOffset, "header");
+  def.rowCount = r.U32(format::kTdefRowCountOffset);
+  def.nextAutoNumber = r.U32(format::kTdefAutoNumberOffset);
+  def.tableType = r.U8(format::kTdefTableTypeOffset);
+  def.maxColumns = r.U16(format::kTdefMaxColumnsOffset);
+  def.variableColumns = r.U16(format::kTdefVarColumnsOffset);
+  const std::uint16_t columnCount = r.U16(format::kTdefColumnCountOffset);
+  const std::uint32_t logicalCount = r.U32(format::kTdefLogicalIndexCountOffset);
+  const std::uint32_t realCount = r.U32(format::kTdefRealIndexCountOffset);
+  def.ownedPagesMap = r.U32(format::kTdefOwnedMapOffset);
+  def.freePagesMap = r.U32(format::kTdefFreeMapOffset);
+
+  if (columnCount > format::kMaxColumns)
+    r.Fail("claims " + std::to_string(columnCount) + " columns, more than Jet allows (255)");
+  if (realCount > format::kMaxIndexes)
+    r.Fail("claims " + std::to_string(realCount) + " physical indexes, more than Jet allows (32)");
+  if (logicalCount > 4 * format::kMaxIndexes)
+    r.Fail("claims " + std::to_string(logicalCount) + " indexes");
+
+  // Per-real-index row counts.
+  std::size_t at = format::kTdefRealIndexCountsOffset;
+  r.Need(at, realCount * format::kTdefRealIndexCountEntrySize, "index counts");
+  std::vector<std::uint32_t> realRowCounts;
+  for (std::uint32_t i = 0; i < realCount; ++i, at += format::kTdefRealIndexCountEntrySize)
+    realRowCounts.push_back(r.U32(at + format::kTdefRealIndexRowCountOffset));
+
+  // Column descriptors.
+  const std::size_t descriptorsFit = (r.Size() - std::min(r.Size(), at)) / format::kColumnEntrySize;
+  if (columnCount > descriptorsFit)
+    r.Fail("claims " + std::to_string(columnCount) + " columns but holds at most " +
+           std::to_string(descriptorsFit));
+  std::vector<Column> columns(columnCount);
+  std::vector<std::uint8_t> types(columnCount);
+  for (std::size_t i = 0; i < columnCount; ++i, at += format::kColumnEntrySize) {
+    Column& c = columns[i];
+    types[i] = r.U8(at + format::kColumnTypeOffset);
+    c.number = r.U16(at + format::kColumnNumberOffset);
+    c.varIndex = r.U16(at + format::kColumnVarIndexOffset);
+    c.flags = r.U8(at + format::kColumnFlagsOffset);
+    c.miscFlags = r.U8(at + format::kColumnMiscFlagsOffset);
+    c.fixedOffset = r.U16(at + format::kColumnFixedOffsetOffset);
+    c.length = r.U16(at + format::kColumnLengthOffset);
+    c.sortOrder = r.U16(at + format::kColumnMiscOffset);
+    c.sortOrderVersion = r.U8(at + format::kColumnMiscExtOffset + 1);
+    c.precision = r.U8(at + format::kColumnMiscOffset);
+    c.scale = r.U8(at + format::kColumnMiscOffset + 1);
+  }
+  for (auto& c : columns) c.name = r.Name(at, "column name");
+  for (std::size_t i = 0; i < columnCount; ++i) {
+    if (!KnownType(types[i])) {
+      char hex[8];
+      std::snprintf(hex, sizeof hex, "0x%02X", types[i]);
+      throw JetError(ErrorKind::Unsupported, file.Name() + ": table '" + std::string(table) +
+                                                 "' column '" + columns[i].name +
+                                                 "' has column type " + hex +
+                                                 ", which Jet 4 does not define");
+    }
+    columns[i].type = static_cast<ColumnType>(types[i]);
+  }
+
+  // Check each column against the format's rules.
+  std::set<std::uint16_t> numbers;
+  for (const auto& c : columns) {
+    const std::string col = "column '" + c.name + "'";
+    if (!numbers.insert(c.number).second)
+      r.Fail("gives two columns the number " + std::to_string(c.number));
+    if (c.number >= def.maxColumns)
+      r.Fail("gives " + col + " number " + std::to_string(c.number) + ", not below max_cols " +
+             std::to_string(def.maxColumns));
+    if (c.type == ColumnType::Numeric && c.scale > format::kMaxNumericScale)
+      r.Fail("gives Decimal " + col + " scale " + std::to_string(c.scale) + " (at most 28)");
+    if (c.IsFixedLength()) {
+      if (c.IsLongValue()) r.Fail("marks Memo/OLE " + col + " as fixed-length");
+      if (c.fixedOffset + FixedColumnSize(c) > kPageSize)
+        r.Fail("places fixed " + col + " at offset " + std::to_string(c.fixedOffset) +
+               ", beyond any row");
+    }
+  }
+  std::sort(columns.begin(), columns.end(),
+            [](const Column& a, const Column& b) { return a.number < b.number; });
+
+  // Real indexes.
+  r.Need(at, realCount * format::kRealIndexEntrySize, "physical indexes");
+  for (std::uint32_t i = 0; i < realCount; ++i, at += format::kRealIndexEntrySize) {
+    RealIndex x;
+    x.number = i;
+    for (std::size_t k = 0; k < format::kRealIndexMaxColumns; ++k) {
+      const std::size_t e = at + format::kRealIndexColumnsOffset + k * format::kRealIndexColumnSize;
+      const std::uint16_t col = r.U16(e);
+      if (col == format::kRealIndexNoColumn) continue;
+      x.columns.push_back({col, r.U8(e + 2) == 0x01});
+    }
+    x.usageMap = r.U32(at + format::kRealIndexUsageMapOffset);
+    x.rootPage = r.U32(at + format::kRealIndexRootOffset);
+    x.flags = r.U8(at + format::kRealIndexFlagsOffset);
+    x.rowCount = realRowCounts[i];
+    def.realIndexes.push_back(std::move(x));
+  }
+
+  // Logical indexes and their names.
+  r.Need(at, logicalCount * format::kLogicalIndexEntrySize, "indexes");
+  for (std::uint32_t i = 0; i < logicalCount; ++i, at += format::kLogicalIndexEntrySize) {
+    Index x;
+    x.number = r.U32(at + format::kLogicalIndexNumberOffset);
+    x.realIndex = r.U32(at + format::kLogicalIndexRealOffset);
+    x.relatedTableType = r.U8(at + format::kLogicalIndexRelTypeOffset);
+    x.relatedIndex = static_cast<std::int32_t>(r.U32(at + format::kLogicalIndexRelIndexOffset));
+    x.relatedTablePage = r.U32(at + format::kLogicalIndexRelTableOffset);
+    x.cascadeUpdates = r.U8(at + format::kLogicalIndexCascadeUpdOffset) != 0;
+    x.cascadeDeletes = r.U8(at + format::kLogicalIndexCascadeDelOffset) != 0;
+    const std::uint8_t kind = r.U8(at + format::kLogicalIndexTypeOffset);
+    x.kind = kind == 1 ? IndexKind::PrimaryKey : kind == 2 ? IndexKind::ForeignKey : IndexKind::Normal;
+    if (x.realIndex >= realCount)
+      r.Fail("has index " + std::to_string(i) + " backed by physical index " +
+             std::to_string(x.realIndex) + " of " + std::to_string(realCount));
+    x.columns = def.realIndexes[x.realIndex].columns;
+    x.flags = def.realIndexes[x.realIndex].flags;
+    def.indexes.push_back(std::move(x));
+  }
+  for (auto& x : def.indexes) x.name = r.Name(at, "index name");
+
+  // Long-value column maps, up to column number 0xFFFF.
+  for (;;) {
+    r.Need(at, 2, "long-value column maps");
+    const std::uint16_t col = r.U16(at);
+    if (col == format::kLvMapEnd) break;
+    r.Need(at, format::kLvMapEntrySize, "long-value column maps");
+    const auto it = std::find_if(columns.begin(), columns.end(),
+                                 [&](const Column& c) { return c.number == col; });
+    if (it != columns.end()) {
+      it->ownedPagesMap = r.U32(at + 2);
+      it->freePagesMap = r.U32(at + 6);
+    }
+    at += format::kLvMapEntrySize;
+  }
+  def.columns = std::move(columns);
+  return def;
+}
+
+}  // namespace vorenta::jet
