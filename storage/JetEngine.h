@@ -1,0 +1,21 @@
+#pragma once
+// Our stand-in for the Jet engine's compaction automation object: the same
+// one method, given the same two connection strings.
+
+#include <string>
+
+namespace vorenta::storage {
+
+class TJetEngine {
+ public:
+  // Writes a compacted copy of the book named by `sourceConnection` to the
+  // file named by `destinationConnection`, under the destination's database
+  // password. The destination must not exist. Throws jet::JetError when the
+  // source cannot be read (wrong password, damaged file), the destination
+  // exists or cannot be written, or a connection string is not the Jet
+  // provider's; a failed compaction leaves no destination file behind.
+  void CompactDatabase(const std::string& sourceConnection,
+                       const std::string& destinationConnection);
+};
+
+}  // namespace vorenta::storage

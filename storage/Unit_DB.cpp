@@ -1,0 +1,229 @@
+#include "storage/Unit_DB.h"
+
+#include <algorithm>
+
+#include "storage/ConnectionString.h"
+#include "storage/sql/FieldText.h"
+#include "storage/sql/Parser.h"
+#include "storage/sql/SqlError.h"
+#include "storage/sql/Tokenizer.h"
+#include "storage/sql/CaseFold.h"
+
+namespace vorenta::storage {
+
+// ---- TADOConnection --------------------------------------------------------
+
+TADOConnection::~TADOConnection() {
+  for (TADOQuery* q : queries_) q->connection_ = nullptr;
+}
+
+void TADOConnection::SetConnectionString(std::string connectionString) {
+  Close();
+  connectionString_ = std::move(connectionString);
+}
+
+void TADOConnection::Open() {
+  if (database_) return;
+  const ConnectionSettings settings = ParseConnectionString(connectionString_);
+  database_.emplace(jet::Database::Open(settings.dataSource, settings.password));
+}
+
+void TADOConnection::Close() {
+  for (TADOQuery* q : queries_) q->CloseSilently();
+  database_.reset();
+}
+
+jet::Database& TADOConnection::Database() {
+  Open();
+  return *database_;
+}
+
+void TADOConnection::Attach(TADOQuery* query) { queries_.push_back(query); }
+
+void TADOConnection::Detach(TADOQuery* query) { std::erase(queries_, query); }
+
+// ---- TParameters and TField ------------------------------------------------
+
+TParameter& TParameters::operator[](std::size_t index) {
+  if (index >= items_.size())
+    throw jet::JetError(jet::ErrorKind::NotFound,
+                        "Parameter " + std::to_string(index) + " does not exist: the statement has " +
+                            std::to_string(items_.size()) + " parameters.");
+  return items_[index];
+}
+
+std::string TField::AsString() const { return sql::FieldText(*value_); }
+
+// ---- TADOQuery -------------------------------------------------------------
+
+TADOQuery::TADOQuery(TADOConnection& connection, std::string name)
+    : connection_(&connection), name_(std::move(name)) {
+  connection.Attach(this);
+}
+
+TADOQuery::~TADOQuery() {
+  if (connection_) connection_->Detach(this);
+}
+
+void TADOQuery::Fail(std::string_view what) const {
+  const std::string prefix = name_.empty() ? "" : name_ + ": ";
+  throw jet::JetError(jet::ErrorKind::Unsupported, prefix + std::string(what));
+}
+
+void TADOQuery::Notify(DataEvent event) const {
+  if (afterChange) afterChange(event);
+}
+
+void TADOQuery::SetSQL(std::string statement) {
+  Close();
+  sql_ = std::move(statement);
+  parameters_.items_.assign(sql::CountParameterMarkers(sql_), TParameter{});
+}
+
+std::vector<jet::Value> TADOQuery::BoundValues() const {
+  std::vector<jet::Value> values;
+  for (const TParameter& p : parameters_.items_) {
+    if (!p.Assigned())
+      throw sql::SqlError(sql::SqlErrorKind::Parameters, sql::messages::NoValueForParameters());
+    values.push_back(p.Value());
+  }
+  return values;
+}
+
+void TADOQuery::Open() {
+  Close();
+  if (!connection_) Fail("Connection object has been destroyed.");
+  const sql::ParsedStatement parsed = sql::ParseStatement(sql_);
+  if (!std::holds_alternative<sql::SelectStatement>(parsed.statement))
+    Fail("CommandText does not return a result set");
+  sql::ExecutionResult result = sql::Execute(connection_->Database(), parsed, BoundValues());
+  snapshot_ = std::move(*result.rows);
+  current_ = snapshot_->rows.empty() ? -1 : 0;
+  bof_ = true;
+  eof_ = snapshot_->rows.empty();
+  Notify(DataEvent::Opened);
+}
+
+void TADOQuery::CloseSilently() {
+  snapshot_.reset();
+  current_ = -1;
+  bof_ = eof_ = true;
+}
+
+void TADOQuery::Close() {
+  const bool wasActive = Active();
+  CloseSilently();
+  if (wasActive) Notify(DataEvent::Closed);
+}
+
+std::size_t TADOQuery::ExecSQL() {
+  if (!connection_) Fail("Connection object has been destroyed.");
+  const sql::ParsedStatement parsed = sql::ParseStatement(sql_);
+  return sql::Execute(connection_->Database(), parsed, BoundValues()).rowsAffected;
+}
+
+const sql::ResultSet& TADOQuery::Rows() const {
+  if (!snapshot_) Fail("Cannot perform this operation on a closed dataset");
+  return *snapshot_;
+}
+
+int TADOQuery::RecordCount() const { return static_cast<int>(Rows().rows.size()); }
+
+int TADOQuery::RecNo() const {
+  Rows();
+  return current_ < 0 ? -1 : current_ + 1;
+}
+
+bool TADOQuery::Bof() const {
+  Rows();
+  return bof_;
+}
+
+bool TADOQuery::Eof() const {
+  Rows();
+  return eof_;
+}
+
+void TADOQuery::MoveTo(int index) {
+  const int count = RecordCount();
+  current_ = count == 0 ? -1 : std::clamp(index, 0, count - 1);
+  Notify(DataEvent::Moved);
+}
+
+void TADOQuery::First() {
+  MoveTo(0);
+  bof_ = true;
+  eof_ = RecordCount() == 0;
+}
+
+void TADOQuery::Last() {
+  MoveTo(RecordCount() - 1);
+  eof_ = true;
+  bof_ = RecordCount() == 0;
+}
+
+void TADOQuery::Prior() { MoveBy(-1); }
+
+void TADOQuery::Next() { MoveBy(1); }
+
+int TADOQuery::MoveBy(int distance) {
+  const int count = RecordCount();
+  if (count == 0) {
+    bof_ = eof_ = true;
+    Notify(DataEvent::Moved);
+    return 0;
+  }
+  const long long wanted = static_cast<long long>(current_) + distance;
+  const int target = static_cast<int>(std::clamp<long long>(wanted, 0, count - 1));
+  const int moved = target - current_;
+  // As in a data set: the flags tell that a move ran into an end.
+  bof_ = distance < 0 && moved != distance;
+  eof_ = distance > 0 && moved != distance;
+  current_ = target;
+  Notify(DataEvent::Moved);
+  return moved;
+}
+
+void TADOQuery::Delete() {
+  const sql::ResultSet& rows = Rows();
+  if (rows.rows.empty()) Fail("Cannot perform this operation on an empty dataset");
+  const sql::ResultSet::Row& row = rows.rows[static_cast<size_t>(current_)];
+  sql::DeleteRow(connection_->Database(), rows.table, row.id);
+  snapshot_->rows.erase(snapshot_->rows.begin() + current_);
+  const int count = static_cast<int>(snapshot_->rows.size());
+  current_ = count == 0 ? -1 : std::min(current_, count - 1);
+  eof_ = count == 0;
+  bof_ = count == 0;
+  Notify(DataEvent::RowDeleted);
+}
+
+int TADOQuery::FieldCount() const { return static_cast<int>(Rows().columnNames.size()); }
+
+TField TADOQuery::Fields(int index) const {
+  const sql::ResultSet& rows = Rows();
+  if (index < 0 || index >= static_cast<int>(rows.columnNames.size()))
+    Fail("Field index " + std::to_string(index) + " out of range");
+  static const jet::Value kNoRow;  // an empty data set shows empty fields
+  const jet::Value* value =
+      current_ < 0 ? &kNoRow : &rows.rows[static_cast<size_t>(current_)].values[static_cast<size_t>(index)];
+  return TField(rows.columnNames[static_cast<size_t>(index)], value);
+}
+
+TField TADOQuery::FieldByName(std::string_view name) const {
+  const sql::ResultSet& rows = Rows();
+  for (size_t i = 0; i < rows.columnNames.size(); ++i)
+    if (sql::EqualsIgnoringCase(rows.columnNames[i], name)) return Fields(static_cast<int>(i));
+  Fail("Field '" + std::string(name) + "' not found");
+}
+
+// ---- TDataSource -----------------------------------------------------------
+
+TDataSource::TDataSource(TADOQuery& dataSet) : dataSet_(&dataSet) {
+  dataSet.afterChange = [this](DataEvent e) {
+    if (onDataChange) onDataChange(e);
+  };
+}
+
+TDataSource::~TDataSource() { dataSet_->afterChange = nullptr; }
+
+}  // namespace vorenta::storage

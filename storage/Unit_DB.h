@@ -1,0 +1,192 @@
+#pragma once
+// The data-access objects the windows use, in the shape of the ADO components
+// they were designed around: one connection that opens on first use, query
+// objects with bound parameters and a static snapshot of rows, and a data
+// source that feeds the grid. Plus the compaction routines.
+//
+// Errors are jet::JetError (sql::SqlError is one): the engine's and the
+// statement layer's messages, and the data-set errors below.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/jet/Database.h"
+#include "storage/sql/Executor.h"
+
+namespace vorenta::storage {
+
+class TADOQuery;
+
+// The one connection to a book. Setting the connection string closes it; the
+// next use opens it, and Close closes it again (and every query on it, since
+// their rows would point into a file that may change meanwhile).
+class TADOConnection {
+ public:
+  TADOConnection() = default;
+  TADOConnection(const TADOConnection&) = delete;
+  TADOConnection& operator=(const TADOConnection&) = delete;
+  ~TADOConnection();
+
+  void SetConnectionString(std::string connectionString);
+  const std::string& ConnectionString() const { return connectionString_; }
+
+  // Opens the book if it is not open: reads the connection string (the Jet
+  // provider only) and opens the file with its database password, so a wrong
+  // password fails here with the engine's "Not a valid password.".
+  void Open();
+  void Close();
+  bool Connected() const { return database_.has_value(); }
+
+  // The open book, opening it first if need be.
+  jet::Database& Database();
+
+ private:
+  friend class TADOQuery;
+  void Attach(TADOQuery* query);
+  void Detach(TADOQuery* query);
+
+  std::string connectionString_;
+  std::optional<jet::Database> database_;
+  std::vector<TADOQuery*> queries_;
+};
+
+// One '?' of a statement: a text, a whole number, or not yet given.
+class TParameter {
+ public:
+  void SetText(std::string text) { value_ = jet::Value(std::move(text)); assigned_ = true; }
+  void SetInteger(std::int32_t number) { value_ = jet::Value(number); assigned_ = true; }
+  void SetNull() { value_ = jet::Value(); assigned_ = true; }
+  bool Assigned() const { return assigned_; }
+  const jet::Value& Value() const { return value_; }
+
+ private:
+  jet::Value value_;
+  bool assigned_ = false;
+};
+
+// The parameters of a query's statement, one per '?' marker in text order.
+class TParameters {
+ public:
+  std::size_t Count() const { return items_.size(); }
+  // Throws jet::JetError when `index` is not below Count().
+  TParameter& operator[](std::size_t index);
+
+ private:
+  friend class TADOQuery;
+  std::vector<TParameter> items_;
+};
+
+// A field of the current row.
+class TField {
+ public:
+  TField(std::string name, const jet::Value* value) : name_(std::move(name)), value_(value) {}
+  const std::string& FieldName() const { return name_; }
+  // Numbers as decimal text, null as the empty text.
+  std::string AsString() const;
+  bool IsNull() const { return value_->IsNull(); }
+  const jet::Value& Value() const { return *value_; }
+
+ private:
+  std::string name_;
+  const jet::Value* value_;
+};
+
+enum class DataEvent { Opened, Closed, Moved, RowDeleted };
+
+// A query object. Its rows are a static snapshot taken at Open: statements
+// run afterwards show only when it is opened again, except a row deleted
+// through Delete, which leaves the snapshot at once.
+//
+// Every row-set operation on a closed query throws the closed-data-set error.
+class TADOQuery {
+ public:
+  // `name` prefixes the data-set errors, as the component's name does.
+  explicit TADOQuery(TADOConnection& connection, std::string name = "");
+  TADOQuery(const TADOQuery&) = delete;
+  TADOQuery& operator=(const TADOQuery&) = delete;
+  ~TADOQuery();
+
+  // Replacing the statement closes the query and makes one unset parameter
+  // per '?' marker.
+  void SetSQL(std::string statement);
+  const std::string& SQL() const { return sql_; }
+  TParameters& Parameters() { return parameters_; }
+
+  // Runs the statement, which must return rows, and keeps them; the current
+  // row is the first. On any error the query stays closed.
+  void Open();
+  void Close();
+  bool Active() const { return snapshot_.has_value(); }
+  // Runs a statement that returns no rows; the number of rows it changed.
+  std::size_t ExecSQL();
+
+  int RecordCount() const;
+  // 1-based position of the current row; -1 when there are no rows.
+  int RecNo() const;
+  bool Bof() const;
+  bool Eof() const;
+  void First();
+  void Prior();  // stays on the first row
+  void Next();   // stays on the last row
+  void Last();
+  // Moves by `distance` rows, stopping at the first or last row; returns
+  // how far it moved.
+  int MoveBy(int distance);
+
+  // Deletes the current row from its table and from the snapshot; the row
+  // after it becomes current (the one before, when it was the last).
+  void Delete();
+
+  int FieldCount() const;
+  TField Fields(int index) const;
+  TField FieldByName(std::string_view name) const;
+
+  // Called after every change of state or position, for a data source.
+  std::function<void(DataEvent)> afterChange;
+
+ private:
+  friend class TADOConnection;
+  [[noreturn]] void Fail(std::string_view what) const;
+  const sql::ResultSet& Rows() const;  // the snapshot; throws when closed
+  std::vector<jet::Value> BoundValues() const;
+  void Notify(DataEvent event) const;
+  void MoveTo(int index);
+  void CloseSilently();
+
+  TADOConnection* connection_;
+  std::string name_;
+  std::string sql_;
+  TParameters parameters_;
+  std::optional<sql::ResultSet> snapshot_;
+  int current_ = -1;  // index into the snapshot's rows
+  bool bof_ = true;
+  bool eof_ = true;
+};
+
+// Links a data-aware control to a query: it forwards the query's changes.
+class TDataSource {
+ public:
+  explicit TDataSource(TADOQuery& dataSet);
+  TDataSource(const TDataSource&) = delete;
+  TDataSource& operator=(const TDataSource&) = delete;
+  ~TDataSource();
+  TADOQuery& DataSet() const { return *dataSet_; }
+  std::function<void(DataEvent)> onDataChange;
+
+ private:
+  TADOQuery* dataSet_;
+};
+
+// The user's temporary folder, ending with a path separator.
+std::string TempFolderPath();
+
+// Compacts the book at `databasePath` into a new temporary file and copies
+// that over the book. True when the book has been replaced by its compacted
+// copy; false on any failure, which leaves the book as it was.
+bool CompactDatabaseFile(const std::string& databasePath, const std::string& password);
+
+}  // namespace vorenta::storage

@@ -1,0 +1,36 @@
+// The maintenance routines of the data-access unit: the temporary folder and
+// compaction through a temporary copy.
+
+#include "platform/TempFiles.h"
+#include "storage/ConnectionString.h"
+#include "storage/JetEngine.h"
+#include "storage/Unit_DB.h"
+
+namespace vorenta::storage {
+
+std::string TempFolderPath() {
+  std::string path = platform::SystemTempPath();
+  if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
+  return path;
+}
+
+bool CompactDatabaseFile(const std::string& databasePath, const std::string& password) {
+  const std::string tempPath = platform::CreateTempFileName(TempFolderPath(), "~ACP", 0);
+  // The engine wants a destination that does not exist yet.
+  if (!platform::DeleteFileAt(tempPath)) return false;
+  try {
+    TJetEngine engine;
+    const std::string source = CompactConnectionString(databasePath, password);
+    const std::string destination = CompactConnectionString(tempPath, password);
+    engine.CompactDatabase(source, destination);
+    const bool copied = platform::CopyFileTo(tempPath, databasePath, false);
+    platform::DeleteFileAt(tempPath);
+    return copied;
+  } catch (...) {
+    // A failed compaction is reported by the result alone; the temporary
+    // file, if the engine left one, stays for inspection.
+    return false;
+  }
+}
+
+}  // namespace vorenta::storage

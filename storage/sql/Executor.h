@@ -1,0 +1,45 @@
+#pragma once
+// Runs a parsed statement on an open book with its bound parameters.
+//
+// Parameters are the values of the statement's '?' markers in text order:
+// a text (std::string), a whole number (std::int32_t) or null. They are data,
+// never statement text. Too few is "No value given for one or more required
+// parameters."; too many is an error as well.
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "storage/jet/Database.h"
+#include "storage/sql/Statement.h"
+
+namespace vorenta::sql {
+
+// The rows of a SELECT, copied out of the table: a static snapshot.
+struct ResultSet {
+  struct Row {
+    jet::RowId id;  // where the row lives, for deleting it through the row set
+    std::vector<jet::Value> values;
+  };
+  std::string table;                     // the table's name as the catalog holds it
+  std::vector<std::string> columnNames;  // as the table defines them, in select order
+  std::vector<Row> rows;                 // in the order the table returns them
+};
+
+struct ExecutionResult {
+  std::optional<ResultSet> rows;  // SELECT only
+  std::size_t rowsAffected = 0;   // INSERT, UPDATE, DELETE
+};
+
+// Throws SqlError for statement faults (unknown table or column, parameters,
+// type mismatch) and lets the engine's JetError through (damaged file, ...).
+ExecutionResult Execute(const jet::Database& db, const ParsedStatement& statement,
+                        std::span<const jet::Value> parameters);
+
+// Deletes the row at `id` of `table`: the delete of a row through a row set.
+// Throws JetError when the row is no longer there.
+void DeleteRow(const jet::Database& db, const std::string& table, jet::RowId id);
+
+}  // namespace vorenta::sql

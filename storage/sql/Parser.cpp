@@ -1,0 +1,312 @@
+#include "storage/sql/Parser.h"
+
+#include <charconv>
+#include <initializer_list>
+
+#include "storage/sql/SqlError.h"
+#include "storage/sql/Tokenizer.h"
+
+namespace vorenta::sql {
+namespace {
+
+constexpr std::string_view kSelectMessage =
+    "The SELECT statement includes a reserved word or an argument name that is misspelled or "
+    "missing, or the punctuation is incorrect.";
+
+// Words that end a clause and so cannot be a bare table or column name.
+constexpr std::string_view kReserved[] = {"select", "from", "where", "like", "insert", "into",
+                                          "values", "update", "set", "delete", "alter", "table",
+                                          "add", "null", "and", "or", "not"};
+
+[[noreturn]] void Fail(const std::string& message) {
+  throw SqlError(SqlErrorKind::Syntax, message);
+}
+
+class Parser {
+ public:
+  explicit Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
+
+  ParsedStatement Parse() {
+    const Token& first = Peek();
+    ParsedStatement result;
+    if (first.IsKeyword("select")) {
+      result.statement = ParseSelect();
+    } else if (first.IsKeyword("insert")) {
+      result.statement = ParseInsert();
+    } else if (first.IsKeyword("update")) {
+      result.statement = ParseUpdate();
+    } else if (first.IsKeyword("delete")) {
+      result.statement = ParseDelete();
+    } else if (first.IsKeyword("alter")) {
+      result.statement = ParseAlter();
+    } else {
+      Fail(messages::InvalidStatement());
+    }
+    result.parameterCount = parameters_;
+    return result;
+  }
+
+ private:
+  const Token& Peek() const { return tokens_[pos_]; }
+  const Token& Take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
+
+  bool TakeKeyword(std::string_view keyword) {
+    if (!Peek().IsKeyword(keyword)) return false;
+    ++pos_;
+    return true;
+  }
+  bool TakeSymbol(char c) {
+    if (!Peek().IsSymbol(c)) return false;
+    ++pos_;
+    return true;
+  }
+  void ExpectKeyword(std::string_view keyword, const std::string& message) {
+    if (!TakeKeyword(keyword)) Fail(message);
+  }
+  void ExpectSymbol(char c, const std::string& message) {
+    if (!TakeSymbol(c)) Fail(message);
+  }
+
+  static bool IsReserved(const Token& t) {
+    for (std::string_view word : kReserved)
+      if (t.IsKeyword(word)) return true;
+    return false;
+  }
+
+  std::string ExpectName(const std::string& message) {
+    const Token& t = Peek();
+    const bool isName = (t.kind == Token::Kind::Name && !IsReserved(t)) ||
+                        (t.kind == Token::Kind::QuotedName && !t.text.empty());
+    if (!isName) Fail(message);
+    return Take().text;
+  }
+
+  std::vector<std::string> ExpectNameList(const std::string& message) {
+    std::vector<std::string> names{ExpectName(message)};
+    while (TakeSymbol(',')) names.push_back(ExpectName(message));
+    return names;
+  }
+
+  // table or (table)
+  std::string ExpectTableRef(const std::string& message) {
+    if (!TakeSymbol('(')) return ExpectName(message);
+    std::string table = ExpectName(message);
+    ExpectSymbol(')', message);
+    return table;
+  }
+
+  void ExpectEnd(const std::string& message) {
+    TakeSymbol(';');
+    if (Peek().kind != Token::Kind::End) Fail(message);
+  }
+
+  bool TryOperand(Operand& out) {
+    const Token& t = Peek();
+    if (t.kind == Token::Kind::Parameter) {
+      out.parameter = parameters_++;
+    } else if (t.kind == Token::Kind::String) {
+      out.literal = jet::Value(t.text);
+    } else if (t.kind == Token::Kind::Number) {
+      out.literal = NumberValue(t.text, false);
+    } else if (t.IsSymbol('-') && tokens_[pos_ + 1].kind == Token::Kind::Number) {
+      ++pos_;
+      out.literal = NumberValue(Peek().text, true);
+    } else if (t.IsKeyword("null")) {
+      out.literal = jet::Value();
+    } else {
+      return false;
+    }
+    ++pos_;
+    return true;
+  }
+
+  // A whole number that fits a Long stays whole; anything else is a Double.
+  static jet::Value NumberValue(const std::string& digits, bool negative) {
+    const std::string text = (negative ? "-" : "") + digits;
+    const char* const end = text.data() + text.size();
+    std::int32_t whole = 0;
+    const auto [wend, wec] = std::from_chars(text.data(), end, whole);
+    if (wec == std::errc() && wend == end) return jet::Value(whole);
+    double real = 0;
+    const auto [rend, rec] = std::from_chars(text.data(), end, real);
+    if (rec != std::errc() || rend != end) Fail(messages::SyntaxInExpression(text));
+    return jet::Value(real);
+  }
+
+  Operand ExpectOperand(const std::string& message) {
+    Operand operand;
+    if (!TryOperand(operand)) Fail(message);
+    return operand;
+  }
+
+  // WHERE column = value | column LIKE value; what follows must end the text.
+  Condition ParseCondition() {
+    const size_t start = Peek().offset;
+    const std::string rest = Trimmed(text_.substr(start));
+    const std::string message = messages::SyntaxInExpression(rest);
+    Condition c;
+    c.text = rest;
+    c.column = ExpectName(message);
+    if (TakeSymbol('=')) {
+      c.op = Condition::Op::Equal;
+    } else if (TakeKeyword("like")) {
+      c.op = Condition::Op::Like;
+    } else {
+      Fail(message);
+    }
+    c.value = ExpectOperand(message);
+    ExpectEnd(message);
+    return c;
+  }
+
+  static std::string Trimmed(std::string_view s) {
+    while (!s.empty() && (s.back() == ' ' || s.back() == ';' || s.back() == '\n' ||
+                          s.back() == '\r' || s.back() == '\t'))
+      s.remove_suffix(1);
+    return std::string(s);
+  }
+
+  SelectStatement ParseSelect() {
+    Take();  // SELECT
+    const std::string message(kSelectMessage);
+    SelectStatement s;
+    if (!TakeSymbol('*')) s.columns = ExpectNameList(message);
+    ExpectKeyword("from", message);
+    const std::string fromMessage = messages::SyntaxInClause("FROM clause");
+    s.table = ExpectTableRef(fromMessage);
+    if (TakeKeyword("where")) {
+      s.where = ParseCondition();
+    } else {
+      ExpectEnd(fromMessage);
+    }
+    return s;
+  }
+
+  InsertStatement ParseInsert() {
+    Take();  // INSERT
+    const std::string message = messages::SyntaxInClause("INSERT INTO statement");
+    InsertStatement s;
+    ExpectKeyword("into", message);
+    s.table = ExpectName(message);
+    ExpectSymbol('(', message);
+    s.columns = ExpectNameList(message);
+    ExpectSymbol(')', message);
+    ExpectKeyword("values", message);
+    ExpectSymbol('(', message);
+    s.values.push_back(ExpectOperand(message));
+    while (TakeSymbol(',')) s.values.push_back(ExpectOperand(message));
+    ExpectSymbol(')', message);
+    ExpectEnd(messages::CharactersAfterEnd());
+    if (s.values.size() != s.columns.size())
+      throw SqlError(SqlErrorKind::Syntax, messages::ValueCountMismatch());
+    return s;
+  }
+
+  UpdateStatement ParseUpdate() {
+    Take();  // UPDATE
+    const std::string message = messages::SyntaxInClause("UPDATE statement");
+    UpdateStatement s;
+    s.table = ExpectName(message);
+    ExpectKeyword("set", message);
+    do {
+      Assignment a;
+      a.column = ExpectName(message);
+      ExpectSymbol('=', message);
+      a.value = ExpectOperand(message);
+      s.assignments.push_back(std::move(a));
+    } while (TakeSymbol(','));
+    if (TakeKeyword("where")) {
+      s.where = ParseCondition();
+    } else {
+      ExpectEnd(message);
+    }
+    return s;
+  }
+
+  DeleteStatement ParseDelete() {
+    Take();  // DELETE
+    TakeSymbol('*');
+    DeleteStatement s;
+    ExpectKeyword("from", messages::SyntaxInClause("DELETE statement"));
+    const std::string fromMessage = messages::SyntaxInClause("FROM clause");
+    s.table = ExpectTableRef(fromMessage);
+    if (TakeKeyword("where")) {
+      s.where = ParseCondition();
+    } else {
+      ExpectEnd(fromMessage);
+    }
+    return s;
+  }
+
+  AlterTableAddStatement ParseAlter() {
+    Take();  // ALTER
+    const std::string message = messages::SyntaxInClause("ALTER TABLE statement");
+    AlterTableAddStatement s;
+    ExpectKeyword("table", message);
+    s.table = ExpectName(message);
+    ExpectKeyword("add", message);
+    TakeKeyword("column");
+    s.column = ExpectName(message);
+    s.type = ParseColumnType(s.column);
+    ExpectEnd(messages::SyntaxInClause("field definition"));
+    return s;
+  }
+
+  bool TakeAnyKeyword(std::initializer_list<std::string_view> words) {
+    for (std::string_view w : words)
+      if (TakeKeyword(w)) return true;
+    return false;
+  }
+
+  // The Jet type names and their synonyms. TEXT without a length is a memo,
+  // as in the provider's ANSI-92 mode; the other text types default to 255.
+  ColumnType ParseColumnType(const std::string& column) {
+    const std::string message = messages::SyntaxInClause("field definition");
+    using K = ColumnType::Kind;
+    if (TakeKeyword("text")) return ParseTextLength(column, true);
+    if (TakeAnyKeyword({"char", "character", "varchar", "nchar", "nvarchar", "string",
+                        "alphanumeric"}))
+      return ParseTextLength(column, false);
+    if (TakeAnyKeyword({"memo", "longtext", "longchar", "note", "ntext"})) return {K::Memo};
+    if (TakeAnyKeyword({"byte", "tinyint", "integer1"})) return {K::Byte};
+    if (TakeAnyKeyword({"short", "smallint", "integer2"})) return {K::Integer};
+    if (TakeAnyKeyword({"long", "int", "integer", "integer4"})) return {K::Long};
+    if (TakeAnyKeyword({"single", "real", "float4", "ieeesingle"})) return {K::Single};
+    if (TakeAnyKeyword({"double", "float", "float8", "number", "numeric", "ieeedouble"}))
+      return {K::Double};
+    if (TakeAnyKeyword({"currency", "money"})) return {K::Currency};
+    if (TakeAnyKeyword({"datetime", "date", "time", "timestamp"})) return {K::DateTime};
+    if (TakeAnyKeyword({"bit", "yesno", "logical", "logical1", "boolean"})) return {K::Boolean};
+    if (TakeAnyKeyword({"counter", "autoincrement", "identity"})) return {K::AutoNumber};
+    Fail(message);
+  }
+
+  ColumnType ParseTextLength(const std::string& column, bool memoWithoutLength) {
+    const std::string message = messages::SyntaxInClause("field definition");
+    if (!TakeSymbol('('))
+      return memoWithoutLength ? ColumnType{ColumnType::Kind::Memo}
+                               : ColumnType{ColumnType::Kind::Text, 255};
+    const Token& t = Peek();
+    unsigned long length = 0;
+    const auto [end, ec] = std::from_chars(t.text.data(), t.text.data() + t.text.size(), length);
+    if (t.kind != Token::Kind::Number || ec != std::errc() ||
+        end != t.text.data() + t.text.size() || length == 0)
+      Fail(message);
+    Take();
+    ExpectSymbol(')', message);
+    if (length > 255)
+      throw SqlError(SqlErrorKind::Constraint, messages::FieldSizeTooLong(column));
+    return {ColumnType::Kind::Text, static_cast<std::uint16_t>(length)};
+  }
+
+  std::string_view text_;
+  std::vector<Token> tokens_;
+  size_t pos_ = 0;
+  size_t parameters_ = 0;
+};
+
+}  // namespace
+
+ParsedStatement ParseStatement(std::string_view text) { return Parser(text).Parse(); }
+
+}  // namespace vorenta::sql

@@ -1,0 +1,90 @@
+#include "storage/sql/RowFilter.h"
+
+#include <charconv>
+
+#include "storage/sql/CaseFold.h"
+#include "storage/sql/FieldText.h"
+#include "storage/sql/SqlError.h"
+
+namespace vorenta::sql {
+namespace {
+
+bool IsTextColumn(const jet::Column& c) {
+  return c.type == jet::ColumnType::Text || c.type == jet::ColumnType::Memo;
+}
+
+// Jet reads a text as a number when all of it, spaces aside, is one.
+std::optional<double> ParseNumber(const std::string& text) {
+  size_t first = text.find_first_not_of(' ');
+  size_t last = text.find_last_not_of(' ');
+  if (first == std::string::npos) return std::nullopt;
+  const char* begin = text.data() + first;
+  const char* end = text.data() + last + 1;
+  if (*begin == '+') ++begin;
+  double v = 0;
+  const auto [stop, ec] = std::from_chars(begin, end, v);
+  if (ec != std::errc() || stop != end) return std::nullopt;
+  return v;
+}
+
+bool IsNumberColumn(const jet::Column& c) {
+  switch (c.type) {
+    case jet::ColumnType::Boolean:
+    case jet::ColumnType::Byte:
+    case jet::ColumnType::Integer:
+    case jet::ColumnType::Long:
+    case jet::ColumnType::Currency:
+    case jet::ColumnType::Single:
+    case jet::ColumnType::Double:
+    case jet::ColumnType::Numeric:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+RowFilter::RowFilter(Condition::Op op, size_t columnIndex, const jet::Column& column,
+                     const jet::Value& operand)
+    : column_(columnIndex) {
+  if (operand.IsNull()) return;  // matches nothing
+  if (op == Condition::Op::Like) {
+    mode_ = Mode::Like;
+    pattern_.emplace(FieldText(operand));
+  } else if (IsTextColumn(column)) {
+    mode_ = Mode::TextEqual;
+    foldedText_ = FoldedUtf16(FieldText(operand));
+  } else if (IsNumberColumn(column)) {
+    std::optional<double> n = FieldNumber(operand);
+    if (!n && operand.Is<std::string>()) n = ParseNumber(operand.Get<std::string>());
+    if (!n) throw SqlError(SqlErrorKind::TypeMismatch, messages::DataTypeMismatch());
+    mode_ = Mode::NumberEqual;
+    number_ = *n;
+  } else {
+    mode_ = Mode::TextFormEqual;
+    text_ = FieldText(operand);
+  }
+}
+
+bool RowFilter::Accepts(const std::vector<jet::Value>& row) const {
+  const jet::Value& v = row[column_];
+  if (v.IsNull()) return false;
+  switch (mode_) {
+    case Mode::Nothing:
+      return false;
+    case Mode::Like:
+      return pattern_->Matches(FieldText(v));
+    case Mode::TextEqual:
+      return FoldedUtf16(FieldText(v)) == foldedText_;
+    case Mode::NumberEqual: {
+      const std::optional<double> n = FieldNumber(v);
+      return n && *n == number_;
+    }
+    case Mode::TextFormEqual:
+      return FieldText(v) == text_;
+  }
+  return false;
+}
+
+}  // namespace vorenta::sql

@@ -1,0 +1,57 @@
+#include "storage/sql/SqlError.h"
+
+namespace vorenta::sql::messages {
+
+std::string InvalidStatement() {
+  return "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or "
+         "'UPDATE'.";
+}
+
+std::string SyntaxInClause(std::string_view clause) {
+  return "Syntax error in " + std::string(clause) + ".";
+}
+
+std::string SyntaxInExpression(std::string_view expression) {
+  return "Syntax error (missing operator) in query expression '" + std::string(expression) + "'.";
+}
+
+std::string CharactersAfterEnd() { return "Characters found after end of SQL statement."; }
+
+std::string NoValueForParameters() { return "No value given for one or more required parameters."; }
+
+std::string TooManyParameters(size_t expected, size_t given) {
+  return "Too many parameter values: the statement takes " + std::to_string(expected) +
+         " and " + std::to_string(given) + " were given.";
+}
+
+std::string InputTableNotFound(std::string_view table) {
+  return "The Microsoft Jet database engine cannot find the input table or query '" +
+         std::string(table) + "'. Make sure it exists and that its name is spelled correctly.";
+}
+
+std::string UnknownField(std::string_view field) {
+  return "The statement contains the following unknown field name: '" + std::string(field) +
+         "'. Make sure you have typed the name correctly, and try the operation again.";
+}
+
+std::string FieldAlreadyExists(std::string_view field, std::string_view table) {
+  return "Field '" + std::string(field) + "' already exists in table '" + std::string(table) +
+         "'.";
+}
+
+std::string FieldSizeTooLong(std::string_view field) {
+  return "Size of field '" + std::string(field) + "' is too long.";
+}
+
+std::string ValueCountMismatch() {
+  return "Number of query values and destination fields are not the same.";
+}
+
+std::string DataTypeMismatch() { return "Data type mismatch in criteria expression."; }
+
+std::string FieldTooSmall() {
+  return "The field is too small to accept the amount of data you attempted to add. Try "
+         "inserting or pasting less data.";
+}
+
+}  // namespace vorenta::sql::messages

@@ -1,0 +1,79 @@
+#pragma once
+// The parsed form of the statements the engine runs. Names are kept as
+// written; the executor matches them against the table without regard to case.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "storage/jet/Value.h"
+
+namespace vorenta::sql {
+
+// A value in a statement: the n-th '?' (from 0, in text order) or a literal.
+struct Operand {
+  std::optional<size_t> parameter;
+  jet::Value literal;
+};
+
+struct Condition {
+  enum class Op { Equal, Like };
+  std::string column;
+  Op op;
+  Operand value;
+  std::string text;  // the condition as written, for error messages
+};
+
+struct SelectStatement {
+  std::vector<std::string> columns;  // empty for '*'
+  std::string table;
+  std::optional<Condition> where;
+};
+
+struct InsertStatement {
+  std::string table;
+  std::vector<std::string> columns;
+  std::vector<Operand> values;
+};
+
+struct Assignment {
+  std::string column;
+  Operand value;
+};
+
+struct UpdateStatement {
+  std::string table;
+  std::vector<Assignment> assignments;
+  std::optional<Condition> where;
+};
+
+struct DeleteStatement {
+  std::string table;
+  std::optional<Condition> where;
+};
+
+// A column type of ALTER TABLE ... ADD, reduced to what a Jet column is.
+struct ColumnType {
+  enum class Kind { Text, Memo, Byte, Integer, Long, Single, Double, Currency, DateTime, Boolean,
+                    AutoNumber };
+  Kind kind;
+  std::uint16_t length = 0;  // characters, for Text
+};
+
+struct AlterTableAddStatement {
+  std::string table;
+  std::string column;
+  ColumnType type;
+};
+
+using Statement = std::variant<SelectStatement, InsertStatement, UpdateStatement, DeleteStatement,
+                               AlterTableAddStatement>;
+
+struct ParsedStatement {
+  Statement statement;
+  size_t parameterCount = 0;
+};
+
+}  // namespace vorenta::sql
