@@ -13,6 +13,7 @@ namespace {
 std::vector<Command> AllCommands() {
   std::vector<Command> commands;
   AddCryptoCommands(commands);
+  AddDumpCommand(commands);
   return commands;
 }
 

@@ -1,0 +1,310 @@
+#include "tools/udbtool/Canonical.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <variant>
+#include <limits>
+
+#include "text/Unicode.h"
+
+namespace vorenta::udbtool::canon {
+namespace {
+
+constexpr double kDayMs = 86400000.0;
+constexpr double kEpochMs = 25569.0 * 86400000.0;  // 1899-12-30 -> 1970-01-01
+constexpr double kMaxTime = 8.64e15;               // ECMAScript's time value range
+
+// Decimal digits and exponent of a finite non-zero double: x = 0.d1d2... * 10^point.
+struct Digits {
+  bool negative = false;
+  std::string digits;  // no leading or trailing zeros
+  int point = 0;       // position of the decimal point (JavaScript's n)
+};
+
+// Parses to_chars' scientific form "-d.ddde+XX".
+Digits FromScientific(std::string_view s) {
+  Digits d;
+  std::size_t i = 0;
+  if (s[i] == '-') d.negative = true, ++i;
+  const std::size_t e = s.find('e');
+  for (; i < e; ++i)
+    if (s[i] != '.') d.digits += s[i];
+  int exponent = 0;
+  std::from_chars(s.data() + e + (s[e + 1] == '+' ? 2 : 1), s.data() + s.size(), exponent);
+  d.point = exponent + 1;
+  while (d.digits.size() > 1 && d.digits.back() == '0') d.digits.pop_back();
+  return d;
+}
+
+// ECMAScript Number::toString(x) for the digits of x.
+std::string FormatJs(const Digits& d) {
+  const int k = static_cast<int>(d.digits.size());
+  const int n = d.point;
+  std::string out = d.negative ? "-" : "";
+  if (k <= n && n <= 21) {
+    out += d.digits;
+    out.append(static_cast<std::size_t>(n - k), '0');
+  } else if (0 < n && n <= 21) {
+    out += d.digits.substr(0, static_cast<std::size_t>(n));
+    out += '.';
+    out += d.digits.substr(static_cast<std::size_t>(n));
+  } else if (-6 < n && n <= 0) {
+    out += "0.";
+    out.append(static_cast<std::size_t>(-n), '0');
+    out += d.digits;
+  } else {
+    out += d.digits[0];
+    if (k > 1) {
+      out += '.';
+      out += d.digits.substr(1);
+    }
+    const int e = n - 1;
+    out += e >= 0 ? "e+" : "e-";
+    out += std::to_string(std::abs(e));
+  }
+  return out;
+}
+
+// Math.round: nearest integer, ties toward +Infinity.
+double JsRound(double x) {
+  if (!std::isfinite(x)) return x;
+  double r = std::floor(x);
+  if (x - r >= 0.5) r += 1;
+  return r;
+}
+
+double TimeClip(double t) {
+  if (!std::isfinite(t) || std::fabs(t) > kMaxTime) return std::numeric_limits<double>::quiet_NaN();
+  return std::trunc(t) + 0.0;
+}
+
+// Date.prototype.toISOString without the zone, ".000" dropped.
+std::string IsoFromUnixMs(std::int64_t t) {
+  std::int64_t days = t / 86400000;
+  std::int64_t ms = t % 86400000;
+  if (ms < 0) ms += 86400000, --days;
+  // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
+  const std::int64_t z = days + 719468;
+  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const std::int64_t doe = z - era * 146097;
+  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  std::int64_t y = yoe + era * 400;
+  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::int64_t mp = (5 * doy + 2) / 153;
+  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  if (m <= 2) ++y;
+  char buf[64];
+  if (y >= 0 && y <= 9999)
+    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(y));
+  else
+    std::snprintf(buf, sizeof buf, "%c%06lld", y < 0 ? '-' : '+', static_cast<long long>(std::llabs(y)));
+  std::string out = buf;
+  std::snprintf(buf, sizeof buf, "-%02lld-%02lldT%02lld:%02lld:%02lld", static_cast<long long>(m),
+                static_cast<long long>(d), static_cast<long long>(ms / 3600000),
+                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60));
+  out += buf;
+  if (ms % 1000 != 0) {
+    std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(ms % 1000));
+    out += buf;
+  }
+  return out;
+}
+
+void AppendHex(std::string& out, const jet::Bytes& bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out += '"';
+  for (const auto b : bytes) {
+    out += kHex[b >> 4];
+    out += kHex[b & 15];
+  }
+  out += '"';
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view s) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(s.size() + 2);
+  out += '"';
+  for (const char ch : s) {
+    const auto c = static_cast<unsigned char>(ch);
+    switch (c) {
+      case '"': out += "\\\""; break;
+      case '\\': out += "\\\\"; break;
+      case '\b': out += "\\b"; break;
+      case '\f': out += "\\f"; break;
+      case '\n': out += "\\n"; break;
+      case '\r': out += "\\r"; break;
+      case '\t': out += "\\t"; break;
+      default:
+        if (c < 0x20) {
+          out += "\\u00";
+          out += kHex[c >> 4];
+          out += kHex[c & 15];
+        } else {
+          out += ch;
+        }
+    }
+  }
+  out += '"';
+  return out;
+}
+
+std::string JsNumber(double x) {
+  if (std::isnan(x)) return "NaN";
+  if (std::isinf(x)) return x > 0 ? "Infinity" : "-Infinity";
+  if (x == 0) return "0";
+  char buf[64];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific);
+  return FormatJs(FromScientific(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf))));
+}
+
+std::string DoubleLiteral(double x) {
+  if (std::isnan(x)) return "\"NaN\"";
+  if (std::isinf(x)) return x > 0 ? "\"Infinity\"" : "\"-Infinity\"";
+  if (x == 0 && std::signbit(x)) return "-0";
+  return JsNumber(x);
+}
+
+std::string FloatLiteral(float f) {
+  const double x = f;
+  if (!std::isfinite(x) || (x == 0 && std::signbit(x))) return DoubleLiteral(x);
+  if (x == 0) return "0";
+  // The exact decimal expansion of f (a float has at most 112 significant digits).
+  char buf[192];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x, std::chars_format::scientific, 120);
+  const Digits exact = FromScientific(std::string_view(buf, static_cast<std::size_t>(r.ptr - buf)));
+  // Number.prototype.toPrecision(p) for p = 1..9 (ties away from zero), the
+  // first one that reads back (via a double, as JavaScript does) as f.
+  for (std::size_t p = 1; p <= 9; ++p) {
+    Digits d = exact;
+    if (d.digits.size() > p) {
+      const bool up = d.digits[p] >= '5';
+      d.digits.resize(p);
+      if (up) {
+        std::size_t i = p;
+        while (i > 0 && d.digits[i - 1] == '9') d.digits[--i] = '0';
+        if (i == 0) {
+          d.digits.insert(d.digits.begin(), '1');
+          d.digits.pop_back();
+          ++d.point;
+        } else {
+          ++d.digits[i - 1];
+        }
+      }
+    }
+    std::string text = (d.negative ? "-0." : "0.") + d.digits + "e" + std::to_string(d.point);
+    double back = 0;
+    std::from_chars(text.data(), text.data() + text.size(), back);
+    if (static_cast<float>(back) == f) return JsNumber(back);
+  }
+  return JsNumber(x);
+}
+
+std::string DateLiteral(double td) {
+  // As dump.mjs sees it: mdb-reader builds a Date from the double linearly,
+  // then Jet's rule for negative values is applied to the milliseconds.
+  const double v = TimeClip(JsRound((td - 25569) * 86400 * 1000));
+  const double linear = v + kEpochMs;
+  double ms = linear;
+  if (!(linear >= 0)) {
+    const double dayPart = std::trunc(linear / kDayMs) * kDayMs;
+    const double frac = std::fabs(linear - dayPart);
+    ms = dayPart + frac;
+  }
+  const double t = TimeClip(ms - kEpochMs);
+  if (std::isnan(t)) return JsonString("invalid-date:" + JsNumber(ms));
+  return JsonString(IsoFromUnixMs(static_cast<std::int64_t>(t)));
+}
+
+std::string CurrencyLiteral(std::int64_t scaled) {
+  const bool negative = scaled < 0;
+  const std::uint64_t mag =
+      negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  std::string out = negative && mag != 0 ? "-" : "";
+  out += std::to_string(mag / 10000);
+  std::uint64_t frac = mag % 10000;
+  if (frac != 0) {
+    char buf[8];
+    std::snprintf(buf, sizeof buf, "%04llu", static_cast<unsigned long long>(frac));
+    std::string f = buf;
+    while (f.back() == '0') f.pop_back();
+    out += '.';
+    out += f;
+  }
+  return out;
+}
+
+const char* TypeName(jet::ColumnType type) {
+  using T = jet::ColumnType;
+  switch (type) {
+    case T::Boolean: return "boolean";
+    case T::Byte: return "byte";
+    case T::Integer: return "integer";
+    case T::Long: return "long";
+    case T::Currency: return "currency";
+    case T::Single: return "float";
+    case T::Double: return "double";
+    case T::DateTime: return "datetime";
+    case T::Binary: return "binary";
+    case T::Text: return "text";
+    case T::Ole: return "ole";
+    case T::Memo: return "memo";
+    case T::Guid: return "repid";
+    case T::Numeric: return "numeric";
+  }
+  return "unknown:?";
+}
+
+void AppendValue(std::string& out, jet::ColumnType, const jet::Value& value) {
+  struct Visitor {
+    std::string& out;
+    void operator()(std::monostate) const { out += "null"; }
+    void operator()(bool b) const { out += b ? "true" : "false"; }
+    void operator()(std::uint8_t x) const { out += std::to_string(x); }
+    void operator()(std::int16_t x) const { out += std::to_string(x); }
+    void operator()(std::int32_t x) const { out += std::to_string(x); }
+    void operator()(const jet::Currency& x) const { out += CurrencyLiteral(x.scaled); }
+    void operator()(float x) const { out += FloatLiteral(x); }
+    void operator()(double x) const { out += DoubleLiteral(x); }
+    void operator()(const jet::DateTime& x) const { out += DateLiteral(x.days); }
+    void operator()(const std::string& x) const { out += JsonString(x); }
+    void operator()(const jet::Bytes& x) const { AppendHex(out, x); }
+    void operator()(const jet::Guid& x) const { out += JsonString(x.ToString()); }
+    void operator()(const jet::Decimal& x) const { out += x.ToString(); }
+  };
+  std::visit(Visitor{out}, value.data());
+}
+
+std::string Serialise(std::vector<TableDump> tables) {
+  std::stable_sort(tables.begin(), tables.end(), [](const TableDump& a, const TableDump& b) {
+    return text::Utf8ToUtf16(a.name) < text::Utf8ToUtf16(b.name);
+  });
+  std::string out = "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n";
+  for (std::size_t ti = 0; ti < tables.size(); ++ti) {
+    const TableDump& t = tables[ti];
+    out += "    {\n      \"name\": " + JsonString(t.name) + ",\n      \"columns\": [\n";
+    for (std::size_t ci = 0; ci < t.columns.size(); ++ci) {
+      out += "        {\"name\": " + JsonString(t.columns[ci].first) +
+             ", \"type\": " + JsonString(t.columns[ci].second) + "}";
+      out += ci + 1 < t.columns.size() ? ",\n" : "\n";
+    }
+    out += "      ],\n      \"rows\": [\n";
+    for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
+      out += "        ";
+      out += t.rows[ri];
+      out += ri + 1 < t.rows.size() ? ",\n" : "\n";
+    }
+    out += "      ]\n    }";
+    out += ti + 1 < tables.size() ? ",\n" : "\n";
+  }
+  out += "  ]\n}\n";
+  return out;
+}
+
+}  // namespace vorenta::udbtool::canon

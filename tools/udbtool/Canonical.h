@@ -1,0 +1,53 @@
+#pragma once
+// The canonical JSON form "jetcheck-canonical-1" of ../shared/tools/jetcheck
+// (canon.mjs, dump.mjs), reproduced byte for byte, so that `udbtool dump`
+// compares with the independent readers' dumps:
+//
+//   { "format": "jetcheck-canonical-1",
+//     "tables": [ { "name", "columns": [ {"name","type"} ... ], "rows": [ [...] ] } ] }
+//
+// tables sorted by name (UTF-16 code unit order), columns in column-number
+// order, one row per line; values: null, true/false, integers, Single as the
+// shortest decimal that reads back as the same 32-bit float, Double as
+// JavaScript prints it, Currency/Decimal exact without trailing zeros, dates
+// as "YYYY-MM-DDTHH:MM:SS[.mmm]" (Jet's rule for negative values),
+// binary/OLE as lowercase hex, GUIDs as "{XXXXXXXX-...}", text as
+// JSON.stringify writes it.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "storage/jet/TableDef.h"
+#include "storage/jet/Value.h"
+
+namespace vorenta::udbtool::canon {
+
+// JSON.stringify of a UTF-8 string.
+std::string JsonString(std::string_view utf8);
+// Number.prototype.toString of a double ("1e+21", "0.000001", "1.5", "-0" as "0").
+std::string JsNumber(double x);
+// The canonical literal of a Single: shortest decimal that round-trips as float32.
+std::string FloatLiteral(float x);
+// The canonical literal of a Double ("NaN"/"Infinity" as JSON strings, -0 as -0).
+std::string DoubleLiteral(double x);
+// The canonical literal of a Jet date double: a JSON string.
+std::string DateLiteral(double days);
+// The canonical literal of a Currency (scaled by 10 000): exact decimal.
+std::string CurrencyLiteral(std::int64_t scaled);
+// The canonical type name of a column type ("long", "memo", "repid", ...).
+const char* TypeName(jet::ColumnType type);
+// The canonical literal of one value of a column of type `type`.
+void AppendValue(std::string& out, jet::ColumnType type, const jet::Value& value);
+
+struct TableDump {
+  std::string name;
+  std::vector<std::pair<std::string, std::string>> columns;  // name, canonical type
+  std::vector<std::string> rows;  // each the canonical row literal "[v0, v1]"
+};
+
+// The whole document: tables sorted by name, one row per line, final newline.
+std::string Serialise(std::vector<TableDump> tables);
+
+}  // namespace vorenta::udbtool::canon

@@ -1,0 +1,58 @@
+// dump: the canonical JSON form of a book's user tables (see Canonical.h), the
+// same form the independent readers' scripts in ../shared/tools/jetcheck print.
+
+#include "storage/jet/Database.h"
+#include "tools/udbtool/Canonical.h"
+#include "tools/udbtool/Commands.h"
+
+namespace vorenta::udbtool {
+namespace {
+
+canon::TableDump DumpTable(const jet::Table& table, jet::RowOrder order) {
+  canon::TableDump d;
+  d.name = table.Name();
+  for (const auto& c : table.Columns()) d.columns.emplace_back(c.name, canon::TypeName(c.type));
+  const auto& columns = table.Columns();
+  std::string row;
+  for (jet::Cursor cursor = table.Scan(order); cursor.Next();) {
+    row = "[";
+    const auto& values = cursor.Values();
+    for (std::size_t i = 0; i < values.size(); ++i) {
+      if (i > 0) row += ", ";
+      canon::AppendValue(row, columns[i].type, values[i]);
+    }
+    row += "]";
+    d.rows.push_back(row);
+  }
+  return d;
+}
+
+void Dump(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
+  cl.RequirePositional(1, 1);
+  const std::string orderText = cl.Option("order").value_or("jet");
+  if (orderText != "jet" && orderText != "pages")
+    throw UsageError("--order must be jet or pages, not " + orderText);
+  const auto order = orderText == "jet" ? jet::RowOrder::Jet : jet::RowOrder::Pages;
+  const jet::Database db =
+      jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
+  std::vector<canon::TableDump> tables;
+  if (const auto only = cl.Option("table")) {
+    tables.push_back(DumpTable(db.OpenTable(*only), order));
+  } else {
+    for (const auto& name : db.TableNames()) tables.push_back(DumpTable(db.OpenTable(name), order));
+  }
+  out << canon::Serialise(std::move(tables));
+}
+
+}  // namespace
+
+void AddDumpCommand(std::vector<Command>& commands) {
+  commands.push_back(
+      {"dump",
+       "dump FILE [--db-password P] [--table T] [--order jet|pages]   canonical JSON of user"
+       " tables (pages: moved rows where they lie, as mdbtools and mdb-reader list them)",
+       {"db-password", "table", "order"},
+       Dump});
+}
+
+}  // namespace vorenta::udbtool
