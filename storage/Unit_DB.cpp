@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/TempFiles.h"
 #include "storage/ConnectionString.h"
 #include "storage/sql/FieldText.h"
 #include "storage/sql/Parser.h"
@@ -225,5 +226,13 @@ TDataSource::TDataSource(TADOQuery& dataSet) : dataSet_(&dataSet) {
 }
 
 TDataSource::~TDataSource() { dataSet_->afterChange = nullptr; }
+
+// ---- Temporary folder ------------------------------------------------------
+
+std::string TempFolderPath() {
+  std::string path = platform::SystemTempPath();
+  if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
+  return path;
+}
 
 }  // namespace vorenta::storage

@@ -1,5 +1,4 @@
-// The maintenance routines of the data-access unit: the temporary folder and
-// compaction through a temporary copy.
+// Compaction of the book through a temporary copy.
 
 #include "platform/TempFiles.h"
 #include "storage/ConnectionString.h"
@@ -7,12 +6,6 @@
 #include "storage/Unit_DB.h"
 
 namespace vorenta::storage {
-
-std::string TempFolderPath() {
-  std::string path = platform::SystemTempPath();
-  if (path.empty() || path.back() != platform::kPathSeparator) path += platform::kPathSeparator;
-  return path;
-}
 
 bool CompactDatabaseFile(const std::string& databasePath, const std::string& password) {
   const std::string tempPath = platform::CreateTempFileName(TempFolderPath(), "~ACP", 0);

@@ -6,6 +6,10 @@
 namespace vorenta::sql {
 namespace {
 
+// Until the engine's write side is wired in, statements that change a book
+// are refused rather than half done.
+constexpr const char* kReadOnly = "This engine cannot change a book yet: only SELECT statements run.";
+
 class Binder {
  public:
   Binder(const ParsedStatement& statement, std::span<const jet::Value> parameters)
@@ -78,8 +82,11 @@ ExecutionResult Execute(const jet::Database& db, const ParsedStatement& statemen
     result.rows = Select(db, *select, bind);
     return result;
   }
-  throw SqlError(SqlErrorKind::Unsupported,
-                 "This engine cannot change a book yet: only SELECT statements run.");
+  throw SqlError(SqlErrorKind::Unsupported, kReadOnly);
+}
+
+void DeleteRow(const jet::Database&, const std::string&, jet::RowId) {
+  throw SqlError(SqlErrorKind::Unsupported, kReadOnly);
 }
 
 }  // namespace vorenta::sql

@@ -1,0 +1,41 @@
+#pragma once
+// Real books for the data-access tests: copies of the shared Jet fixtures in
+// a private temporary folder (the originals are never opened in place).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace vorenta::testing {
+
+std::filesystem::path PathOf(const std::string& utf8);
+std::string Utf8Of(const std::filesystem::path& path);
+
+// A fresh folder under the temporary folder, removed with everything in it.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  // The folder, ending in a path separator, as UTF-8.
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+// The shared fixture `name` if the shared folder is there.
+std::optional<std::string> FixturePath(const std::string& name);
+
+// Copies fixture `name` into `folder` as `as`; nullopt when the fixtures are
+// absent (the caller skips, visibly).
+std::optional<std::string> CopyFixture(const TempFolder& folder, const std::string& name,
+                                       const std::string& as);
+
+std::string ReadWholeFile(const std::string& path);
+
+}  // namespace vorenta::testing
+
+#define VORENTA_SKIP_WITHOUT_FIXTURES(path) \
+  if (!(path)) GTEST_SKIP() << "shared Jet fixtures not found (VORENTA_SHARED); skipped"
