@@ -123,6 +123,10 @@ std::size_t TADOQuery::ExecSQL() {
   return sql::Execute(connection_->Database(), parsed, BoundValues()).rowsAffected;
 }
 
+bool TADOQuery::ReturnsRows() const {
+  return std::holds_alternative<sql::SelectStatement>(sql::ParseStatement(sql_).statement);
+}
+
 const sql::ResultSet& TADOQuery::Rows() const {
   if (!snapshot_) Fail("Cannot perform this operation on a closed dataset");
   return *snapshot_;
@@ -207,7 +211,8 @@ TField TADOQuery::Fields(int index) const {
   static const jet::Value kNoRow;  // an empty data set shows empty fields
   const jet::Value* value =
       current_ < 0 ? &kNoRow : &rows.rows[static_cast<size_t>(current_)].values[static_cast<size_t>(index)];
-  return TField(rows.columnNames[static_cast<size_t>(index)], value);
+  return TField(rows.columnNames[static_cast<size_t>(index)],
+                rows.columnTypes[static_cast<size_t>(index)], value);
 }
 
 TField TADOQuery::FieldByName(std::string_view name) const {

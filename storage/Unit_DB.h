@@ -83,8 +83,10 @@ class TParameters {
 // A field of the current row.
 class TField {
  public:
-  TField(std::string name, const jet::Value* value) : name_(std::move(name)), value_(value) {}
+  TField(std::string name, jet::ColumnType type, const jet::Value* value)
+      : name_(std::move(name)), type_(type), value_(value) {}
   const std::string& FieldName() const { return name_; }
+  jet::ColumnType DataType() const { return type_; }
   // Numbers as decimal text, null as the empty text.
   std::string AsString() const;
   bool IsNull() const { return value_->IsNull(); }
@@ -92,6 +94,7 @@ class TField {
 
  private:
   std::string name_;
+  jet::ColumnType type_;
   const jet::Value* value_;
 };
 
@@ -123,6 +126,10 @@ class TADOQuery {
   bool Active() const { return snapshot_.has_value(); }
   // Runs a statement that returns no rows; the number of rows it changed.
   std::size_t ExecSQL();
+  // Whether the statement is one for Open (a SELECT); throws on a syntax error.
+  bool ReturnsRows() const;
+  // The table the open query's rows come from, as the book names it.
+  const std::string& TableName() const { return Rows().table; }
 
   int RecordCount() const;
   // 1-based position of the current row; -1 when there are no rows.

@@ -59,7 +59,10 @@ ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder
 
   ResultSet result;
   result.table = table.Name();
-  for (size_t i : picked) result.columnNames.push_back(table.Columns()[i].name);
+  for (size_t i : picked) {
+    result.columnNames.push_back(table.Columns()[i].name);
+    result.columnTypes.push_back(table.Columns()[i].type);
+  }
   jet::Cursor cursor = table.Scan();
   while (cursor.Next()) {
     const std::vector<jet::Value>& values = cursor.Values();

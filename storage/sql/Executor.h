@@ -25,6 +25,7 @@ struct ResultSet {
   };
   std::string table;                     // the table's name as the catalog holds it
   std::vector<std::string> columnNames;  // as the table defines them, in select order
+  std::vector<jet::ColumnType> columnTypes;
   std::vector<Row> rows;                 // in the order the table returns them
 };
 

@@ -23,5 +23,6 @@ struct Command {
 // Each group of commands lives in a file of its own and adds its entries here.
 void AddCryptoCommands(std::vector<Command>& commands);
 void AddDumpCommand(std::vector<Command>& commands);
+void AddSqlCommand(std::vector<Command>& commands);
 
 }  // namespace vorenta::udbtool

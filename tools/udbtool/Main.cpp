@@ -14,6 +14,7 @@ std::vector<Command> AllCommands() {
   std::vector<Command> commands;
   AddCryptoCommands(commands);
   AddDumpCommand(commands);
+  AddSqlCommand(commands);
   return commands;
 }
 

@@ -1,0 +1,47 @@
+#!/bin/bash
+# udbtool sql on a copy of a real book: a SELECT prints what dump prints for
+# the same rows, values are bound (never statement text), errors exit 1.
+# Usage: sql_cli_test.sh SHARED_FOLDER UDBTOOL [RUNNER]
+set -uo pipefail
+shared=$1
+shift
+tool=("$@")
+fixture=$shared/fixtures/jet4/northwind-zh-CN.mdb
+if [ ! -f "$fixture" ]; then echo "SKIPPED: shared Jet fixtures not found ($fixture)"; exit 77; fi
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+book=$work/book.mdb
+cp "$fixture" "$book" && chmod u+w "$book"
+
+fail=0
+check() {  # check NAME EXPECTED ACTUAL
+  if [ "$2" != "$3" ]; then echo "FAIL $1: expected [$2], got [$3]"; fail=1; else echo "ok   $1"; fi
+}
+run() { "${tool[@]}" "$@" | tr -d '\r'; }
+rows() { run "$@" | sed -n 's/^        \(\[.*\]\),\{0,1\}$/\1/p'; }
+
+check "select * prints what dump prints" \
+  "$(run dump "$book" --db-password "" --table Shippers)" \
+  "$(run sql "$book" --db-password "" "select * from Shippers")"
+check "named columns in the order named" '["(010) 65559831", 1]' \
+  "$(rows sql "$book" --db-password "" "Select Phone, ShipperID from Shippers where ShipperID = ?" 1)"
+check "LIKE with a bound pattern" '["谷类/麦片"]
+["肉/家禽"]' "$(rows sql "$book" --db-password "" "select CategoryName from Categories where CategoryName like ?" "%/%")"
+check "a quote in a value stays data" "" \
+  "$(rows sql "$book" --db-password "" "select CompanyName from Shippers where CompanyName = ?" "x' or 'a'='a")"
+
+"${tool[@]}" sql "$book" --db-password "" "select a from Shippers where ShipperID = ?" 1 2 >/dev/null 2>&1
+check "more values than markers exits 1" 1 $?
+"${tool[@]}" sql "$book" --db-password "" "select from Shippers" >/dev/null 2>"$work/err"
+check "syntax error exits 1" 1 $?
+check "syntax error message" "udbtool sql: The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect." "$(tr -d '\r' <"$work/err")"
+"${tool[@]}" sql "$book" >/dev/null 2>&1
+check "missing statement exits 2" 2 $?
+locked=$work/locked.mdb
+cp "$shared/fixtures/jet4/mdbreader-V2000_with-password.mdb" "$locked" && chmod u+w "$locked"
+check "the right database password" '["One"]' \
+  "$(rows sql "$locked" --db-password password "select Data from Table1 where ID = ?" 1)"
+"${tool[@]}" sql "$locked" --db-password wrong "select * from Table1" >/dev/null 2>"$work/err"
+check "wrong database password exits 1" 1 $?
+check "wrong password message" "udbtool sql: Not a valid password." "$(tr -d '\r' <"$work/err")"
+exit $fail

@@ -1,0 +1,71 @@
+// sql: one statement on a book, through the same data-access objects the
+// program uses, with the VALUEs bound in order to its '?' markers (as texts;
+// the engine converts a numeric text where a number column needs one).
+// A SELECT prints its rows in the dump's canonical JSON form, as one table.
+
+#include "storage/ConnectionString.h"
+#include "storage/Unit_DB.h"
+#include "storage/sql/SqlError.h"
+#include "tools/udbtool/Canonical.h"
+#include "tools/udbtool/Commands.h"
+
+namespace vorenta::udbtool {
+namespace {
+
+canon::TableDump DumpRows(storage::TADOQuery& query, const std::string& tableName) {
+  canon::TableDump d;
+  d.name = tableName;
+  const int fields = query.FieldCount();
+  for (int i = 0; i < fields; ++i) {
+    const storage::TField f = query.Fields(i);
+    d.columns.emplace_back(f.FieldName(), canon::TypeName(f.DataType()));
+  }
+  query.First();
+  for (int r = 0; r < query.RecordCount(); ++r, query.Next()) {
+    std::string row = "[";
+    for (int i = 0; i < fields; ++i) {
+      if (i > 0) row += ", ";
+      const storage::TField f = query.Fields(i);
+      canon::AppendValue(row, f.DataType(), f.Value());
+    }
+    d.rows.push_back(row + "]");
+  }
+  return d;
+}
+
+void Sql(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
+  if (cl.positional.size() < 2) throw UsageError("FILE and STATEMENT are required");
+  const std::string& file = cl.positional[0];
+  storage::TADOConnection connection;
+  connection.SetConnectionString(storage::CompactConnectionString(
+      file, cl.Option("db-password").value_or(s.DatabasePassword)));
+  storage::TADOQuery query(connection);
+  query.SetSQL(cl.positional[1]);
+
+  const size_t given = cl.positional.size() - 2;
+  const size_t wanted = query.Parameters().Count();
+  if (given > wanted)
+    throw sql::SqlError(sql::SqlErrorKind::Parameters,
+                        sql::messages::TooManyParameters(wanted, given));
+  for (size_t i = 0; i < given; ++i) query.Parameters()[i].SetText(cl.positional[2 + i]);
+
+  if (query.ReturnsRows()) {
+    query.Open();
+    out << canon::Serialise({DumpRows(query, query.TableName())});
+  } else {
+    const size_t changed = query.ExecSQL();
+    out << changed << (changed == 1 ? " row" : " rows") << " affected\n";
+  }
+}
+
+}  // namespace
+
+void AddSqlCommand(std::vector<Command>& commands) {
+  commands.push_back({"sql",
+                      "sql FILE [--db-password P] STATEMENT [VALUE...]   run one statement, the"
+                      " values bound in order to its '?' markers",
+                      {"db-password"},
+                      Sql});
+}
+
+}  // namespace vorenta::udbtool
