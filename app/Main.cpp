@@ -1,0 +1,30 @@
+// Program entry: one copy at a time, COM for the user-interface thread, the
+// two windows created hidden, then the message loop.
+#include "settings/Settings.h"
+#include "toolkit/Application.h"
+#include "toolkit/Seams.h"
+#include "ui/Artwork.h"
+#include "ui/Unit1.h"
+#include "ui/Unit_Login.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  using namespace vorenta;
+  // Held for the whole run and never closed: the system frees it when the
+  // process ends, which is what tells a later start that no copy runs.
+  HANDLE mutex = CreateMutexA(nullptr, TRUE, "Tramelo");
+  if (!mutex) return 0;
+  if (GetLastError() == ERROR_ALREADY_EXISTS) {
+    CloseHandle(mutex);
+    return 0;
+  }
+  toolkit::Application application;
+  application.Initialize();
+  application.SetTitle("Vorenta");
+  application.SetIcon(ui::TheArtwork().windowIcon);
+  const settings::Settings settings = settings::LoadSettings(toolkit::Seams().programFolder());
+  application.CreateForm<ui::TForm1>(settings);
+  application.CreateForm<ui::TForm2>();
+  application.Run();
+  application.DestroyForms();
+  return 0;
+}

@@ -1,0 +1,117 @@
+// The main window's start-up sequence against a real program folder, and the
+// status-bar clock.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "records/CategoryFile.h"
+#include "tests/win/support/WinTestSupport.h"
+#include "ui/Unit1.h"
+
+namespace vorenta::ui {
+namespace {
+
+using Items = std::vector<std::string>;
+
+class StartUp : public ::testing::Test {
+ protected:
+  std::unique_ptr<TForm1> Start() {
+    toolkit::Application::Instance().SetShowMainForm(true);
+    return std::make_unique<TForm1>(settings::Settings{});
+  }
+  testing::ProgramFolder folder_;
+  testing::BoxRecorder boxes_;
+};
+
+TEST_F(StartUp, MissingBookShowsOnlyTheMessageAndArmsTheCloseTimer) {
+  auto form = Start();
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, "没有发现数据库\"_.udb\"文件.");
+  EXPECT_EQ(boxes_.Boxes()[0].caption, "Vorenta");
+  EXPECT_EQ(boxes_.Boxes()[0].flags, static_cast<unsigned>(MB_OK));
+  EXPECT_TRUE(form->Timer_CloseMe.Enabled());
+  EXPECT_FALSE(form->Timer_CheckLogin.Enabled());
+  EXPECT_FALSE(folder_.Exists("class.dat"));
+  EXPECT_FALSE(toolkit::Application::Instance().ShowMainForm());
+  EXPECT_FALSE(form->Visible());
+  EXPECT_TRUE(form->CoolTrayIcon1.Visible());
+}
+
+TEST_F(StartUp, MissingCategoryFileIsWrittenFromTheBuiltInItems) {
+  folder_.Write("_.udb", "present");
+  auto form = Start();
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  const std::string bytes = folder_.Read("class.dat");
+  EXPECT_EQ(bytes.size(), 58u);
+  EXPECT_EQ(bytes, records::FormatCategoryText(records::DefaultCategories()));
+  EXPECT_EQ(form->Edit_FenLei.Items(), records::DefaultCategories());
+  EXPECT_EQ(form->ComboBoxClass.Items(), records::DefaultCategories());
+  EXPECT_TRUE(form->Timer_CheckLogin.Enabled());
+  EXPECT_FALSE(form->Timer_CloseMe.Enabled());
+  EXPECT_FALSE(toolkit::Application::Instance().ShowMainForm());
+  EXPECT_FALSE(form->Visible());
+}
+
+TEST_F(StartUp, PresentCategoryFileReplacesTheBuiltInItems) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    Items items;
+  };
+  const Case cases[] = {
+      {"another editor's LF ends, no break at the end", "\xBC\xD7\n\xD2\xD2", {"甲", "乙"}},
+      {"zero bytes", "", {}},
+      {"an empty line", "a\r\n\r\nb\r\n", {"a", "", "b"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    folder_.Write("_.udb", "present");
+    folder_.Write("class.dat", c.bytes);
+    auto form = Start();
+    EXPECT_TRUE(boxes_.Boxes().empty());
+    EXPECT_EQ(form->Edit_FenLei.Items(), c.items);
+    EXPECT_EQ(form->ComboBoxClass.Items(), c.items);
+    EXPECT_EQ(folder_.Read("class.dat"), c.bytes);  // read, never rewritten
+  }
+}
+
+TEST_F(StartUp, UnusableCategoryFileEndsStartUpWithTheSupportMessage) {
+  folder_.Write("_.udb", "present");
+  std::filesystem::create_directory(folder_.Path() / "class.dat");  // can be neither read nor written
+  auto form = Start();
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, "程序发生未知错误,请联系客服 QQ10000 ");
+  EXPECT_EQ(boxes_.Boxes()[0].caption, "Vorenta");
+  EXPECT_FALSE(form->Timer_CheckLogin.Enabled());
+  EXPECT_TRUE(form->Timer_CloseMe.Enabled());
+  EXPECT_TRUE(form->CoolTrayIcon1.Visible());
+  EXPECT_EQ(form->Edit_FenLei.Items(), records::DefaultCategories());  // untouched
+}
+
+TEST_F(StartUp, ClockShowsShortDateSpaceLongTime) {
+  folder_.Write("_.udb", "present");
+  auto form = Start();
+  toolkit::Seams().localTime = [] {
+    SYSTEMTIME t{};
+    t.wYear = 2010;
+    t.wMonth = 5;
+    t.wDay = 13;
+    t.wHour = 9;
+    t.wMinute = 5;
+    t.wSecond = 3;
+    return t;
+  };
+  form->Timer1Timer();
+  // The zh_CN regional formats the tests run under.
+  EXPECT_EQ(form->StatusBar1.PanelText(2), "2010/5/13 09:05:03");
+}
+
+TEST_F(StartUp, CloseTimerClosesTheWindow) {
+  auto form = Start();  // no book: the close timer is on
+  form->Show();
+  form->Timer_CloseMeTimer();
+  EXPECT_FALSE(form->Visible());
+}
+
+}  // namespace
+}  // namespace vorenta::ui

@@ -1,0 +1,185 @@
+#include "toolkit/DataGrid.h"
+
+#include <algorithm>
+
+#include "toolkit/Text.h"
+
+namespace vorenta::toolkit {
+namespace {
+
+const wchar_t kIndicator[] = L"\x25B6";  // the current row's mark
+
+}  // namespace
+
+DataGrid::~DataGrid() {
+  if (data_) data_->SetListener(nullptr);
+}
+
+void DataGrid::Create(Container* parent, const DataGridArgs& args) {
+  CreateHandle({.parent = parent,
+                .className = WC_LISTVIEWW,
+                .style = LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
+                         LVS_NOSORTHEADER | TabStopStyle(args.tabOrder),
+                .exStyle = WS_EX_CLIENTEDGE,
+                .rect = args.rect,
+                .tabOrder = args.tabOrder,
+                .font = args.titleFont});
+  ListView_SetExtendedListViewStyle(Handle(), LVS_EX_GRIDLINES | LVS_EX_FULLROWSELECT);
+  RebuildListColumns();
+}
+
+void DataGrid::SetDataSource(GridData* data) {
+  if (data_) data_->SetListener(nullptr);
+  data_ = data;
+  if (data_) data_->SetListener(this);
+  DataSetChanged();
+}
+
+GridColumn DataGrid::Column(int column) const {
+  GridColumn result = columns_.at(static_cast<size_t>(column));
+  // The user may have dragged a divider since.
+  if (const int shown = ListColumnOf(column); shown >= 0)
+    result.width = ListView_GetColumnWidth(Handle(), shown);
+  return result;
+}
+
+void DataGrid::SetColumnWidth(int column, int width) {
+  columns_.at(static_cast<size_t>(column)).width = width;
+  if (const int shown = ListColumnOf(column); shown >= 0)
+    ListView_SetColumnWidth(Handle(), shown, width);
+}
+
+void DataGrid::SetColumnVisible(int column, bool visible) {
+  ReadBackWidths();
+  auto& target = columns_.at(static_cast<size_t>(column));
+  if (target.visible == visible) return;
+  target.visible = visible;
+  RebuildListColumns();
+}
+
+int DataGrid::VisibleRowCount() const {
+  if (!data_ || !data_->Active()) return 0;
+  return std::max(data_->RowCount(), 1);
+}
+
+std::string DataGrid::DisplayText(int row, int column) const {
+  if (!data_ || !data_->Active() || row < 0 || row >= data_->RowCount()) return {};
+  return data_->CellText(row, column);
+}
+
+int DataGrid::ListColumnOf(int column) const {
+  const auto it = std::find(shownColumns_.begin(), shownColumns_.end(), column);
+  return it == shownColumns_.end() ? -1 : static_cast<int>(it - shownColumns_.begin()) + 1;
+}
+
+void DataGrid::ReadBackWidths() {
+  for (size_t i = 0; i < shownColumns_.size(); ++i)
+    columns_[static_cast<size_t>(shownColumns_[i])].width =
+        ListView_GetColumnWidth(Handle(), static_cast<int>(i) + 1);
+}
+
+void DataGrid::RebuildListColumns() {
+  SetWindowRedraw(Handle(), FALSE);
+  while (ListView_DeleteColumn(Handle(), 0)) {
+  }
+  LVCOLUMNW column{};
+  column.mask = LVCF_WIDTH | LVCF_TEXT;
+  column.cx = kIndicatorWidth;
+  std::wstring title;
+  column.pszText = title.data();
+  ListView_InsertColumn(Handle(), 0, &column);
+  shownColumns_.clear();
+  for (size_t i = 0; i < columns_.size(); ++i) {
+    if (!columns_[i].visible) continue;
+    title = Wide(columns_[i].title);
+    column.cx = columns_[i].width;
+    column.pszText = title.data();
+    shownColumns_.push_back(static_cast<int>(i));
+    ListView_InsertColumn(Handle(), static_cast<int>(shownColumns_.size()), &column);
+  }
+  SetWindowRedraw(Handle(), TRUE);
+  InvalidateRect(Handle(), nullptr, TRUE);
+}
+
+void DataGrid::DataSetChanged() {
+  columns_.clear();
+  if (data_ && data_->Active()) {
+    for (int field = 0; field < data_->FieldCount(); ++field)
+      columns_.push_back({.title = data_->FieldName(field)});
+  }
+  RebuildListColumns();
+  // LVSICF_NOSCROLL would keep a stale scroll position into a shorter list.
+  ListView_SetItemCountEx(Handle(), VisibleRowCount(), 0);
+  highlighted_ = -1;
+  CurrentRowChanged();
+}
+
+void DataGrid::CurrentRowChanged() {
+  const int current = data_ && data_->Active() ? data_->CurrentRow() : -1;
+  following_ = true;
+  ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  if (current >= 0) {
+    ListView_SetItemState(Handle(), current, LVIS_SELECTED | LVIS_FOCUSED,
+                          LVIS_SELECTED | LVIS_FOCUSED);
+    ListView_EnsureVisible(Handle(), current, FALSE);
+  }
+  following_ = false;
+  // The indicator column moves with the current row.
+  if (highlighted_ >= 0) ListView_RedrawItems(Handle(), highlighted_, highlighted_);
+  if (current >= 0) ListView_RedrawItems(Handle(), current, current);
+  highlighted_ = current;
+}
+
+LRESULT DataGrid::OnNotify(NMHDR* header) {
+  switch (header->code) {
+    case LVN_GETDISPINFOW: {
+      LVITEMW& item = reinterpret_cast<NMLVDISPINFOW*>(header)->item;
+      if (!(item.mask & LVIF_TEXT) || item.cchTextMax <= 0) return 0;
+      std::wstring text;
+      if (item.iSubItem == 0) {
+        if (item.iItem == highlighted_) text = kIndicator;
+      } else if (static_cast<size_t>(item.iSubItem) <= shownColumns_.size()) {
+        text = Wide(DisplayText(item.iItem, shownColumns_[static_cast<size_t>(item.iSubItem) - 1]));
+      }
+      const size_t length = std::min(text.size(), static_cast<size_t>(item.cchTextMax) - 1);
+      text.copy(item.pszText, length);
+      item.pszText[length] = L'\0';
+      return 0;
+    }
+    case LVN_ITEMCHANGED: {
+      // A key in the grid moved the focus: the data set follows.
+      const auto* change = reinterpret_cast<NMLISTVIEW*>(header);
+      if (following_ || !data_ || !data_->Active() || change->iItem < 0) return 0;
+      if ((change->uNewState & LVIS_FOCUSED) && !(change->uOldState & LVIS_FOCUSED) &&
+          change->iItem < data_->RowCount() && change->iItem != data_->CurrentRow())
+        data_->SetCurrentRow(change->iItem);
+      return 0;
+    }
+    case NM_CLICK: {
+      const auto* click = reinterpret_cast<NMITEMACTIVATE*>(header);
+      if (!data_ || !data_->Active() || click->iItem < 0 || click->iItem >= data_->RowCount())
+        return 0;
+      if (click->iItem != data_->CurrentRow()) data_->SetCurrentRow(click->iItem);
+      RunHandler(onCellClick);
+      return 0;
+    }
+    default:
+      return 0;
+  }
+}
+
+LRESULT DataGrid::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  // The header tells its list view about a dragged divider; remember the
+  // width so that hiding or showing a column keeps it.
+  if (message == WM_NOTIFY) {
+    const auto* header = reinterpret_cast<NMHDR*>(lParam);
+    if (header->code == HDN_ENDTRACKW || header->code == HDN_ENDTRACKA) {
+      const LRESULT result = Control::HandleMessage(message, wParam, lParam);
+      ReadBackWidths();
+      return result;
+    }
+  }
+  return Control::HandleMessage(message, wParam, lParam);
+}
+
+}  // namespace vorenta::toolkit

@@ -1,0 +1,43 @@
+#include "toolkit/Seams.h"
+
+#include "toolkit/Text.h"
+
+namespace vorenta::toolkit {
+namespace {
+
+int SystemMessageBox(HWND owner, const std::string& text, const std::string& caption,
+                     unsigned flags) {
+  return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
+}
+
+SYSTEMTIME SystemLocalTime() {
+  SYSTEMTIME now;
+  GetLocalTime(&now);
+  return now;
+}
+
+std::string ExecutableFolder() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      break;
+    }
+    path.resize(path.size() * 2);  // truncated: try a larger buffer
+  }
+  return Narrow(path.substr(0, path.find_last_of(L"\\/") + 1));
+}
+
+SeamTable SystemSeams() { return {SystemMessageBox, SystemLocalTime, ExecutableFolder}; }
+
+}  // namespace
+
+SeamTable& Seams() {
+  static SeamTable table = SystemSeams();
+  return table;
+}
+
+void ResetSeams() { Seams() = SystemSeams(); }
+
+}  // namespace vorenta::toolkit

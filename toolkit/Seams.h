@@ -1,0 +1,26 @@
+#pragma once
+// The system services a test replaces, each in one place: modal message
+// boxes, the clock and the program folder. Production code reaches them only
+// through Seams(); a test assigns a member and calls ResetSeams() afterwards.
+#include <functional>
+#include <string>
+
+#include "toolkit/Win32.h"
+
+namespace vorenta::toolkit {
+
+struct SeamTable {
+  // A modal box (MessageBoxW); returns the button pressed (IDOK, IDYES, ...).
+  std::function<int(HWND owner, const std::string& text, const std::string& caption,
+                    unsigned flags)>
+      messageBox;
+  // Local date and time (GetLocalTime).
+  std::function<SYSTEMTIME()> localTime;
+  // The folder of the running executable, ending in a path separator.
+  std::function<std::string()> programFolder;
+};
+
+SeamTable& Seams();
+void ResetSeams();
+
+}  // namespace vorenta::toolkit

@@ -1,0 +1,12 @@
+#pragma once
+// The one place the toolkit pulls in the Windows headers, with the settings
+// every unit of it expects.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#ifndef UNICODE
+#define UNICODE
+#endif
+#include <windows.h>
+#include <commctrl.h>
+#include <windowsx.h>

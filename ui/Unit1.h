@@ -1,0 +1,95 @@
+#pragma once
+// The main window: banner, a page control with the records, settings and
+// about tabs, a row of buttons and the status bar; plus its timers, the tray
+// icon with its menu, and the start-up sequence.
+#include <string>
+
+#include "settings/Settings.h"
+#include "toolkit/Application.h"
+#include "toolkit/ComCtrls.h"
+#include "toolkit/Components.h"
+#include "toolkit/DataGrid.h"
+#include "toolkit/Form.h"
+#include "toolkit/StdControls.h"
+
+namespace vorenta::ui {
+
+class TForm1 : public toolkit::Form {
+ public:
+  // Builds the window hidden, with every control; the tray icon shows and
+  // Timer1 starts; then FormCreate runs.
+  explicit TForm1(const settings::Settings& settings);
+  ~TForm1() override;
+
+  // Top level, from top to bottom.
+  toolkit::Image Image2;
+  toolkit::PageControl PageControl1;
+  toolkit::TabSheet TabSheet1, TabSheet2, TabSheet3;
+  toolkit::Button Button_UpdateData, Button_CheckLogin, ButtonWEB, Button4, Button_HIde;
+  toolkit::StatusBar StatusBar1;
+
+  // TabSheet1: search row, grid, editor panel.
+  toolkit::GroupBox GroupBox1;
+  toolkit::ComboBox ComboBoxSeachClass;
+  toolkit::Edit searchkeyword;
+  toolkit::Button Button_Search;
+  toolkit::Label Label16;
+  toolkit::ComboBox ComboBoxClass;
+  toolkit::Button Button_First, Button_Prior, Button_Next, Button_Last, Button_Refresh;
+  toolkit::DataGrid DBGrid1;
+  toolkit::GroupBox GroupBox4;
+  toolkit::Label Label6, Label1, Label4, Label3, Label2, Label19, Label22, Label28, Label29, Label5;
+  toolkit::ComboBox Edit_FenLei;
+  toolkit::Button Button_Edit_FenLei_add, Button_Edit_FenLei_Del;
+  toolkit::Edit Edit_XingMing, Edit_QQ, Edit_ShouJi, Edit_DianHua, Edit_DiZhi, Edit_ChuanZhen,
+      Edit_YouXiang, Edit_WangZhi, Edit_BianHao;
+  toolkit::Button Button8, Button6, Button5;
+  toolkit::Memo Memo_BeiZhu;
+  toolkit::Button Button_ClearAllEdit, Button1, Button2, Button3;
+
+  // TabSheet2: password, compaction, clearing.
+  toolkit::GroupBox GroupBox3, GroupBox6, GroupBox5;
+  toolkit::Label Label8, Label9, Label17, Label21, Label18;
+  toolkit::Edit Edit_Pass_A, Edit_Pass_B;
+  toolkit::Button Button7, Button_PassCleal, Button11, Button9;
+
+  // TabSheet3: about.
+  toolkit::GroupBox GroupBox2;
+  toolkit::Image Image1;
+  toolkit::Label Label10, Label11, Label12, Label13, Label14, Label15;
+  toolkit::Edit EditVer;
+  toolkit::Memo Memo1;
+  toolkit::Bevel Bevel1;
+  toolkit::Label Label23, Label24, Label25, Label26, Label27;
+
+  // Non-visual components.
+  toolkit::Timer Timer1{{.interval = 1000, .enabled = true}};
+  toolkit::Timer Timer_CloseMe{{.interval = 1000, .enabled = false}};
+  toolkit::Timer Timer_CheckLogin{{.interval = 1000, .enabled = false}};
+  toolkit::MenuItem Aboutme{"检测更新"}, N2{"-"}, ShowME{"显示窗口"}, HideME{"隐藏窗口"}, N1{"-"},
+      CloseMe{"退出程序"};
+  toolkit::PopupMenu PopupMenu1;
+  toolkit::TrayIcon CoolTrayIcon1;
+
+  // Handlers.
+  void FormCreate();
+  void Timer_CloseMeTimer();
+  void Timer1Timer();
+
+  const settings::Settings& Settings() const { return settings_; }
+
+ private:
+  void CreateTopLevel();
+  void CreateRecordsTab();
+  void CreateEditorPanel();
+  void CreateSettingsTab();
+  void CreateAboutTab();
+  void ConnectHandlers();
+  // Start-up load of both category lists from "class.dat", which is first
+  // written from the category box's built-in items when it is missing.
+  void LoadCategoryLists();
+
+  settings::Settings settings_;
+};
+
+}  // namespace vorenta::ui
