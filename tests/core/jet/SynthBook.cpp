@@ -91,7 +91,7 @@ struct DataPage {
   std::uint16_t Add(const std::vector<std::uint8_t>& row, std::uint16_t flags) {
     const std::uint16_t n = Slots();
     const std::size_t start = Low() - row.size();
-    std::memcpy(bytes->data() + start, row.data(), row.size());
+    if (!row.empty()) std::memcpy(bytes->data() + start, row.data(), row.size());
     Put16(bytes->data() + 14 + 2 * n, static_cast<std::uint16_t>(start | flags));
     Put16(bytes->data() + 12, static_cast<std::uint16_t>(n + 1));
     Put16(bytes->data() + 2, static_cast<std::uint16_t>(start - 14 - 2 * (n + 1)));
