@@ -15,6 +15,9 @@ std::vector<Command> AllCommands() {
   AddCryptoCommands(commands);
   AddDumpCommand(commands);
   AddSqlCommand(commands);
+  AddCreateCommand(commands);
+  AddCheckCommand(commands);
+  AddCompactCommand(commands);
   return commands;
 }
 

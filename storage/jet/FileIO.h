@@ -1,0 +1,65 @@
+#pragma once
+// The files under the write path, behind one small interface so that tests can
+// make the k-th write or flush fail (fault injection) and check that every
+// change is atomic. DiskFiles() is the real thing.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace vorenta::jet {
+
+class RandomFile {
+ public:
+  virtual ~RandomFile() = default;
+  virtual std::uint64_t Size() = 0;
+  // Reads exactly `size` bytes at `offset`; throws JetError(Io) on a short read.
+  virtual void ReadAt(std::uint64_t offset, void* data, std::size_t size) = 0;
+  virtual void WriteAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
+  virtual void Truncate(std::uint64_t size) = 0;
+  // Pushes written bytes to the operating system.
+  virtual void Flush() = 0;
+};
+
+enum class OpenMode { kReadWrite, kCreateNew };
+
+// Where files come from. Paths are UTF-8.
+class FileSystem {
+ public:
+  virtual ~FileSystem() = default;
+  // kReadWrite: an existing file; kCreateNew: a new file, failing if one exists.
+  // Throws JetError(Io) when the file cannot be opened.
+  virtual std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) = 0;
+  virtual bool Exists(const std::string& path) = 0;
+  // Removes the file; throws JetError(Io) if it exists and cannot be removed.
+  virtual void Remove(const std::string& path) = 0;
+};
+
+// The real disk. One shared instance.
+FileSystem& DiskFiles();
+
+// Fault injection for tests: counts writes, flushes, truncations and removals
+// on every file it opens (journal and database alike) and throws
+// JetError(Io) on call number `failAt` (1-based; 0 = never). With `crash`,
+// every later call fails too, as if the process had died there: nothing the
+// engine does afterwards reaches the disk. Everything else goes to the disk.
+class FaultyFiles : public FileSystem {
+ public:
+  explicit FaultyFiles(std::uint64_t failAt, bool crash = false) : failAt_(failAt), crash_(crash) {}
+  std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& path) override { return DiskFiles().Exists(path); }
+  void Remove(const std::string& path) override;
+  // Calls counted so far (writes, flushes and removals).
+  std::uint64_t Calls() const { return calls_; }
+  bool Fired() const { return failAt_ != 0 && calls_ >= failAt_; }
+  // Throws when this call is the one to fail.
+  void Count();
+
+ private:
+  std::uint64_t failAt_;
+  bool crash_;
+  std::uint64_t calls_ = 0;
+};
+
+}  // namespace vorenta::jet

@@ -1,0 +1,299 @@
+#include "storage/jet/IndexTree.h"
+
+#include <algorithm>
+#include <cstring>
+#include <string>
+
+#include "storage/jet/ByteCoding.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/Pager.h"
+#include "storage/jet/UsageMap.h"
+
+namespace vorenta::jet {
+namespace {
+
+constexpr std::uint8_t kIntermediate = 0x03;
+constexpr std::uint8_t kLeaf = 0x04;
+constexpr std::size_t kPrevOffset = 12, kNextOffset = 16, kTailOffset = 20, kPrefixOffset = 24;
+constexpr std::size_t kBitmapOffset = 27;
+constexpr std::size_t kEntriesOffset = 0x1E0;
+constexpr std::size_t kEntryRoom = kPageSize - kEntriesOffset;
+constexpr int kMaxDepth = 16;
+
+[[noreturn]] void Bad(std::uint32_t page, const std::string& what) {
+  throw JetError(ErrorKind::CorruptFile,
+                 "The database is damaged: index page " + std::to_string(page) + " " + what + ".");
+}
+
+std::size_t EntrySize(const IndexEntry& e, bool leaf) { return e.key.size() + 4 + (leaf ? 0 : 4); }
+
+std::size_t Used(const IndexNode& n) {
+  std::size_t used = 0;
+  for (const auto& e : n.entries) used += EntrySize(e, n.leaf);
+  return used;
+}
+
+}  // namespace
+
+bool IndexEntry::operator<(const IndexEntry& o) const {
+  if (key != o.key) return key < o.key;
+  if (page != o.page) return page < o.page;
+  return slot < o.slot;
+}
+
+IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
+  const std::uint8_t* p = pager.Read(page);
+  if ((p[0] != kLeaf && p[0] != kIntermediate) || p[1] != 0x01) Bad(page, "is not an index page");
+  IndexNode n;
+  n.page = page;
+  n.leaf = p[0] == kLeaf;
+  n.owner = GetU32(p, 4);
+  n.prev = GetU32(p, kPrevOffset);
+  n.next = GetU32(p, kNextOffset);
+  n.tail = GetU32(p, kTailOffset);
+  const std::size_t prefix = GetU16(p, kPrefixOffset);
+  const std::size_t tailSize = n.leaf ? 4 : 8;
+  std::size_t start = 0;
+  std::vector<std::uint8_t> first;
+  for (std::size_t bit = 0; bit < kEntryRoom; ++bit) {
+    if (!((p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1)) continue;
+    const std::size_t end = bit;
+    if (end <= start) Bad(page, "has an empty entry");
+    std::vector<std::uint8_t> raw(p + kEntriesOffset + start, p + kEntriesOffset + end);
+    if (first.empty()) {
+      first = raw;
+    } else {
+      if (prefix > first.size()) Bad(page, "has a prefix longer than its first entry");
+      raw.insert(raw.begin(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
+    }
+    if (raw.size() < tailSize) Bad(page, "has an entry shorter than its pointer");
+    IndexEntry e;
+    const std::size_t keyEnd = raw.size() - tailSize;
+    e.key.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyEnd));
+    e.page = GetU24BE(raw.data(), keyEnd);
+    e.slot = raw[keyEnd + 3];
+    if (!n.leaf) e.child = GetU32BE(raw.data(), keyEnd + 4);
+    n.entries.push_back(std::move(e));
+    start = end;
+  }
+  return n;
+}
+
+bool FitsPage(const IndexNode& n) { return Used(n) <= kEntryRoom; }
+
+void WriteIndexNode(Pager& pager, const IndexNode& n) {
+  std::uint8_t* p = pager.Write(n.page);
+  std::memset(p, 0, kPageSize);
+  p[0] = n.leaf ? kLeaf : kIntermediate;
+  p[1] = 0x01;
+  PutU32(p, 4, n.owner);
+  PutU32(p, kPrevOffset, n.prev);
+  PutU32(p, kNextOffset, n.next);
+  PutU32(p, kTailOffset, 0);
+  std::size_t at = 0;
+  for (const auto& e : n.entries) {
+    std::memcpy(p + kEntriesOffset + at, e.key.data(), e.key.size());
+    at += e.key.size();
+    PutU24BE(p, kEntriesOffset + at, e.page);
+    p[kEntriesOffset + at + 3] = e.slot;
+    at += 4;
+    if (!n.leaf) {
+      PutU32BE(p, kEntriesOffset + at, e.child);
+      at += 4;
+    }
+    p[kBitmapOffset + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
+  }
+  PutU16(p, 2, static_cast<std::uint32_t>(kEntryRoom - at));
+}
+
+std::vector<std::uint8_t> EmptyLeafPage(std::uint32_t owner) {
+  std::vector<std::uint8_t> p(kPageSize, 0);
+  p[0] = kLeaf;
+  p[1] = 0x01;
+  PutU16(p.data(), 2, static_cast<std::uint32_t>(kEntryRoom));
+  PutU32(p.data(), 4, owner);
+  return p;
+}
+
+std::uint32_t IndexTree::NewPage() {
+  const std::uint32_t page = maps_.Allocate();
+  maps_.Set(map_, page, true);
+  return page;
+}
+
+void IndexTree::FreePage(std::uint32_t page) {
+  maps_.Set(map_, page, false);
+  maps_.Free(page);
+}
+
+std::vector<IndexTree::Step> IndexTree::PathTo(const IndexEntry& entry, IndexNode& leaf) {
+  std::vector<Step> path;
+  IndexNode node = ReadIndexNode(pager_, root_);
+  while (!node.leaf) {
+    if (node.entries.empty()) Bad(node.page, "is an intermediate page without entries");
+    if (path.size() >= kMaxDepth) Bad(root_, "heads a tree that is too deep");
+    std::size_t i = 0;
+    while (i + 1 < node.entries.size() && node.entries[i] < entry) ++i;
+    const std::uint32_t child = node.entries[i].child;
+    path.push_back({std::move(node), i});
+    node = ReadIndexNode(pager_, child);
+  }
+  leaf = std::move(node);
+  return path;
+}
+
+// Writes `node` (changed) and brings its parents in step: splits pages that
+// overflow, updates the last-key entries, and drops empty pages.
+void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
+  while (true) {
+    const bool isRoot = path.empty();
+    if (node.entries.empty() && !isRoot) {
+      // Unlink and free the page; remove it from its parent.
+      if (node.prev) {
+        IndexNode prev = ReadIndexNode(pager_, node.prev);
+        prev.next = node.next;
+        WriteIndexNode(pager_, prev);
+      }
+      if (node.next) {
+        IndexNode next = ReadIndexNode(pager_, node.next);
+        next.prev = node.prev;
+        WriteIndexNode(pager_, next);
+      }
+      FreePage(node.page);
+      Step step = std::move(path.back());
+      path.pop_back();
+      step.node.entries.erase(step.node.entries.begin() + static_cast<std::ptrdiff_t>(step.index));
+      if (step.node.entries.empty() && path.empty()) step.node.leaf = true;  // the whole tree is empty
+      node = std::move(step.node);
+      continue;
+    }
+    if (!FitsPage(node)) {
+      // Appending at the end of the index keeps the left page full (keys
+      // mostly grow); otherwise split in the middle.
+      const std::size_t keep = node.entries.size() / 2;
+      if (isRoot) {
+        IndexNode left = node, right = node;
+        left.page = NewPage();
+        right.page = NewPage();
+        left.entries.assign(node.entries.begin(), node.entries.begin() + static_cast<std::ptrdiff_t>(keep));
+        right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep), node.entries.end());
+        left.prev = 0;
+        left.next = right.page;
+        right.prev = left.page;
+        right.next = 0;
+        if (!node.leaf) {
+          // Children keep their sibling links; only leaves at the new level link here.
+        }
+        WriteIndexNode(pager_, left);
+        WriteIndexNode(pager_, right);
+        IndexNode root;
+        root.page = root_;
+        root.leaf = false;
+        root.owner = owner_;
+        IndexEntry l = left.entries.back(), r = right.entries.back();
+        l.child = left.page;
+        r.child = right.page;
+        root.entries = {l, r};
+        WriteIndexNode(pager_, root);
+        return;
+      }
+      IndexNode right = node;
+      right.page = NewPage();
+      right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep), node.entries.end());
+      node.entries.resize(keep);
+      right.prev = node.page;
+      right.next = node.next;
+      if (node.next) {
+        IndexNode next = ReadIndexNode(pager_, node.next);
+        next.prev = right.page;
+        WriteIndexNode(pager_, next);
+      }
+      node.next = right.page;
+      WriteIndexNode(pager_, node);
+      WriteIndexNode(pager_, right);
+      Step step = std::move(path.back());
+      path.pop_back();
+      IndexEntry leftEntry = node.entries.back(), rightEntry = right.entries.back();
+      leftEntry.child = node.page;
+      rightEntry.child = right.page;
+      step.node.entries[step.index] = leftEntry;
+      step.node.entries.insert(step.node.entries.begin() + static_cast<std::ptrdiff_t>(step.index) + 1, rightEntry);
+      node = std::move(step.node);
+      continue;
+    }
+    WriteIndexNode(pager_, node);
+    if (isRoot) return;
+    Step& step = path.back();
+    IndexEntry& parentEntry = step.node.entries[step.index];
+    const IndexEntry& last = node.entries.back();
+    if (parentEntry.key == last.key && parentEntry.page == last.page && parentEntry.slot == last.slot) return;
+    parentEntry.key = last.key;
+    parentEntry.page = last.page;
+    parentEntry.slot = last.slot;
+    IndexNode parent = std::move(step.node);
+    path.pop_back();
+    node = std::move(parent);
+  }
+}
+
+void IndexTree::Insert(const IndexEntry& entry) {
+  IndexNode leaf;
+  auto path = PathTo(entry, leaf);
+  auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), entry);
+  leaf.entries.insert(at, entry);
+  Fix(path, std::move(leaf));
+}
+
+bool IndexTree::Remove(const IndexEntry& entry) {
+  IndexNode leaf;
+  auto path = PathTo(entry, leaf);
+  auto at = std::find_if(leaf.entries.begin(), leaf.entries.end(),
+                         [&](const IndexEntry& e) { return e.SameRow(entry); });
+  if (at == leaf.entries.end()) return false;
+  leaf.entries.erase(at);
+  Fix(path, std::move(leaf));
+  return true;
+}
+
+bool IndexTree::ContainsKey(const std::vector<std::uint8_t>& key) {
+  IndexEntry probe;
+  probe.key = key;
+  IndexNode leaf;
+  PathTo(probe, leaf);
+  // Equal keys may continue on the next leaf.
+  for (int hops = 0; hops < 2; ++hops) {
+    for (const auto& e : leaf.entries) {
+      if (e.key == key) return true;
+      if (key < e.key) return false;
+    }
+    if (leaf.next == 0) return false;
+    leaf = ReadIndexNode(pager_, leaf.next);
+  }
+  return false;
+}
+
+void IndexTree::Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries,
+                        std::vector<std::uint32_t>* pages) {
+  if (depth > kMaxDepth) Bad(root_, "heads a tree that is too deep");
+  const IndexNode node = ReadIndexNode(pager_, page);
+  if (pages) pages->push_back(page);
+  if (node.leaf) {
+    if (entries) entries->insert(entries->end(), node.entries.begin(), node.entries.end());
+    return;
+  }
+  for (const auto& e : node.entries) Collect(e.child, depth + 1, entries, pages);
+}
+
+std::vector<IndexEntry> IndexTree::AllEntries() {
+  std::vector<IndexEntry> entries;
+  Collect(root_, 0, &entries, nullptr);
+  return entries;
+}
+
+std::vector<std::uint32_t> IndexTree::AllPages() {
+  std::vector<std::uint32_t> pages;
+  Collect(root_, 0, nullptr, &pages);
+  return pages;
+}
+
+}  // namespace vorenta::jet

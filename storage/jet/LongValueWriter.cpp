@@ -1,0 +1,128 @@
+#include "storage/jet/LongValueWriter.h"
+
+#include <algorithm>
+#include <string>
+
+#include "storage/jet/ByteCoding.h"
+#include "storage/jet/DataPage.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/Pager.h"
+#include "storage/jet/UsageMap.h"
+
+namespace vorenta::jet {
+namespace {
+
+constexpr std::size_t kHeaderSize = 12;
+constexpr std::uint8_t kInline = 0x80;
+constexpr std::uint8_t kSingle = 0x40;
+constexpr std::uint8_t kChain = 0x00;
+constexpr std::size_t kMaxInline = 64;
+constexpr std::size_t kMaxRowData = 4076;  // a whole page: 4096 - 14 - 2 - 4
+constexpr std::size_t kMaxChainRows = 600000;
+
+[[noreturn]] void Bad(const std::string& what) {
+  throw JetError(ErrorKind::CorruptFile, "The database is damaged: a long value " + what + ".");
+}
+
+std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::uint32_t pointer) {
+  std::vector<std::uint8_t> h(kHeaderSize, 0);
+  PutU24(h.data(), 0, static_cast<std::uint32_t>(length));
+  h[3] = storage;
+  PutU32(h.data(), 4, pointer);
+  return h;
+}
+
+}  // namespace
+
+std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint8_t> row) {
+  std::optional<std::uint32_t> page;
+  if (auto last = maps_.Highest(column.freePagesMap)) {
+    const std::uint8_t* p = pager_.Read(*last);
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner && datapage::CanAdd(p, row.size()))
+      page = *last;
+  }
+  if (!page) {
+    page = maps_.Allocate();
+    datapage::Init(pager_.Write(*page), datapage::kLvalOwner);
+    maps_.Set(column.ownedPagesMap, *page, true);
+  }
+  std::uint8_t* p = pager_.Write(*page);
+  const std::uint16_t slot = datapage::AddRow(p, row, 0);
+  maps_.Set(column.freePagesMap, *page, datapage::HasRoom(p));
+  return (*page << 8) | slot;
+}
+
+std::vector<std::uint8_t> LongValues::Write(const Column& column, std::span<const std::uint8_t> data) {
+  if (data.size() >= (1u << 24)) throw JetError(ErrorKind::Constraint, "The value is too large for a long value.");
+  if (data.size() <= kMaxInline) {
+    auto field = Header(data.size(), kInline, 0);
+    field.insert(field.end(), data.begin(), data.end());
+    return field;
+  }
+  if (data.size() <= kMaxRowData) return Header(data.size(), kSingle, AddRow(column, data));
+  // Chain: written last piece first, so each row knows its successor.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < data.size(); at += kMaxRowData) starts.push_back(at);
+  std::uint32_t next = 0;
+  for (std::size_t i = starts.size(); i-- > 0;) {
+    const std::size_t len = std::min(kMaxRowData, data.size() - starts[i]);
+    std::vector<std::uint8_t> row(4, 0);
+    PutU32(row.data(), 0, next);
+    row.insert(row.end(), data.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+               data.begin() + static_cast<std::ptrdiff_t>(starts[i] + len));
+    next = AddRow(column, row);
+  }
+  return Header(data.size(), kChain, next);
+}
+
+std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field) {
+  if (field.size() < kHeaderSize) Bad("header is cut short");
+  const std::uint8_t storage = field[3];
+  std::vector<std::uint32_t> rows;
+  if (storage == kInline) return rows;
+  std::uint32_t ptr = GetU32(field.data(), 4);
+  if (storage == kSingle) return {ptr};
+  if (storage != kChain) Bad("has an unknown storage kind");
+  while (ptr != 0) {
+    if (rows.size() > kMaxChainRows || std::find(rows.begin(), rows.end(), ptr) != rows.end())
+      Bad("chain loops");
+    rows.push_back(ptr);
+    const std::uint8_t* p = pager_.Read(ptr >> 8);
+    const auto slot = datapage::GetSlot(p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
+    if (slot.Size() < 4) Bad("chain row is cut short");
+    ptr = GetU32(p, slot.begin);
+  }
+  return rows;
+}
+
+std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field) {
+  if (field.size() < kHeaderSize) Bad("header is cut short");
+  const std::size_t length = GetU24(field.data(), 0);
+  const std::uint8_t storage = field[3];
+  std::vector<std::uint8_t> out;
+  if (storage == kInline) {
+    if (field.size() < kHeaderSize + length) Bad("runs past its row");
+    return {field.begin() + kHeaderSize, field.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + length)};
+  }
+  for (std::uint32_t ptr : Rows(field)) {
+    const std::uint8_t* p = pager_.Read(ptr >> 8);
+    if (!datapage::IsDataPage(p)) Bad("points at page " + std::to_string(ptr >> 8) + ", not a data page");
+    const auto slot = datapage::GetSlot(p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
+    const std::size_t skip = storage == kChain ? 4 : 0;
+    out.insert(out.end(), p + slot.begin + skip, p + slot.end);
+  }
+  if (out.size() < length) Bad("is shorter than its header says");
+  out.resize(length);
+  return out;
+}
+
+void LongValues::Free(const Column& column, std::span<const std::uint8_t> field) {
+  for (std::uint32_t ptr : Rows(field)) {
+    const std::uint32_t page = ptr >> 8;
+    std::uint8_t* p = pager_.Write(page);
+    datapage::DeleteRow(p, static_cast<std::uint16_t>(ptr & 0xFF), page);
+    maps_.Set(column.freePagesMap, page, datapage::HasRoom(p));
+  }
+}
+
+}  // namespace vorenta::jet

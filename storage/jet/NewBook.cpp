@@ -1,0 +1,27 @@
+#include "storage/jet/NewBook.h"
+
+#include "storage/jet/WritableDatabase.h"
+
+namespace vorenta::jet {
+
+void CreateBook(const std::string& path, const NewBookOptions& options) {
+  auto db = WritableDatabase::CreateEmpty(path, options.databasePassword);
+  using T = ColumnType;
+  db->CreateTable({"data",
+                   {{"编号", T::Long, 0, true},
+                    {"分类", T::Text, 255},
+                    {"姓名", T::Text, 255},
+                    {"QQ", T::Text, 255},
+                    {"手机", T::Text, 255},
+                    {"电话", T::Text, 255},
+                    {"传真", T::Text, 255},
+                    {"邮箱", T::Text, 255},
+                    {"主页", T::Text, 255},
+                    {"备注", T::Memo},
+                    {"地址", T::Text, 255}},
+                   {{"PrimaryKey", {"编号"}, true, true}}});
+  db->CreateTable({"Pass", {{"密码", T::Text, 255}}, {}});
+  db->Insert("Pass", {{"密码", Value(options.passwordCipherHex)}});
+}
+
+}  // namespace vorenta::jet

@@ -1,0 +1,193 @@
+#include "storage/jet/StructureCheck.h"
+
+#include <algorithm>
+#include <set>
+
+#include "storage/jet/DataPage.h"
+#include "storage/jet/IndexKey.h"
+#include "storage/jet/IndexTree.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/LongValueWriter.h"
+#include "storage/jet/SystemTables.h"
+#include "storage/jet/TableWriter.h"
+#include "storage/jet/WritableDatabase.h"
+
+namespace vorenta::jet {
+namespace {
+
+class Checker {
+ public:
+  Checker(WritableDatabase& db, const CheckOptions& options) : db_(db), options_(options) {}
+
+  std::vector<std::string> Run() {
+    std::vector<std::pair<std::string, std::uint32_t>> tables;
+    tables.emplace_back("MSysObjects", kCatalogPage);
+    for (const auto& name : AllTables()) {
+      auto page = db_.FindTable(name);
+      if (page && *page != kCatalogPage) tables.emplace_back(name, *page);
+    }
+    for (const auto& [name, page] : tables) Guard(name, [&] { CheckTable(name, page); });
+    for (std::uint32_t page : used_)
+      if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
+        Fault("page " + std::to_string(page) + " is in use but marked free in the global map");
+    return faults_;
+  }
+
+ private:
+  std::vector<std::string> AllTables() {
+    std::vector<std::string> names;
+    TableWriter catalog(db_.Pages(), db_.Maps(), "MSysObjects", kCatalogPage);
+    const auto& cols = catalog.Definition().columns;
+    std::size_t nameCol = 0, typeCol = 0;
+    for (std::size_t i = 0; i < cols.size(); ++i) {
+      if (cols[i].name == "Name") nameCol = i;
+      if (cols[i].name == "Type") typeCol = i;
+    }
+    for (RowId id : catalog.RowIds()) {
+      const auto values = catalog.ReadRow(id);
+      if (values[typeCol].Is<std::int16_t>() && values[typeCol].Get<std::int16_t>() == kTableObject &&
+          values[nameCol].Is<std::string>())
+        names.push_back(values[nameCol].Get<std::string>());
+    }
+    return names;
+  }
+
+  template <typename F>
+  void Guard(const std::string& table, F&& f) {
+    try {
+      f();
+    } catch (const JetError& e) {
+      if (e.Kind() == ErrorKind::Unsupported) return;  // a structure the check does not read
+      Fault("table '" + table + "': " + e.what());
+    }
+  }
+
+  void Fault(const std::string& what) { faults_.push_back(what); }
+
+  void CheckTable(const std::string& name, std::uint32_t tdefPage) {
+    TableWriter table(db_.Pages(), db_.Maps(), name, tdefPage);
+    const TableDef& def = table.Definition();
+    Pager& pager = db_.Pages();
+    UsageMaps& maps = db_.Maps();
+    used_.insert(def.pages.begin(), def.pages.end());
+    used_.insert(def.ownedPagesMap >> 8);
+    used_.insert(def.freePagesMap >> 8);
+    const auto owned = maps.Pages(def.ownedPagesMap);
+    const std::set<std::uint32_t> ownedSet(owned.begin(), owned.end());
+    for (std::uint32_t page : owned) {
+      const std::uint8_t* p = pager.Read(page);
+      if (!datapage::IsDataPage(p) || datapage::Owner(p) != tdefPage) {
+        Fault("table '" + name + "': page " + std::to_string(page) + " is in its usage map but is not its data page");
+        continue;
+      }
+      used_.insert(page);
+      if (datapage::ComputeFreeSpace(p, page) != datapage::FreeSpace(p))
+        Fault("table '" + name + "': data page " + std::to_string(page) + " has a wrong free-space count");
+    }
+    for (std::uint32_t page : maps.Pages(def.freePagesMap)) {
+      if (!ownedSet.count(page))
+        Fault("table '" + name + "': page " + std::to_string(page) + " is in its free-space map but not its own");
+      else if (options_.exactFreeMaps && !datapage::HasRoom(pager.Read(page)))
+        Fault("table '" + name + "': full page " + std::to_string(page) + " is in its free-space map");
+    }
+    if (options_.exactFreeMaps)
+      for (std::uint32_t page : owned)
+        if (datapage::IsDataPage(pager.Read(page)) && datapage::HasRoom(pager.Read(page)) &&
+            !maps.Test(def.freePagesMap, page))
+          Fault("table '" + name + "': page " + std::to_string(page) + " has room but is not in its free-space map");
+
+    const auto ids = table.RowIds();
+    if (ids.size() != def.rowCount)
+      Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) + " rows but " +
+            std::to_string(ids.size()) + " were found");
+    LongValues longValues(pager, maps);
+    std::vector<std::vector<StoredField>> rows;
+    for (RowId id : ids) {
+      try {
+        rows.push_back(table.ReadStored(id));
+      } catch (const JetError& e) {
+        Fault("table '" + name + "': row " + std::to_string(id.page) + ":" + std::to_string(id.row) + ": " + e.what());
+        rows.emplace_back();
+        continue;
+      }
+      for (std::size_t i = 0; i < def.columns.size(); ++i) {
+        const Column& c = def.columns[i];
+        if (!c.IsLongValue() || !rows.back()[i]) continue;
+        try {
+          longValues.Read(*rows.back()[i]);
+          for (std::uint32_t ptr : longValues.Rows(*rows.back()[i])) {
+            used_.insert(ptr >> 8);
+            if (!maps.Test(c.ownedPagesMap, ptr >> 8))
+              Fault("table '" + name + "': long value of column '" + c.name + "' lies on page " +
+                    std::to_string(ptr >> 8) + ", outside the column's usage map");
+          }
+        } catch (const JetError& e) {
+          Fault("table '" + name + "': column '" + c.name + "': " + e.what());
+        }
+      }
+    }
+    for (const auto& r : def.realIndexes) CheckIndex(table, r, ids, rows);
+  }
+
+  void CheckIndex(TableWriter& table, const RealIndex& r, const std::vector<RowId>& ids,
+                  const std::vector<std::vector<StoredField>>& rows) {
+    const TableDef& def = table.Definition();
+    IndexTree tree(db_.Pages(), db_.Maps(), r.rootPage, r.usageMap, def.firstPage);
+    const std::string where = "table '" + table.Name() + "': index " + std::to_string(r.number);
+    const auto pages = tree.AllPages();
+    used_.insert(pages.begin(), pages.end());
+    used_.insert(r.usageMap >> 8);
+    for (std::uint32_t page : pages)
+      if (!db_.Maps().Test(r.usageMap, page)) Fault(where + ": page " + std::to_string(page) + " is not in its usage map");
+    const auto entries = tree.AllEntries();
+    for (std::size_t i = 1; i < entries.size(); ++i)
+      if (!(entries[i - 1] < entries[i])) Fault(where + ": entries are out of order");
+    for (const auto& ic : r.columns)
+      for (const auto& c : def.columns)
+        if (c.number == ic.columnNumber && !CanIndexColumn(c)) return;  // keys the engine cannot compute
+    std::vector<IndexEntry> expected;
+    for (std::size_t n = 0; n < ids.size(); ++n) {
+      if (rows[n].empty()) continue;
+      IndexEntry e;
+      for (const auto& ic : r.columns)
+        for (std::size_t i = 0; i < def.columns.size(); ++i)
+          if (def.columns[i].number == ic.columnNumber) {
+            try {
+              const auto part = EncodeKeyColumn(def.columns[i], rows[n][i], ic.ascending);
+              e.key.insert(e.key.end(), part.begin(), part.end());
+            } catch (const JetError&) {
+              return;  // a value whose key the engine cannot write; Jet's own entry stands
+            }
+          }
+      e.page = ids[n].page;
+      e.slot = ids[n].row;
+      expected.push_back(e);
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<IndexEntry> actual = entries;
+    for (auto& e : actual) e.child = 0;
+    std::sort(actual.begin(), actual.end());
+    if (actual.size() != expected.size()) {
+      Fault(where + " holds " + std::to_string(actual.size()) + " entries for " + std::to_string(expected.size()) + " rows");
+      return;
+    }
+    for (std::size_t i = 0; i < actual.size(); ++i)
+      if (!actual[i].SameRow(expected[i])) {
+        Fault(where + ": an entry does not match its row (data page " + std::to_string(expected[i].page) + ")");
+        return;
+      }
+  }
+
+  WritableDatabase& db_;
+  CheckOptions options_;
+  std::vector<std::string> faults_;
+  std::set<std::uint32_t> used_;
+};
+
+}  // namespace
+
+std::vector<std::string> CheckStructure(WritableDatabase& db, const CheckOptions& options) {
+  return Checker(db, options).Run();
+}
+
+}  // namespace vorenta::jet

@@ -1,0 +1,24 @@
+#pragma once
+// The structural check of a Jet 4 file: every table definition reads, usage
+// maps claim only pages of the right kind, no page in use is marked free,
+// row counts match the rows, long-value chains hold together, and every index
+// holds exactly one entry per row with the row's key, in order.
+
+#include <string>
+#include <vector>
+
+namespace vorenta::jet {
+
+class WritableDatabase;
+
+struct CheckOptions {
+  // Also require each free-space map to list exactly the pages with room
+  // (the rule this engine keeps; Access files follow their own).
+  bool exactFreeMaps = false;
+};
+
+// The faults found, each a sentence naming the table and page; empty when the
+// file is sound. Throws only when the catalog itself cannot be read.
+std::vector<std::string> CheckStructure(WritableDatabase& db, const CheckOptions& options = {});
+
+}  // namespace vorenta::jet

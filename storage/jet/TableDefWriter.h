@@ -1,0 +1,65 @@
+#pragma once
+// Table definitions on the write side: reading a definition through the pager
+// (so a change within a write scope sees its own pages), encoding the
+// definition of a new table, adding a column to an existing one by splicing
+// its descriptor and name into the stored bytes (every byte the engine does
+// not interpret stays as it was), and patching the counts in place.
+// The layout is described in TableDef.h.
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "storage/jet/TableDef.h"
+
+namespace vorenta::jet {
+
+class Pager;
+class UsageMaps;
+
+constexpr std::size_t kTdefLenOffset = 8;
+constexpr std::size_t kTdefRowCountOffset = 16;
+constexpr std::size_t kTdefNextAutoOffset = 20;
+constexpr std::size_t kTdefAutoFlagOffset = 24;
+constexpr std::size_t kTdefTableTypeOffset = 40;
+constexpr std::size_t kTdefMaxColsOffset = 41;
+constexpr std::size_t kTdefVarColsOffset = 43;
+constexpr std::size_t kTdefColsOffset = 45;
+constexpr std::size_t kTdefLogicalCountOffset = 47;
+constexpr std::size_t kTdefRealCountOffset = 51;
+constexpr std::size_t kTdefOwnedMapOffset = 55;
+constexpr std::size_t kTdefFreeMapOffset = 59;
+constexpr std::size_t kTdefRealHeadersOffset = 63;
+constexpr std::size_t kColumnDescriptorSize = 25;
+constexpr std::size_t kRealIndexSize = 52;
+constexpr std::size_t kLogicalIndexSize = 28;
+constexpr std::uint8_t kUserTable = 0x4E;
+constexpr std::uint8_t kSystemTable = 0x53;
+
+// Where the sections of a stored definition begin (offsets in the joined bytes).
+struct TableDefLayout {
+  std::size_t columns = 0, names = 0, realIndexes = 0, logicalIndexes = 0, logicalNames = 0,
+              longValueMaps = 0, end = 0;
+};
+
+// Reads and checks the definition starting at `firstPage`. Throws
+// JetError(CorruptFile) naming the page when it does not hold together.
+TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, TableDefLayout* layout = nullptr,
+                      std::vector<std::uint8_t>* joined = nullptr);
+
+// The joined bytes of a new table's definition (page header included).
+std::vector<std::uint8_t> EncodeTableDef(const TableDef& def);
+
+// Writes joined definition bytes over the table's pages (def.pages), adding
+// continuation pages as needed; updates def.pages.
+void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vector<std::uint8_t>& joined);
+
+// Adds `column` (number, slots and offsets already assigned) to the stored
+// definition of `def`, which must be ReadTableDef's result.
+void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& column);
+
+// Row count and next AutoNumber, in place on the first page.
+void PatchTableCounts(Pager& pager, std::uint32_t firstPage, std::uint32_t rowCount,
+                      std::uint32_t nextAutoNumber);
+
+}  // namespace vorenta::jet

@@ -1,0 +1,300 @@
+#include "storage/jet/TableWriter.h"
+
+#include <algorithm>
+
+#include "storage/jet/ByteCoding.h"
+#include "storage/jet/DataPage.h"
+#include "storage/jet/IndexKey.h"
+#include "storage/jet/IndexTree.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/LongValueWriter.h"
+#include "storage/jet/Pager.h"
+#include "storage/jet/TableDefWriter.h"
+#include "storage/jet/UsageMap.h"
+#include "storage/jet/ValueCodec.h"
+
+namespace vorenta::jet {
+namespace {
+
+constexpr std::size_t kMaxRowSize = 4060;
+
+bool SameName(const std::string& a, const std::string& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::vector<std::uint8_t> PointerBytes(std::uint32_t page, std::uint16_t slot) {
+  std::vector<std::uint8_t> p(4);
+  PutU32(p.data(), 0, (page << 8) | slot);
+  return p;
+}
+
+}  // namespace
+
+TableWriter::TableWriter(Pager& pager, UsageMaps& maps, std::string name, std::uint32_t definitionPage)
+    : pager_(&pager), maps_(&maps), name_(std::move(name)), def_(ReadTableDef(pager, definitionPage)) {}
+
+void TableWriter::RequireWritable() const {
+  for (const auto& index : def_.indexes) {
+    const RealIndex& r = def_.realIndexes.at(index.realIndex);
+    for (const auto& ic : r.columns) {
+      auto c = std::find_if(def_.columns.begin(), def_.columns.end(),
+                            [&](const Column& x) { return x.number == ic.columnNumber; });
+      if (c == def_.columns.end() || !CanIndexColumn(*c))
+        throw JetError(ErrorKind::Unsupported,
+                       "The engine cannot keep index '" + index.name + "' of table '" + name_ +
+                           "' exact, so the table cannot be changed.");
+    }
+  }
+}
+
+std::size_t TableWriter::ColumnIndex(const std::string& name) const {
+  for (std::size_t i = 0; i < def_.columns.size(); ++i)
+    if (SameName(def_.columns[i].name, name)) return i;
+  throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + name_ + "'.");
+}
+
+std::vector<std::uint8_t> TableWriter::KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const {
+  std::vector<std::uint8_t> key;
+  for (const auto& ic : index.columns) {
+    for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+      if (def_.columns[i].number != ic.columnNumber) continue;
+      const auto part = EncodeKeyColumn(def_.columns[i], fields[i], ic.ascending);
+      key.insert(key.end(), part.begin(), part.end());
+    }
+  }
+  return key;
+}
+
+void TableWriter::CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old) {
+  for (const auto& r : def_.realIndexes) {
+    const auto key = KeyOf(r, fields);
+    if (old && KeyOf(r, *old) == key) continue;
+    bool anyNull = false;
+    for (const auto& ic : r.columns)
+      for (std::size_t i = 0; i < def_.columns.size(); ++i)
+        if (def_.columns[i].number == ic.columnNumber && !fields[i]) anyNull = true;
+    if (anyNull && (r.flags & RealIndex::kRequired))
+      throw JetError(ErrorKind::Constraint, "Index or primary key cannot contain a Null value.");
+    if ((r.flags & RealIndex::kUnique) && !(anyNull && (r.flags & RealIndex::kIgnoreNulls)) &&
+        IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).ContainsKey(key))
+      throw JetError(ErrorKind::Constraint,
+                     "The changes you requested to the table were not successful because they would create "
+                     "duplicate values in the index, primary key, or relationship.");
+  }
+}
+
+void TableWriter::AddIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* old) {
+  for (const auto& r : def_.realIndexes) {
+    IndexEntry e;
+    e.key = KeyOf(r, fields);
+    if (old && KeyOf(r, *old) == e.key) continue;
+    e.page = id.page;
+    e.slot = id.row;
+    IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e);
+  }
+}
+
+void TableWriter::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* keep) {
+  for (const auto& r : def_.realIndexes) {
+    IndexEntry e;
+    e.key = KeyOf(r, fields);
+    if (keep && KeyOf(r, *keep) == e.key) continue;
+    e.page = id.page;
+    e.slot = id.row;
+    if (!IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e))
+      throw JetError(ErrorKind::CorruptFile, "The database is damaged: an index of table '" + name_ +
+                                                 "' has no entry for a row it must hold.");
+  }
+}
+
+void TableWriter::RefreshFreeMap(std::uint32_t page) {
+  maps_->Set(def_.freePagesMap, page, datapage::HasRoom(pager_->Read(page)));
+}
+
+std::pair<std::uint32_t, std::uint16_t> TableWriter::Place(const std::vector<std::uint8_t>& row, std::uint16_t flags,
+                                                           std::uint32_t avoidPage) {
+  std::optional<std::uint32_t> page;
+  if (auto last = maps_->Highest(def_.freePagesMap); last && *last != avoidPage) {
+    const std::uint8_t* p = pager_->Read(*last);
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage && datapage::CanAdd(p, row.size())) page = *last;
+  }
+  if (!page) {
+    page = maps_->Allocate();
+    datapage::Init(pager_->Write(*page), def_.firstPage);
+    maps_->Set(def_.ownedPagesMap, *page, true);
+  }
+  const std::uint16_t slot = datapage::AddRow(pager_->Write(*page), row, flags);
+  RefreshFreeMap(*page);
+  return {*page, slot};
+}
+
+void TableWriter::SaveCounts() { PatchTableCounts(*pager_, def_.firstPage, def_.rowCount, def_.nextAutoNumber); }
+
+RowId TableWriter::InsertFields(std::vector<StoredField> fields) {
+  RequireWritable();
+  for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+    const Column& c = def_.columns[i];
+    if (!c.IsAutoNumber() || c.type != ColumnType::Long) continue;
+    if (fields[i]) {
+      const auto given = static_cast<std::int32_t>(GetU32(fields[i]->data(), 0));
+      if (given > static_cast<std::int32_t>(def_.nextAutoNumber)) def_.nextAutoNumber = static_cast<std::uint32_t>(given);
+    } else {
+      ++def_.nextAutoNumber;
+      fields[i] = std::vector<std::uint8_t>(4);
+      PutU32(fields[i]->data(), 0, def_.nextAutoNumber);
+    }
+  }
+  CheckKeys(fields, nullptr);
+  const auto row = EncodeRow(def_, fields);
+  if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
+  const auto [page, slot] = Place(row, 0, 0);
+  const RowId id{page, static_cast<std::uint8_t>(slot)};
+  AddIndexEntries(fields, id, nullptr);
+  ++def_.rowCount;
+  SaveCounts();
+  return id;
+}
+
+std::int32_t TableWriter::Insert(const NamedValues& values, RowId* idOut) {
+  RequireWritable();
+  std::vector<StoredField> fields(def_.columns.size());
+  LongValues longValues(*pager_, *maps_);
+  for (const auto& [name, value] : values) {
+    const std::size_t i = ColumnIndex(name);
+    const Column& c = def_.columns[i];
+    if (c.IsLongValue()) {
+      if (!value.IsNull()) fields[i] = longValues.Write(c, LongValueData(c, value));
+    } else {
+      fields[i] = EncodeFieldValue(c, value);
+    }
+  }
+  const RowId id = InsertFields(fields);
+  if (idOut) *idOut = id;
+  const auto stored = ReadStored(id);
+  for (std::size_t i = 0; i < def_.columns.size(); ++i)
+    if (def_.columns[i].IsAutoNumber() && stored[i]) return static_cast<std::int32_t>(GetU32(stored[i]->data(), 0));
+  return 0;
+}
+
+RowId TableWriter::InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData) {
+  LongValues longValues(*pager_, *maps_);
+  for (std::size_t i = 0; i < def_.columns.size(); ++i)
+    if (def_.columns[i].IsLongValue()) fields[i] = longData[i] ? StoredField(longValues.Write(def_.columns[i], *longData[i])) : std::nullopt;
+  return InsertFields(std::move(fields));
+}
+
+TableWriter::Located TableWriter::Locate(RowId id) {
+  auto missing = [&]() -> Located {
+    throw JetError(ErrorKind::NotFound, "The record is deleted or does not exist in table '" + name_ + "'.");
+  };
+  if (id.page >= pager_->PageCount()) return missing();
+  const std::uint8_t* p = pager_->Read(id.page);
+  if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage || id.row >= datapage::SlotCount(p)) return missing();
+  const auto slot = datapage::GetSlot(p, id.row, id.page);
+  if (slot.flags == 0) return {id.page, id.row, false};
+  if (slot.flags != datapage::kOverflowPointer || slot.Size() < 4) return missing();
+  const std::uint32_t ptr = GetU32(p, slot.begin);
+  const std::uint32_t page = ptr >> 8;
+  const auto row = static_cast<std::uint16_t>(ptr & 0xFF);
+  if (page >= pager_->PageCount()) return missing();
+  const std::uint8_t* q = pager_->Read(page);
+  if (!datapage::IsDataPage(q) || row >= datapage::SlotCount(q) ||
+      datapage::GetSlot(q, row, page).flags != datapage::kMoved)
+    throw JetError(ErrorKind::CorruptFile, "The database is damaged: a row of table '" + name_ + "' points at page " +
+                                               std::to_string(page) + ", where it is not.");
+  return {page, row, true};
+}
+
+std::vector<StoredField> TableWriter::ReadStored(RowId id) {
+  const Located at = Locate(id);
+  const std::uint8_t* p = pager_->Read(at.page);
+  return DecodeRow(def_, datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page)), at.page);
+}
+
+std::vector<Value> TableWriter::ReadRow(RowId id) {
+  auto fields = ReadStored(id);
+  LongValues longValues(*pager_, *maps_);
+  std::vector<Value> values;
+  for (std::size_t i = 0; i < def_.columns.size(); ++i) {
+    const Column& c = def_.columns[i];
+    if (c.IsLongValue() && fields[i]) fields[i] = longValues.Read(*fields[i]);
+    values.push_back(DecodeFieldValue(c, fields[i]));
+  }
+  return values;
+}
+
+std::vector<RowId> TableWriter::RowIds() {
+  std::vector<RowId> ids;
+  for (std::uint32_t page : maps_->Pages(def_.ownedPagesMap)) {
+    const std::uint8_t* p = pager_->Read(page);
+    if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage) continue;
+    for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
+      const auto flags = datapage::GetSlot(p, s, page).flags;
+      if (flags == 0 || flags == datapage::kOverflowPointer) ids.push_back({page, static_cast<std::uint8_t>(s)});
+    }
+  }
+  return ids;
+}
+
+void TableWriter::Delete(RowId id) {
+  RequireWritable();
+  const Located at = Locate(id);
+  const auto fields = ReadStored(id);
+  RemoveIndexEntries(fields, id, nullptr);
+  LongValues longValues(*pager_, *maps_);
+  for (std::size_t i = 0; i < def_.columns.size(); ++i)
+    if (def_.columns[i].IsLongValue() && fields[i]) longValues.Free(def_.columns[i], *fields[i]);
+  datapage::DeleteRow(pager_->Write(at.page), at.slot, at.page);
+  RefreshFreeMap(at.page);
+  if (at.moved) {
+    datapage::DeleteRow(pager_->Write(id.page), id.row, id.page);
+    RefreshFreeMap(id.page);
+  }
+  --def_.rowCount;
+  SaveCounts();
+}
+
+void TableWriter::Update(RowId id, const NamedValues& values) {
+  RequireWritable();
+  const Located at = Locate(id);
+  const auto old = ReadStored(id);
+  auto fields = old;
+  LongValues longValues(*pager_, *maps_);
+  for (const auto& [name, value] : values) {
+    const std::size_t i = ColumnIndex(name);
+    const Column& c = def_.columns[i];
+    if (c.IsAutoNumber()) throw JetError(ErrorKind::Constraint, "Cannot update '" + c.name + "'; field not updateable.");
+    if (c.IsLongValue()) {
+      if (old[i] && fields[i] == old[i]) longValues.Free(c, *old[i]);
+      fields[i] = value.IsNull() ? std::nullopt : StoredField(longValues.Write(c, LongValueData(c, value)));
+    } else {
+      fields[i] = EncodeFieldValue(c, value);
+    }
+  }
+  CheckKeys(fields, &old);
+  const auto row = EncodeRow(def_, fields);
+  if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
+  RemoveIndexEntries(old, id, &fields);
+  std::uint8_t* p = pager_->Write(at.page);
+  if (datapage::CanReplace(p, at.slot, row.size(), at.page)) {
+    datapage::ReplaceRow(p, at.slot, row, at.moved ? datapage::kMoved : 0, at.page);
+    RefreshFreeMap(at.page);
+  } else {
+    // The grown row moves; its slot keeps a pointer, since indexes point at it.
+    const auto [page, slot] = Place(row, datapage::kMoved, at.page);
+    if (at.moved) {
+      datapage::DeleteRow(pager_->Write(at.page), at.slot, at.page);
+      RefreshFreeMap(at.page);
+    }
+    datapage::ReplaceRow(pager_->Write(id.page), id.row, PointerBytes(page, slot), datapage::kOverflowPointer, id.page);
+    RefreshFreeMap(id.page);
+  }
+  AddIndexEntries(fields, id, &old);
+}
+
+}  // namespace vorenta::jet

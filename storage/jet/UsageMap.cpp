@@ -1,0 +1,200 @@
+#include "storage/jet/UsageMap.h"
+
+#include <string>
+
+#include "storage/jet/ByteCoding.h"
+#include "storage/jet/DataPage.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/Pager.h"
+
+namespace vorenta::jet {
+namespace {
+
+constexpr std::uint8_t kInline = 0x00;
+constexpr std::uint8_t kReference = 0x01;
+constexpr std::size_t kBitmapOffset = 5;
+constexpr std::size_t kReferencePages = 17;
+constexpr std::size_t kMapPageHeader = 4;
+constexpr std::uint32_t kPagesPerMapPage = (kPageSize - kMapPageHeader) * 8;
+constexpr std::size_t kGlobalMaxBitmap = 3900;
+
+[[noreturn]] void Bad(std::uint32_t map, const std::string& what) {
+  throw JetError(ErrorKind::CorruptFile, "The database is damaged: usage map " +
+                                             std::to_string(map >> 8) + ":" +
+                                             std::to_string(map & 0xFF) + " " + what + ".");
+}
+
+}  // namespace
+
+std::vector<std::uint8_t> NewInlineMap() { return std::vector<std::uint8_t>(kInlineMapSize, 0); }
+
+UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
+  const std::uint32_t page = map >> 8;
+  const auto slotNo = static_cast<std::uint16_t>(map & 0xFF);
+  const std::uint8_t* p = pager_.Read(page);
+  if (!datapage::IsDataPage(p)) Bad(map, "is not on a data page");
+  const auto slot = datapage::GetSlot(p, slotNo, page);
+  if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(map, "is missing");
+  const std::uint8_t kind = p[slot.begin];
+  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages) Bad(map, "is cut short");
+  if (kind != kInline && kind != kReference) Bad(map, "has an unknown form");
+  return {page, slot.begin, slot.Size()};
+}
+
+bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
+  const Row r = Locate(map);
+  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  if (p[0] == kInline) {
+    const std::uint32_t start = GetU32(p, 1);
+    if (page < start) return false;
+    const std::uint64_t bit = page - start;
+    if (bit >= (r.size - kBitmapOffset) * 8) return map == kGlobalMap;  // past the map: free
+    return (p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1;
+  }
+  const std::uint32_t index = page / kPagesPerMapPage;
+  if (index >= kReferencePages) return false;
+  const std::uint32_t mapPage = GetU32(p, 1 + 4 * index);
+  if (mapPage == 0) return false;
+  const std::uint32_t bit = page % kPagesPerMapPage;
+  return (pager_.Read(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
+}
+
+void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
+  if (map == kGlobalMap) {
+    SetGlobal(page, on);
+    return;
+  }
+  Row r = Locate(map);
+  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  if (p[0] == kInline) {
+    const std::uint32_t start = GetU32(p, 1);
+    const std::uint64_t capacity = (r.size - kBitmapOffset) * 8;
+    if (page >= start && page - start < capacity) {
+      const std::uint32_t bit = page - start;
+      std::uint8_t* w = pager_.Write(r.page) + r.begin;
+      if (on) w[kBitmapOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+      else w[kBitmapOffset + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+      return;
+    }
+    if (!on) return;
+    Promote(map);
+    r = Locate(map);
+  }
+  const std::uint32_t index = page / kPagesPerMapPage;
+  if (index >= kReferencePages) ThrowUnsupportedSize();
+  std::uint32_t mapPage = GetU32(pager_.Read(r.page) + r.begin, 1 + 4 * index);
+  if (mapPage == 0) {
+    if (!on) return;
+    mapPage = Allocate();
+    std::uint8_t* m = pager_.Write(mapPage);
+    std::fill(m, m + kPageSize, std::uint8_t{0});
+    m[0] = 0x05;
+    m[1] = 0x01;
+    PutU32(pager_.Write(r.page) + r.begin, 1 + 4 * index, mapPage);
+  }
+  const std::uint32_t bit = page % kPagesPerMapPage;
+  std::uint8_t* m = pager_.Write(mapPage);
+  if (on) m[kMapPageHeader + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+  else m[kMapPageHeader + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+}
+
+void UsageMaps::ThrowUnsupportedSize() {
+  throw JetError(ErrorKind::Unsupported, "The database has grown past the size a Jet 4 file can hold.");
+}
+
+void UsageMaps::Promote(std::uint32_t map) {
+  const std::vector<std::uint32_t> pages = Pages(map);
+  Row r = Locate(map);
+  if (r.size < 1 + 4 * kReferencePages) Bad(map, "is too short to become a reference map");
+  std::uint8_t* w = pager_.Write(r.page) + r.begin;
+  std::fill(w, w + r.size, std::uint8_t{0});
+  w[0] = kReference;
+  for (std::uint32_t page : pages) Set(map, page, true);
+}
+
+std::vector<std::uint32_t> UsageMaps::Pages(std::uint32_t map) {
+  const Row r = Locate(map);
+  std::vector<std::uint32_t> pages;
+  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint32_t count = pager_.PageCount();
+  auto collect = [&](const std::uint8_t* bits, std::size_t bytes, std::uint32_t first) {
+    for (std::size_t i = 0; i < bytes; ++i) {
+      if (bits[i] == 0) continue;
+      for (int b = 0; b < 8; ++b) {
+        const std::uint64_t page = first + i * 8 + static_cast<std::uint32_t>(b);
+        if (((bits[i] >> b) & 1) && page < count) pages.push_back(static_cast<std::uint32_t>(page));
+      }
+    }
+  };
+  if (p[0] == kInline) {
+    collect(p + kBitmapOffset, r.size - kBitmapOffset, GetU32(p, 1));
+    return pages;
+  }
+  std::vector<std::uint32_t> mapPages;
+  for (std::size_t i = 0; i < kReferencePages; ++i) mapPages.push_back(GetU32(p, 1 + 4 * i));
+  for (std::size_t i = 0; i < kReferencePages; ++i) {
+    if (mapPages[i] == 0) continue;
+    const std::uint8_t* m = pager_.Read(mapPages[i]);
+    if (m[0] != 0x05) Bad(map, "points at page " + std::to_string(mapPages[i]) + ", not a map page");
+    collect(m + kMapPageHeader, kPageSize - kMapPageHeader, static_cast<std::uint32_t>(i * kPagesPerMapPage));
+  }
+  return pages;
+}
+
+std::optional<std::uint32_t> UsageMaps::Highest(std::uint32_t map) {
+  const auto pages = Pages(map);
+  if (pages.empty()) return std::nullopt;
+  return pages.back();
+}
+
+void UsageMaps::GrowGlobal(std::uint32_t page) {
+  const Row r = Locate(kGlobalMap);
+  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  if (p[0] != kInline || GetU32(p, 1) != 0) Bad(kGlobalMap, "has a form this engine does not grow");
+  const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
+  if (needed > kGlobalMaxBitmap) ThrowUnsupportedSize();
+  std::vector<std::uint8_t> row(p, p + r.size);
+  row.resize(kBitmapOffset + needed, 0xFF);  // pages past the end are free
+  std::uint8_t* w = pager_.Write(r.page);
+  if (!datapage::CanReplace(w, 0, row.size(), r.page)) ThrowUnsupportedSize();
+  datapage::ReplaceRow(w, 0, row, 0, r.page);
+}
+
+void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
+  Row r = Locate(kGlobalMap);
+  if ((page / 8) >= r.size - kBitmapOffset) {
+    if (free) return;  // past the map counts as free already
+    GrowGlobal(page);
+    r = Locate(kGlobalMap);
+  }
+  std::uint8_t* w = pager_.Write(r.page) + r.begin;
+  if (free) w[kBitmapOffset + page / 8] |= static_cast<std::uint8_t>(1u << (page % 8));
+  else w[kBitmapOffset + page / 8] &= static_cast<std::uint8_t>(~(1u << (page % 8)));
+}
+
+std::uint32_t UsageMaps::Allocate() {
+  const Row r = Locate(kGlobalMap);
+  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint32_t count = pager_.PageCount();
+  std::optional<std::uint32_t> reuse;
+  for (std::size_t i = 0; i < r.size - kBitmapOffset && !reuse; ++i) {
+    const std::uint8_t bits = p[kBitmapOffset + i];
+    if (bits == 0) continue;
+    for (int b = 0; b < 8; ++b) {
+      const std::uint64_t page = i * 8 + static_cast<std::uint32_t>(b);
+      if (page >= count) break;
+      if ((bits >> b) & 1) {
+        reuse = static_cast<std::uint32_t>(page);
+        break;
+      }
+    }
+    if (i * 8 >= count) break;
+  }
+  const std::uint32_t page = reuse ? *reuse : pager_.Append();
+  SetGlobal(page, false);
+  return page;
+}
+
+void UsageMaps::Free(std::uint32_t page) { SetGlobal(page, true); }
+
+}  // namespace vorenta::jet

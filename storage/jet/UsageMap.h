@@ -1,0 +1,59 @@
+#pragma once
+// Usage maps: which pages belong to a table, an index or a long-value column,
+// which of those have room, and (the global map, page 1 row 0) which pages of
+// the file are free. A map is a row on a data page, named by a row pointer
+// (page << 8 | slot). Two forms:
+//   inline    0x00, start page (4), bitmap: bit k (LSB first) = page start+k;
+//             64 bytes (512 pages) for table maps; the global map grows.
+//   reference 0x01, 17 page numbers (4 each) of 0x05 pages; the n-th covers
+//             pages n * 32736 ...; a 0x05 page is 05 01 00 00 + 4092 bytes.
+// A table map that needs a page beyond its 512 is turned into a reference
+// map. In the global map a set bit is a free page, pages past the end of the
+// file included. Pages are only ever found through these maps.
+
+#include <cstdint>
+#include <optional>
+#include <vector>
+
+namespace vorenta::jet {
+
+class Pager;
+
+constexpr std::uint32_t kGlobalMap = (1u << 8) | 0u;
+constexpr std::size_t kInlineMapSize = 69;
+
+// The bytes of a new empty inline map row.
+std::vector<std::uint8_t> NewInlineMap();
+
+class UsageMaps {
+ public:
+  explicit UsageMaps(Pager& pager) : pager_(pager) {}
+
+  bool Test(std::uint32_t map, std::uint32_t page);
+  void Set(std::uint32_t map, std::uint32_t page, bool on);
+  // The pages whose bit is set, in ascending order.
+  std::vector<std::uint32_t> Pages(std::uint32_t map);
+  std::optional<std::uint32_t> Highest(std::uint32_t map);
+
+  // A page for new use: the lowest free page of the file, else a new one at
+  // the end; either way cleared in the global map. The caller formats it.
+  std::uint32_t Allocate();
+  // Gives a page back to the file (set in the global map).
+  void Free(std::uint32_t page);
+
+ private:
+  struct Row {
+    std::uint32_t page;
+    std::size_t begin;
+    std::size_t size;
+  };
+  Row Locate(std::uint32_t map);
+  void SetGlobal(std::uint32_t page, bool free);
+  void GrowGlobal(std::uint32_t page);
+  void Promote(std::uint32_t map);
+  [[noreturn]] static void ThrowUnsupportedSize();
+
+  Pager& pager_;
+};
+
+}  // namespace vorenta::jet

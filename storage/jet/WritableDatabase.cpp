@@ -1,0 +1,362 @@
+#include "storage/jet/WritableDatabase.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+#include "storage/jet/ByteCoding.h"
+#include "storage/jet/DataPage.h"
+#include "storage/jet/HeaderWriter.h"
+#include "storage/jet/IndexTree.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/SystemTables.h"
+#include "storage/jet/TableDefWriter.h"
+#include "storage/jet/ValueCodec.h"
+#include "text/Unicode.h"
+
+namespace vorenta::jet {
+namespace {
+
+constexpr std::size_t kVersionOffset = 0x14;
+constexpr std::size_t kPasswordOffset = 0x42;
+constexpr std::size_t kCreationDateOffset = 0x72;
+constexpr std::uint32_t kGlobalMapPageOwner = 1;
+const std::vector<std::uint8_t> kDefaultOwner = {0x65, 0x89};  // the owner Jet gives its own objects
+
+bool SameName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::u16string StoredPassword(const std::uint8_t* maskedPage0) {
+  std::vector<std::uint8_t> page(maskedPage0, maskedPage0 + kPageSize);
+  ToggleHeaderMask(page.data());
+  double created;
+  const std::uint64_t bits = GetU64(page.data(), kCreationDateOffset);
+  std::memcpy(&created, &bits, 8);
+  std::uint8_t mask[4];
+  PutU32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
+  std::u16string password;
+  for (std::size_t i = 0; i < 40; i += 2) {
+    const auto c = static_cast<char16_t>((page[kPasswordOffset + i] ^ mask[i % 4]) |
+                                         ((page[kPasswordOffset + i + 1] ^ mask[(i + 1) % 4]) << 8));
+    if (c == 0) break;
+    password.push_back(c);
+  }
+  return password;
+}
+
+struct Layout {
+  std::uint16_t fixedOffset = 0;
+  std::uint16_t varIndex = 0;
+};
+
+Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, bool system) {
+  Column c;
+  c.name = spec.name;
+  c.type = spec.type;
+  c.number = number;
+  c.sortOrder = 0x0409;
+  const bool variable = spec.type == ColumnType::Text || spec.type == ColumnType::Memo ||
+                        spec.type == ColumnType::Ole || spec.type == ColumnType::Binary;
+  switch (spec.type) {
+    case ColumnType::Boolean: c.length = 1; break;
+    case ColumnType::Byte: c.length = 1; break;
+    case ColumnType::Integer: c.length = 2; break;
+    case ColumnType::Long:
+    case ColumnType::Single: c.length = 4; break;
+    case ColumnType::Currency:
+    case ColumnType::Double:
+    case ColumnType::DateTime: c.length = 8; break;
+    case ColumnType::Guid: c.length = 16; break;
+    case ColumnType::Text:
+    case ColumnType::Binary:
+      if (spec.length == 0 || spec.length > 255)
+        throw JetError(ErrorKind::Constraint, "The size of field '" + spec.name + "' is too long.");
+      c.length = static_cast<std::uint16_t>(spec.length * 2);
+      break;
+    case ColumnType::Memo:
+    case ColumnType::Ole: c.length = 0; break;
+    default: throw JetError(ErrorKind::Unsupported, "The engine cannot create field '" + spec.name + "' of this type.");
+  }
+  if (variable) {
+    c.flags = system ? (spec.type == ColumnType::Binary ? 0x32 : 0x12) : Column::kNullable;
+    c.varIndex = layout.varIndex++;
+    if (!system && (spec.type == ColumnType::Text || spec.type == ColumnType::Memo))
+      c.miscFlags = Column::kCompressedUnicode;
+  } else {
+    c.flags = static_cast<std::uint8_t>(Column::kFixedLength | Column::kNullable | (system ? Column::kReplication : 0));
+    if (spec.autoNumber) c.flags |= Column::kAutoNumber;
+    c.varIndex = layout.varIndex;
+    c.fixedOffset = spec.type == ColumnType::Boolean ? 0 : layout.fixedOffset;
+    if (spec.type != ColumnType::Boolean) layout.fixedOffset = static_cast<std::uint16_t>(layout.fixedOffset + c.length);
+  }
+  return c;
+}
+
+}  // namespace
+
+double JetNow() {
+  const auto now = std::chrono::system_clock::now().time_since_epoch();
+  return JetDateFromUnixSeconds(std::chrono::duration<double>(now).count());
+}
+
+std::unique_ptr<WritableDatabase> WritableDatabase::Open(const std::string& path, std::string_view password,
+                                                         FileSystem& fs) {
+  auto pager = Pager::Open(fs, path);
+  const std::uint8_t* page0 = pager->Read(0);
+  if (std::memcmp(page0 + 4, "Standard Jet DB", 15) != 0 || GetU32(page0, kVersionOffset) != 1)
+    throw JetError(ErrorKind::CorruptFile, path + " is not a Jet 4 (Access 2000) database.");
+  const std::u16string stored = StoredPassword(page0);
+  if (!stored.empty() && stored != text::Utf8ToUtf16(password))
+    throw JetError(ErrorKind::WrongPassword, "Not a valid password.");
+  std::unique_ptr<WritableDatabase> db(new WritableDatabase(std::move(pager)));
+  db->now_ = JetNow();
+  return db;
+}
+
+std::unique_ptr<WritableDatabase> WritableDatabase::CreateEmpty(const std::string& path, std::string_view password,
+                                                                FileSystem& fs) {
+  std::unique_ptr<WritableDatabase> db(new WritableDatabase(Pager::Create(fs, path)));
+  db->now_ = JetNow();
+  Pager& pager = *db->pager_;
+  WriteScope scope(pager);
+  NewHeader header;
+  header.creationDate = db->now_;
+  header.password = text::Utf8ToUtf16(password);
+  const auto page0 = EncodeHeader(header);
+  std::memcpy(pager.Write(pager.Append()), page0.data(), kPageSize);
+  std::uint8_t* page1 = pager.Write(pager.Append());
+  datapage::Init(page1, kGlobalMapPageOwner);
+  std::vector<std::uint8_t> global = NewInlineMap();
+  std::fill(global.begin() + 5, global.end(), std::uint8_t{0xFF});
+  datapage::AddRow(page1, global, 0);
+  datapage::AddRow(page1, NewInlineMap(), 0);
+  db->maps_.Set(kGlobalMap, 0, false);
+  db->maps_.Set(kGlobalMap, 1, false);
+  db->CreateSystemTables();
+  scope.Commit();
+  return db;
+}
+
+std::uint32_t WritableDatabase::NewMapRow() {
+  const auto row = NewInlineMap();
+  std::vector<std::uint32_t> candidates;
+  if (pager_->PageCount() > kCatalogPage && pager_->Read(kCatalogPage)[0] == 0x02)
+    candidates.push_back(GetU32(pager_->Read(kCatalogPage), kTdefOwnedMapOffset) >> 8);
+  if (mapPage_) candidates.push_back(mapPage_);
+  for (std::uint32_t page : candidates) {
+    if (page == 0 || page >= pager_->PageCount()) continue;
+    const std::uint8_t* p = pager_->Read(page);
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == 0 && datapage::CanAdd(p, row.size())) {
+      mapPage_ = page;
+      return (page << 8) | datapage::AddRow(pager_->Write(page), row, 0);
+    }
+  }
+  mapPage_ = maps_.Allocate();
+  datapage::Init(pager_->Write(mapPage_), 0);
+  return (mapPage_ << 8) | datapage::AddRow(pager_->Write(mapPage_), row, 0);
+}
+
+std::uint32_t WritableDatabase::AddTableDefinition(const TableSpec& spec, std::uint8_t tableType, std::uint32_t tdefPage) {
+  const bool system = tableType == kSystemTable;
+  TableDef def;
+  def.firstPage = tdefPage;
+  def.pages = {tdefPage};
+  def.tableType = tableType;
+  Layout layout;
+  for (const auto& cs : spec.columns) {
+    for (const auto& c : def.columns)
+      if (SameName(c.name, cs.name))
+        throw JetError(ErrorKind::Constraint, "Field '" + cs.name + "' already exists in table '" + spec.name + "'.");
+    def.columns.push_back(MakeColumn(cs, static_cast<std::uint16_t>(def.columns.size()), layout, system));
+  }
+  def.maxColumns = static_cast<std::uint16_t>(def.columns.size());
+  def.variableColumns = layout.varIndex;
+  def.ownedPagesMap = NewMapRow();
+  def.freePagesMap = NewMapRow();
+  for (const auto& is : spec.indexes) {
+    RealIndex r;
+    r.number = static_cast<std::uint32_t>(def.realIndexes.size());
+    for (const auto& name : is.columns) {
+      auto c = std::find_if(def.columns.begin(), def.columns.end(), [&](const Column& x) { return SameName(x.name, name); });
+      if (c == def.columns.end())
+        throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + spec.name + "'.");
+      r.columns.push_back({c->number, true});
+    }
+    r.usageMap = NewMapRow();
+    r.rootPage = maps_.Allocate();
+    const auto leaf = EmptyLeafPage(tdefPage);
+    std::memcpy(pager_->Write(r.rootPage), leaf.data(), kPageSize);
+    maps_.Set(r.usageMap, r.rootPage, true);
+    r.flags = system ? SystemIndexFlags(spec.name, is.name)
+                     : static_cast<std::uint8_t>(0x80 | (is.primaryKey ? 0x09 : 0) | (is.unique ? 0x01 : 0));
+    Index x;
+    x.name = is.name;
+    x.number = r.number;
+    x.realIndex = r.number;
+    x.kind = is.primaryKey && !system ? IndexKind::PrimaryKey : IndexKind::Normal;
+    if (system && is.name == "Id") x.kind = IndexKind::PrimaryKey;
+    def.realIndexes.push_back(r);
+    def.indexes.push_back(x);
+  }
+  for (auto& c : def.columns) {
+    if (!c.IsLongValue()) continue;
+    c.ownedPagesMap = NewMapRow();
+    c.freePagesMap = NewMapRow();
+  }
+  StoreTableDef(*pager_, maps_, def, EncodeTableDef(def));
+  return tdefPage;
+}
+
+void WritableDatabase::AddCatalogRow(std::int32_t id, std::int32_t parentId, const std::string& name, std::int16_t type,
+                                     std::uint32_t flags, std::vector<std::uint8_t> owner) {
+  TableWriter catalog(*pager_, maps_, "MSysObjects", kCatalogPage);
+  catalog.Insert({{"Id", Value(id)},
+                  {"ParentId", Value(parentId)},
+                  {"Name", Value(name)},
+                  {"Type", Value(type)},
+                  {"DateCreate", Value(DateTime{now_})},
+                  {"DateUpdate", Value(DateTime{now_})},
+                  {"Owner", Value(Bytes(owner.begin(), owner.end()))},
+                  {"Flags", Value(static_cast<std::int32_t>(flags))}});
+}
+
+void WritableDatabase::CreateSystemTables() {
+  const auto& specs = SystemTableSpecs();
+  std::vector<std::uint32_t> pages;
+  for (std::size_t i = 0; i < specs.size(); ++i) {
+    pages.push_back(maps_.Allocate());
+    std::uint8_t* p = pager_->Write(pages.back());
+    p[0] = 0x02;
+    p[1] = 0x01;
+  }
+  if (pages[0] != kCatalogPage) throw JetError(ErrorKind::CorruptFile, "The catalog must be on page 2.");
+  for (std::size_t i = 0; i < specs.size(); ++i) AddTableDefinition(specs[i], kSystemTable, pages[i]);
+  AddCatalogRow(kTablesContainer, kRootContainer, "Tables", kContainerObject, kSystemObjectFlag, kDefaultOwner);
+  AddCatalogRow(kDatabasesContainer, kRootContainer, "Databases", kContainerObject, kSystemObjectFlag, kDefaultOwner);
+  AddCatalogRow(kRelationshipsContainer, kRootContainer, "Relationships", kContainerObject, kSystemObjectFlag, kDefaultOwner);
+  AddCatalogRow(kMSysDbId, kDatabasesContainer, "MSysDb", kDatabaseObject, kSystemObjectFlag, {0x64, 0x8B});
+  for (std::size_t i = 0; i < specs.size(); ++i)
+    AddCatalogRow(static_cast<std::int32_t>(pages[i]), kTablesContainer, specs[i].name, kTableObject, kSystemObjectFlag,
+                  kDefaultOwner);
+}
+
+namespace {
+
+struct CatalogRow {
+  std::int32_t id = 0, parentId = 0;
+  std::int16_t type = 0;
+  std::uint32_t flags = 0;
+  std::string name;
+};
+
+std::vector<CatalogRow> ReadCatalog(Pager& pager, UsageMaps& maps) {
+  TableWriter catalog(pager, maps, "MSysObjects", kCatalogPage);
+  const auto& cols = catalog.Definition().columns;
+  auto find = [&](const char* n) {
+    for (std::size_t i = 0; i < cols.size(); ++i)
+      if (cols[i].name == n) return i;
+    throw JetError(ErrorKind::CorruptFile, "The database is damaged: the catalog has no column " + std::string(n) + ".");
+  };
+  const std::size_t idCol = find("Id"), parentCol = find("ParentId"), nameCol = find("Name"), typeCol = find("Type"),
+                    flagsCol = find("Flags");
+  auto value = [&](const std::vector<StoredField>& f, std::size_t i) { return DecodeFieldValue(cols[i], f[i]); };
+  std::vector<CatalogRow> rows;
+  for (RowId id : catalog.RowIds()) {
+    const auto f = catalog.ReadStored(id);
+    CatalogRow r;
+    if (auto v = value(f, idCol); v.Is<std::int32_t>()) r.id = v.Get<std::int32_t>();
+    if (auto v = value(f, parentCol); v.Is<std::int32_t>()) r.parentId = v.Get<std::int32_t>();
+    if (auto v = value(f, typeCol); v.Is<std::int16_t>()) r.type = v.Get<std::int16_t>();
+    if (auto v = value(f, flagsCol); v.Is<std::int32_t>()) r.flags = static_cast<std::uint32_t>(v.Get<std::int32_t>());
+    if (auto v = value(f, nameCol); v.Is<std::string>()) r.name = v.Get<std::string>();
+    rows.push_back(std::move(r));
+  }
+  return rows;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> WritableDatabase::FindTable(std::string_view name) {
+  for (const auto& r : ReadCatalog(*pager_, maps_))
+    if (r.type == kTableObject && SameName(r.name, name)) return static_cast<std::uint32_t>(r.id) & 0x00FFFFFFu;
+  return std::nullopt;
+}
+
+std::vector<std::string> WritableDatabase::UserTables() {
+  std::vector<std::string> names;
+  for (const auto& r : ReadCatalog(*pager_, maps_))
+    if (r.type == kTableObject && r.parentId == kTablesContainer && (r.flags & 0x80000002u) == 0) names.push_back(r.name);
+  return names;
+}
+
+TableWriter WritableDatabase::Table(std::string_view name) {
+  for (const auto& r : ReadCatalog(*pager_, maps_))
+    if (r.type == kTableObject && SameName(r.name, name))
+      return TableWriter(*pager_, maps_, r.name, static_cast<std::uint32_t>(r.id) & 0x00FFFFFFu);
+  throw JetError(ErrorKind::NotFound, "The Microsoft Jet database engine cannot find the input table or query '" +
+                                          std::string(name) + "'. Make sure it exists and that its name is spelled correctly.");
+}
+
+void WritableDatabase::CreateTable(const TableSpec& spec) {
+  WriteScope scope(*pager_);
+  if (FindTable(spec.name)) throw JetError(ErrorKind::Constraint, "Table '" + spec.name + "' already exists.");
+  const std::uint32_t tdef = maps_.Allocate();
+  std::uint8_t* p = pager_->Write(tdef);
+  std::fill(p, p + kPageSize, std::uint8_t{0});
+  p[0] = 0x02;
+  p[1] = 0x01;
+  AddTableDefinition(spec, kUserTable, tdef);
+  AddCatalogRow(static_cast<std::int32_t>(tdef), kTablesContainer, spec.name, kTableObject, 0, kDefaultOwner);
+  scope.Commit();
+}
+
+void WritableDatabase::AddColumn(std::string_view table, const ColumnSpec& spec) {
+  WriteScope scope(*pager_);
+  TableWriter t = Table(table);
+  TableDef def = t.Definition();
+  for (const auto& c : def.columns)
+    if (SameName(c.name, spec.name))
+      throw JetError(ErrorKind::Constraint, "Field '" + spec.name + "' already exists in table '" + t.Name() + "'.");
+  if (def.columns.size() >= 255) throw JetError(ErrorKind::Constraint, "Too many fields defined.");
+  Layout layout;
+  layout.fixedOffset = static_cast<std::uint16_t>(FixedAreaSize(def));
+  for (const auto& c : def.columns)
+    if (!c.IsFixedLength()) layout.varIndex = std::max<std::uint16_t>(layout.varIndex, static_cast<std::uint16_t>(c.varIndex + 1));
+  std::uint16_t number = def.maxColumns;
+  for (const auto& c : def.columns) number = std::max<std::uint16_t>(number, static_cast<std::uint16_t>(c.number + 1));
+  Column c = MakeColumn(spec, number, layout, def.tableType == kSystemTable);
+  if (c.IsLongValue()) {
+    c.ownedPagesMap = NewMapRow();
+    c.freePagesMap = NewMapRow();
+  }
+  SpliceColumn(*pager_, maps_, def, c);
+  scope.Commit();
+}
+
+std::int32_t WritableDatabase::Insert(std::string_view table, const NamedValues& values) {
+  WriteScope scope(*pager_);
+  const std::int32_t n = Table(table).Insert(values);
+  scope.Commit();
+  return n;
+}
+
+void WritableDatabase::Update(std::string_view table, RowId id, const NamedValues& values) {
+  WriteScope scope(*pager_);
+  Table(table).Update(id, values);
+  scope.Commit();
+}
+
+void WritableDatabase::Delete(std::string_view table, RowId id) {
+  WriteScope scope(*pager_);
+  Table(table).Delete(id);
+  scope.Commit();
+}
+
+}  // namespace vorenta::jet

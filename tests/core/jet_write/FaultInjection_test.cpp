@@ -1,0 +1,133 @@
+// Atomicity: for each kind of change, the k-th file operation (journal or
+// database; write, flush, truncate or removal) fails, for every k until the
+// change goes through; after reopening, the book holds exactly the old or
+// the new state and passes the structural check.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+
+#include "storage/jet/JetError.h"
+#include "storage/jet/Journal.h"
+#include "storage/jet/NewBook.h"
+#include "storage/jet/StructureCheck.h"
+#include "storage/jet/WritableDatabase.h"
+#include "tests/core/jet_write/TestBooks.h"
+
+namespace vorenta::jet::testing {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+struct State {
+  Rows data, pass;
+  std::size_t dataColumns = 0;
+  bool operator==(const State&) const = default;
+};
+
+State Read(const std::string& path) {
+  State s;
+  auto db = WritableDatabase::Open(path, kDbPassword);
+  s.data = ReadBackWriter(*db, "data");
+  s.pass = ReadBackWriter(*db, "Pass");
+  s.dataColumns = db->Table("data").Definition().columns.size();
+  return s;
+}
+
+struct Change {
+  const char* name;
+  std::function<void(WritableDatabase&)> run;
+};
+
+const Change kChanges[] = {
+    {"insert", [](WritableDatabase& db) {
+       db.Insert("data", {{"姓名", Value(std::string("王五"))}, {"备注", Value(LongNote(6000, 1))}});
+     }},
+    {"update that moves the row", [](WritableDatabase& db) {
+       db.Update("data", db.Table("data").RowIds()[0], {{"备注", Value(LongNote(20, 2))},
+                                                        {"地址", Value(LongNote(250, 2))},
+                                                        {"分类", Value(LongNote(250, 5))}});
+     }},
+    {"delete", [](WritableDatabase& db) { db.Delete("data", db.Table("data").RowIds()[1]); }},
+    {"alter table add", [](WritableDatabase& db) { db.AddColumn("data", {"附注", ColumnType::Memo}); }},
+    {"password update", [](WritableDatabase& db) {
+       db.Update("Pass", db.Table("Pass").RowIds()[0], {{"密码", Value(std::string("0123456789ABCDEF"))}});
+     }},
+};
+
+// Without `crash` the engine itself puts the old state back after the fault;
+// with it, every later operation fails too and the journal left behind is
+// rolled back when the book is opened again.
+class FaultInjectionTest : public ::testing::TestWithParam<std::tuple<Change, bool>> {};
+
+TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
+  const Change& change = std::get<0>(GetParam());
+  const bool crash = std::get<1>(GetParam());
+  TempFolder dir;
+  const std::string base = dir.Path("base.udb");
+  CreateBook(base, {kDbPassword, "E308B1BD2882775F"});
+  {
+    auto db = WritableDatabase::Open(base, kDbPassword);
+    WriteScope scope(db->Pages());
+    // Enough rows to fill several pages, so that changes touch many pages.
+    for (int i = 0; i < 60; ++i)
+      db->Table("data").Insert({{"姓名", Value("行" + std::to_string(i))}, {"地址", Value(LongNote(100, i))},
+                                {"备注", Value(LongNote(i % 2 ? 40 : 2000, i))}});
+    scope.Commit();
+  }
+  const State oldState = Read(base);
+  const std::string work = dir.Path("work.udb");
+  std::filesystem::copy_file(base, work);
+  {
+    auto db = WritableDatabase::Open(work, kDbPassword);
+    change.run(*db);
+  }
+  const State newState = Read(work);
+  ASSERT_FALSE(newState == oldState);
+
+  std::uint64_t failures = 0, journalsLeft = 0;
+  for (std::uint64_t k = 1; k < 500; ++k) {
+    std::filesystem::remove(work);
+    std::filesystem::copy_file(base, work);
+    FaultyFiles faulty(k, crash);
+    bool threw = false;
+    try {
+      auto db = WritableDatabase::Open(work, kDbPassword, faulty);
+      change.run(*db);
+    } catch (const JetError& e) {
+      threw = true;
+      EXPECT_EQ(e.Kind(), ErrorKind::Io) << e.what();
+    }
+    if (std::filesystem::exists(JournalPath(work))) ++journalsLeft;
+    const State after = Read(work);  // reopening rolls back a journal left behind
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(work)));
+    if (threw) {
+      ++failures;
+      EXPECT_TRUE(after == oldState || after == newState) << "fault at operation " << k;
+    } else {
+      EXPECT_TRUE(after == newState) << "operation " << k;
+    }
+    auto db = WritableDatabase::Open(work, kDbPassword);
+    const auto faults = CheckStructure(*db, {.exactFreeMaps = true});
+    EXPECT_TRUE(faults.empty()) << "fault at operation " << k << ": " << faults.size() << " faults, first: "
+                                << (faults.empty() ? "" : faults[0]);
+    if (!faulty.Fired()) break;
+  }
+  EXPECT_GE(failures, 4u) << "every change journals, writes, flushes and removes";
+  if (crash) {
+    EXPECT_GT(journalsLeft, 0u) << "some crashes must leave a journal to roll back";
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Changes, FaultInjectionTest,
+                         ::testing::Combine(::testing::ValuesIn(kChanges), ::testing::Bool()),
+                         [](const auto& param) {
+                           std::string n = std::get<0>(param.param).name;
+                           n += std::get<1>(param.param) ? "_crash" : "_fault";
+                           for (auto& c : n) if (c == ' ') c = '_';
+                           return n;
+                         });
+
+}  // namespace
+}  // namespace vorenta::jet::testing

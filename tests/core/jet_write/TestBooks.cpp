@@ -1,0 +1,67 @@
+#include "tests/core/jet_write/TestBooks.h"
+
+#include <random>
+
+#include "storage/jet/Database.h"
+
+namespace vorenta::jet::testing {
+namespace {
+
+std::string Text(const Value& v) {
+  if (v.IsNull()) return "NULL";
+  if (auto p = v.GetIf<std::string>()) return *p;
+  if (auto p = v.GetIf<std::int32_t>()) return std::to_string(*p);
+  if (auto p = v.GetIf<std::int16_t>()) return std::to_string(*p);
+  if (auto p = v.GetIf<bool>()) return *p ? "true" : "false";
+  return "?";
+}
+
+}  // namespace
+
+TempFolder::TempFolder() {
+  static std::mt19937_64 rng(std::random_device{}());
+  dir_ = std::filesystem::temp_directory_path() / ("vorenta-jw-" + std::to_string(rng()));
+  std::filesystem::create_directories(dir_);
+}
+
+TempFolder::~TempFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(dir_, ec);
+}
+
+std::vector<std::vector<std::string>> ReadBack(const std::string& path, const std::string& table) {
+  Database db = Database::Open(path, kDbPassword);
+  Table t = db.OpenTable(table);
+  std::vector<std::vector<std::string>> rows;
+  for (Cursor c = t.Scan(RowOrder::Jet); c.Next();) {
+    std::vector<std::string> row;
+    for (const auto& v : c.Values()) row.push_back(Text(v));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::vector<std::vector<std::string>> ReadBackWriter(WritableDatabase& db, const std::string& table) {
+  TableWriter t = db.Table(table);
+  std::vector<std::vector<std::string>> rows;
+  for (RowId id : t.RowIds()) {
+    std::vector<std::string> row;
+    for (const auto& v : t.ReadRow(id)) row.push_back(Text(v));
+    rows.push_back(row);
+  }
+  return rows;
+}
+
+std::string LongNote(std::size_t length, int seed) {
+  static const char* pieces[] = {"备注", "\"引号\"", "'单引号'", "\r\n", "line\n", "一", "Ünïcødé", "x", "通讯录"};
+  std::string out;
+  std::size_t chars = 0;
+  for (std::size_t i = 0; chars < length; ++i) {
+    const std::string p = pieces[(i * 7 + static_cast<std::size_t>(seed)) % 9];
+    out += p;
+    chars += p.size() >= 3 && static_cast<unsigned char>(p[0]) >= 0xE0 ? p.size() / 3 : p.size();
+  }
+  return out;
+}
+
+}  // namespace vorenta::jet::testing

@@ -1,0 +1,36 @@
+#pragma once
+// Helpers of the write-side tests: temporary books, a model of table data's
+// expected rows, and reading a book back through the read side.
+
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "storage/jet/WritableDatabase.h"
+
+namespace vorenta::jet::testing {
+
+constexpr const char* kDbPassword = "Qz7rTk2mWx9p";
+
+// A fresh folder under the system's temporary folder, removed at the end.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
+
+ private:
+  std::filesystem::path dir_;
+};
+
+// Every value of table `table`, rows in Jet's order, each row's values in
+// column order as text ("NULL" for null), read by the read side.
+std::vector<std::vector<std::string>> ReadBack(const std::string& path, const std::string& table);
+// The same through the write side's own decoding.
+std::vector<std::vector<std::string>> ReadBackWriter(WritableDatabase& db, const std::string& table);
+
+// A note with Chinese text, quotes, line breaks and `length` characters.
+std::string LongNote(std::size_t length, int seed);
+
+}  // namespace vorenta::jet::testing
