@@ -5,6 +5,12 @@ function(vorenta_warnings target)
                                            -Wconversion -Wno-sign-conversion)
   if(VORENTA_WERROR)
     target_compile_options(${target} PRIVATE -Werror)
+    # GCC 12's flow warnings misfire on std::optional and vector inlined at
+    # -O2 (its known false positives); they stay visible but do not fail.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized
+                             -Wno-error=array-bounds -Wno-error=stringop-overflow)
+    endif()
   endif()
   if(VORENTA_SANITIZE)
     target_compile_options(${target} PRIVATE -fsanitize=address,undefined
