@@ -2,6 +2,7 @@
 
 #include "records/Address.h"
 #include "records/CategoryFile.h"
+#include "storage/ConnectionString.h"
 #include "toolkit/DateFormat.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Seams.h"
@@ -197,6 +198,8 @@ void TForm1::CreateAboutTab() {
 }
 
 void TForm1::ConnectHandlers() {
+  onClose = [this] { FormClose(); };
+  Button_UpdateData.onClick = [this] { Button_UpdateDataClick(); };
   Timer1.onTimer = [this] { Timer1Timer(); };
   Timer_CloseMe.onTimer = [this] { Timer_CloseMeTimer(); };
 }
@@ -210,6 +213,8 @@ void TForm1::FormCreate() {
     return;
   }
   try {
+    ADOConnection1.SetConnectionString(
+        storage::BookConnectionString(folder, settings_.DatabasePassword));
     Timer_CheckLogin.SetEnabled(true);
     Button_UpdateData.Click();
     LoadCategoryLists();
@@ -219,6 +224,22 @@ void TForm1::FormCreate() {
     Timer_CloseMe.SetEnabled(true);
   }
   CoolTrayIcon1.SetVisible(true);
+}
+
+void TForm1::FormClose() { ADOConnection1.Close(); }
+
+void TForm1::Button_UpdateDataClick() {
+  // Gives a book made before the column existed its 地址, as the table's
+  // last column. On an upgraded book the refusal is the normal case, and a
+  // book that cannot be opened shows its error at its next use: every error
+  // is swallowed here.
+  try {
+    ADOQuery_EnCrypt.Close();
+    ADOQuery_EnCrypt.SetSQL("ALTER TABLE data ADD 地址 char(255)");
+    ADOQuery_EnCrypt.ExecSQL();
+    ADOQuery_EnCrypt.Close();
+  } catch (...) {
+  }
 }
 
 void TForm1::LoadCategoryLists() {

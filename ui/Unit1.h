@@ -5,6 +5,7 @@
 #include <string>
 
 #include "settings/Settings.h"
+#include "storage/Unit_DB.h"
 #include "toolkit/Application.h"
 #include "toolkit/ComCtrls.h"
 #include "toolkit/Components.h"
@@ -62,7 +63,14 @@ class TForm1 : public toolkit::Form {
   toolkit::Bevel Bevel1;
   toolkit::Label Label23, Label24, Label25, Label26, Label27;
 
-  // Non-visual components.
+  // Data access: the one connection and the query objects on it.
+  storage::TADOConnection ADOConnection1;
+  storage::TADOQuery ADOQuery1{ADOConnection1, "ADOQuery1"};
+  storage::TDataSource DataSource1{ADOQuery1};
+  storage::TADOQuery ADOQuery_Pass{ADOConnection1, "ADOQuery_Pass"};
+  storage::TADOQuery ADOQuery_EnCrypt{ADOConnection1, "ADOQuery_EnCrypt"};
+
+  // Other non-visual components.
   toolkit::Timer Timer1{{.interval = 1000, .enabled = true}};
   toolkit::Timer Timer_CloseMe{{.interval = 1000, .enabled = false}};
   toolkit::Timer Timer_CheckLogin{{.interval = 1000, .enabled = false}};
@@ -73,6 +81,8 @@ class TForm1 : public toolkit::Form {
 
   // Handlers.
   void FormCreate();
+  void FormClose();
+  void Button_UpdateDataClick();
   void Timer_CloseMeTimer();
   void Timer1Timer();
 

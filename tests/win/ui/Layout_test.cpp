@@ -104,7 +104,11 @@ TEST_F(MainWindowLayout, FirstTabShownAndPagesInOrder) {
     ASSERT_TRUE(TabCtrl_GetItem(f.PageControl1.Handle(), i, &item));
     EXPECT_EQ(toolkit::Narrow(caption), captions[i]);
   }
-  // Choosing another tab shows its sheet alone.
+  // The user choosing another tab shows its sheet alone.
+  SendMessageW(f.PageControl1.Handle(), WM_KEYDOWN, VK_RIGHT, 0);
+  EXPECT_EQ(f.PageControl1.ActivePageIndex(), 1);
+  EXPECT_TRUE(f.TabSheet2.Visible());
+  EXPECT_FALSE(f.TabSheet1.Visible());
   f.PageControl1.SetActivePageIndex(2);
   EXPECT_TRUE(f.TabSheet3.Visible());
   EXPECT_FALSE(f.TabSheet1.Visible());

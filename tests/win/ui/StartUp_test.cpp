@@ -52,6 +52,21 @@ TEST_F(StartUp, MissingCategoryFileIsWrittenFromTheBuiltInItems) {
   EXPECT_FALSE(form->Visible());
 }
 
+TEST_F(StartUp, ConnectionStringNamesTheBookBesideTheProgram) {
+  folder_.Write("_.udb", "not a Jet file");
+  auto form = Start();
+  const std::string folder = toolkit::Seams().programFolder();
+  EXPECT_EQ(form->ADOConnection1.ConnectionString(),
+            "Provider=Microsoft.Jet.OLEDB.4.0;Data Source=" + folder +
+                "_.udb;Persist Security Info=False;Jet OLEDB:Database Password=Qz7rTk2mWx9p");
+  // The upgrade was the first use: its failure on a foreign file stays silent,
+  // and start-up went on to the category lists.
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_FALSE(form->ADOConnection1.Connected());
+  EXPECT_TRUE(folder_.Exists("class.dat"));
+  EXPECT_EQ(folder_.Read("_.udb"), "not a Jet file");
+}
+
 TEST_F(StartUp, PresentCategoryFileReplacesTheBuiltInItems) {
   struct Case {
     const char* name;

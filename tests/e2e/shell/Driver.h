@@ -1,0 +1,71 @@
+#pragma once
+// Drives a running vorenta.exe from outside: a private copy of the program in
+// a scratch folder, its windows found by class, caption and position, and the
+// texts of its controls read across the process boundary.
+#include <windows.h>
+#include <commctrl.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace vorenta::e2e {
+
+// A scratch folder with its own copy of vorenta.exe; removed again.
+class ProgramFolder {
+ public:
+  ProgramFolder();
+  ~ProgramFolder();
+  const std::filesystem::path& Path() const { return path_; }
+  std::filesystem::path Exe() const { return path_ / L"vorenta.exe"; }
+  void Write(const std::string& name, const std::string& bytes) const;
+  std::string Read(const std::string& name) const;
+  bool Exists(const std::string& name) const;
+
+ private:
+  std::filesystem::path path_;
+};
+
+// One run of the program. The destructor closes its main window and, if it
+// does not end, terminates it.
+class ProgramRun {
+ public:
+  explicit ProgramRun(const std::filesystem::path& exe);
+  ~ProgramRun();
+  ProgramRun(const ProgramRun&) = delete;
+  ProgramRun& operator=(const ProgramRun&) = delete;
+
+  DWORD ProcessId() const { return info_.dwProcessId; }
+  bool Running() const;
+  // True when the process ended within `timeout`.
+  bool WaitForExit(std::chrono::milliseconds timeout) const;
+  DWORD ExitCode() const;
+  // A top-level window of this process with that class (and caption, when
+  // given); null after `timeout`.
+  HWND WaitForWindow(const wchar_t* className, std::chrono::milliseconds timeout,
+                     const wchar_t* caption = nullptr) const;
+  HWND FindWindow(const wchar_t* className, const wchar_t* caption = nullptr) const;
+  // Every top-level window of the process.
+  std::vector<HWND> Windows() const;
+
+  // A status bar's text lives in the program's memory: it is read through a
+  // buffer there.
+  std::string StatusPanelText(HWND statusBar, int panel) const;
+  std::vector<std::string> ComboItems(HWND combo) const;
+
+ private:
+  std::wstring RemoteText(HWND window, UINT message, WPARAM wParam) const;
+  PROCESS_INFORMATION info_{};
+};
+
+// A descendant of `root` with that class whose rectangle within its parent
+// has that top-left corner; null if none.
+HWND FindChildAt(HWND root, const wchar_t* className, int left, int top);
+// The text of a static control inside a message box.
+std::string MessageBoxText(HWND box);
+std::string WindowTextOf(HWND window);
+std::string Utf8(const std::wstring& wide);
+std::wstring Wide(const std::string& utf8);
+
+}  // namespace vorenta::e2e
