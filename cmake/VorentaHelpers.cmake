@@ -9,7 +9,8 @@ function(vorenta_warnings target)
     # -O2 (its known false positives); they stay visible but do not fail.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized
-                             -Wno-error=array-bounds -Wno-error=stringop-overflow)
+                             -Wno-error=array-bounds -Wno-error=stringop-overflow
+                             -Wno-error=stringop-overread)
     endif()
   endif()
   if(VORENTA_SANITIZE)
