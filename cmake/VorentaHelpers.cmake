@@ -10,7 +10,7 @@ function(vorenta_warnings target)
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
       target_compile_options(${target} PRIVATE -Wno-error=maybe-uninitialized
                              -Wno-error=array-bounds -Wno-error=stringop-overflow
-                             -Wno-error=stringop-overread)
+                             -Wno-error=stringop-overread -Wno-error=restrict)
     endif()
   endif()
   if(VORENTA_SANITIZE)
