@@ -84,9 +84,11 @@ std::vector<int> StatusBar::PanelRightEdges() const {
 }
 
 std::string StatusBar::PanelText(int panel) const {
-  const auto length = LOWORD(SendMessageW(Handle(), SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
+  const auto length =
+      LOWORD(SendMessageW(Handle(), SB_GETTEXTLENGTHW, static_cast<WPARAM>(panel), 0));
   std::wstring text(static_cast<size_t>(length) + 1, L'\0');
-  SendMessageW(Handle(), SB_GETTEXTW, static_cast<WPARAM>(panel), reinterpret_cast<LPARAM>(text.data()));
+  SendMessageW(Handle(), SB_GETTEXTW, static_cast<WPARAM>(panel),
+               reinterpret_cast<LPARAM>(text.data()));
   text.resize(length);
   return Narrow(text);
 }

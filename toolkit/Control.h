@@ -77,7 +77,7 @@ class Control {
     Rect rect;
     std::string text;
     bool visible = true;
-    int tabOrder = -1;  // -1: not in the tab order
+    int tabOrder = -1;           // -1: not in the tab order
     const Font* font = nullptr;  // null: the container's font
     Cursor cursor = Cursor::Default;
   };

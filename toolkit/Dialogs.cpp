@@ -19,9 +19,7 @@ int Box(const std::string& text, const std::string& caption, unsigned flags) {
 
 }  // namespace
 
-void ShowMessage(const std::string& text) {
-  Box(text, Application::Instance().Title(), MB_OK);
-}
+void ShowMessage(const std::string& text) { Box(text, Application::Instance().Title(), MB_OK); }
 
 bool ConfirmWarning(const std::string& text) {
   // The third button asked for as default does not exist in a Yes/No box;

@@ -1,8 +1,8 @@
 #include "toolkit/Font.h"
 
 #include <map>
-#include <string>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "toolkit/Text.h"

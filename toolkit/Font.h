@@ -10,7 +10,7 @@ constexpr COLORREF kWindowTextColor = CLR_INVALID;
 
 struct Font {
   const char* name = "宋体";  // UTF-8 face name
-  int height = 13;  // character height in pixels, without internal leading
+  int height = 13;            // character height in pixels, without internal leading
   COLORREF color = kWindowTextColor;
 };
 

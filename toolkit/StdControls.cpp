@@ -90,8 +90,8 @@ void Edit::Create(Container* parent, const EditArgs& args) {
 void Memo::Create(Container* parent, const MemoArgs& args) {
   CreateHandle({.parent = parent,
                 .className = WC_EDITW,
-                .style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN | TabStopStyle(args.tabOrder) |
-                         (args.verticalScrollBar ? WS_VSCROLL : 0),
+                .style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
+                         TabStopStyle(args.tabOrder) | (args.verticalScrollBar ? WS_VSCROLL : 0),
                 .exStyle = EdgeStyle(args.border),
                 .rect = args.rect,
                 .text = JoinLines(args.lines),
@@ -133,7 +133,8 @@ std::vector<std::string> ComboBox::Items() const {
   std::vector<std::string> items;
   const auto count = SendMessageW(Handle(), CB_GETCOUNT, 0, 0);
   for (WPARAM i = 0; i < static_cast<WPARAM>(count); ++i) {
-    std::wstring item(static_cast<size_t>(SendMessageW(Handle(), CB_GETLBTEXTLEN, i, 0)) + 1, L'\0');
+    std::wstring item(static_cast<size_t>(SendMessageW(Handle(), CB_GETLBTEXTLEN, i, 0)) + 1,
+                      L'\0');
     const auto length =
         SendMessageW(Handle(), CB_GETLBTEXT, i, reinterpret_cast<LPARAM>(item.data()));
     item.resize(static_cast<size_t>(length > 0 ? length : 0));
@@ -229,7 +230,8 @@ LRESULT Bevel::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
 void Image::Create(Container* parent, const ImageArgs& args) {
   bitmap_ = args.bitmap;
   RegisterOwnClass(L"TImage");
-  CreateHandle({.parent = parent, .className = L"TImage", .rect = args.rect, .cursor = args.cursor});
+  CreateHandle(
+      {.parent = parent, .className = L"TImage", .rect = args.rect, .cursor = args.cursor});
 }
 
 LRESULT Image::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
@@ -243,8 +245,8 @@ LRESULT Image::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         HGDIOBJ old = SelectObject(source, bitmap_);
         SetStretchBltMode(dc, HALFTONE);
         SetBrushOrgEx(dc, 0, 0, nullptr);
-        StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, info.bmWidth,
-                   info.bmHeight, SRCCOPY);
+        StretchBlt(dc, 0, 0, client.right, client.bottom, source, 0, 0, info.bmWidth, info.bmHeight,
+                   SRCCOPY);
         SelectObject(source, old);
         DeleteDC(source);
       });

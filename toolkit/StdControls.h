@@ -91,7 +91,9 @@ class ComboBox : public Control {
   std::vector<std::string> Items() const;
   void SetItems(const std::vector<std::string>& items);
   int ItemIndex() const { return static_cast<int>(SendMessageW(Handle(), CB_GETCURSEL, 0, 0)); }
-  void SetItemIndex(int index) { SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0); }
+  void SetItemIndex(int index) {
+    SendMessageW(Handle(), CB_SETCURSEL, static_cast<WPARAM>(index), 0);
+  }
   // Fired when the text is edited and when an item is chosen from the list.
   std::function<void()> onChange;
 

@@ -8,5 +8,6 @@
 #define UNICODE
 #endif
 #include <windows.h>
+// Needs the declarations above.
 #include <commctrl.h>
 #include <windowsx.h>

@@ -5,10 +5,10 @@
 namespace vorenta::ui {
 
 struct Artwork {
-  HBITMAP banner;      // 716x56
-  HBITMAP about;       // 300x296
-  HICON windowIcon;    // 16x16
-  HICON trayIcon;      // 32x32
+  HBITMAP banner;    // 716x56
+  HBITMAP about;     // 300x296
+  HICON windowIcon;  // 16x16
+  HICON trayIcon;    // 32x32
 };
 
 // Null members where the executable carries no such resource.

@@ -44,7 +44,8 @@ TForm1::TForm1(const settings::Settings& settings)
 TForm1::~TForm1() { DestroyHandle(); }
 
 void TForm1::CreateTopLevel() {
-  Image2.Create(this, {.rect = {0, 0, 716, 56}, .bitmap = TheArtwork().banner, .cursor = Cursor::Help});
+  Image2.Create(this,
+                {.rect = {0, 0, 716, 56}, .bitmap = TheArtwork().banner, .cursor = Cursor::Help});
   PageControl1.Create(this, {.rect = {0, 56, 716, 473}, .tabOrder = 0});
   PageControl1.AddPage(TabSheet1, "Tramelo管理");
   PageControl1.AddPage(TabSheet2, "软件设置");
@@ -71,7 +72,8 @@ void TForm1::CreateRecordsTab() {
                    .text = "姓名",
                    .items = {"姓名", "QQ", "手机", "电话", "地址", "邮箱", "主页", "备注"},
                    .tabOrder = 5});
-  searchkeyword.Create(&GroupBox1, {.rect = {80, 15, 217, 21}, .text = "请输入搜索关键词", .tabOrder = 3});
+  searchkeyword.Create(&GroupBox1,
+                       {.rect = {80, 15, 217, 21}, .text = "请输入搜索关键词", .tabOrder = 3});
   Button_Search.Create(&GroupBox1, {.rect = {300, 13, 53, 23}, .caption = "搜索", .tabOrder = 2});
   Label16.Create(&GroupBox1, {.rect = {360, 18, 65, 13}, .caption = "按分类查看"});
   ComboBoxClass.Create(&GroupBox1, {.rect = {431, 14, 138, 21}, .tabOrder = 4});
@@ -95,9 +97,8 @@ void TForm1::CreateEditorPanel() {
     e.Create(panel, {.rect = rect, .tabOrder = tabOrder, .border = false});
   };
   label(Label6, {7, 16, 26, 13}, "分类");
-  Edit_FenLei.Create(panel, {.rect = {40, 12, 164, 21},
-                             .items = records::DefaultCategories(),
-                             .tabOrder = 0});
+  Edit_FenLei.Create(
+      panel, {.rect = {40, 12, 164, 21}, .items = records::DefaultCategories(), .tabOrder = 0});
   Button_Edit_FenLei_add.Create(panel, {.rect = {204, 11, 20, 20}, .caption = "+", .tabOrder = 1});
   Button_Edit_FenLei_Del.Create(panel, {.rect = {224, 11, 20, 20}, .caption = "-", .tabOrder = 2});
   label(Label1, {7, 39, 26, 13}, "姓名");
@@ -142,9 +143,11 @@ void TForm1::CreateSettingsTab() {
   Edit_Pass_A.Create(&GroupBox3, {.rect = {78, 28, 121, 21}, .tabOrder = 0, .passwordChar = L'*'});
   Label9.Create(&GroupBox3, {.rect = {20, 64, 52, 13}, .caption = "确认密码"});
   Edit_Pass_B.Create(&GroupBox3, {.rect = {78, 60, 121, 21}, .tabOrder = 1, .passwordChar = L'*'});
-  Label17.Create(&GroupBox3, {.rect = {8, 96, 242, 13}, .caption = "密码可以是全数字/全字母/数字+字母组合"});
+  Label17.Create(&GroupBox3,
+                 {.rect = {8, 96, 242, 13}, .caption = "密码可以是全数字/全字母/数字+字母组合"});
   Button7.Create(&GroupBox3, {.rect = {240, 26, 75, 25}, .caption = "确定", .tabOrder = 2});
-  Button_PassCleal.Create(&GroupBox3, {.rect = {240, 58, 75, 25}, .caption = "重置", .tabOrder = 3});
+  Button_PassCleal.Create(&GroupBox3,
+                          {.rect = {240, 58, 75, 25}, .caption = "重置", .tabOrder = 3});
   Button11.Create(&GroupBox6, {.rect = {8, 19, 88, 25}, .caption = "压缩修复", .tabOrder = 0});
   Label21.Create(&GroupBox6, {.rect = {112, 24, 65, 13}, .caption = "压缩数据库"});
   Button9.Create(&GroupBox5, {.rect = {8, 21, 89, 25}, .caption = "清空数据", .tabOrder = 0});
@@ -159,7 +162,8 @@ void TForm1::CreateAboutTab() {
   GroupBox2.Create(&TabSheet3, {.rect = {0, 0, 708, 445}, .tabOrder = 0});
   auto* box = &GroupBox2;
   Image1.Create(box, {.rect = {24, 24, 185, 177}, .bitmap = TheArtwork().about});
-  Label10.Create(box, {.rect = {264, 24, 152, 16}, .caption = "软件名称 Vorenta", .font = &kAboutLabel});
+  Label10.Create(box,
+                 {.rect = {264, 24, 152, 16}, .caption = "软件名称 Vorenta", .font = &kAboutLabel});
   Label11.Create(box, {.rect = {264, 56, 64, 16}, .caption = "当前版本", .font = &kAboutLabel});
   EditVer.Create(box, {.rect = {337, 54, 121, 21},
                        .text = "1.01.2010.0513",
@@ -180,10 +184,11 @@ void TForm1::CreateAboutTab() {
   Label15.Create(box, {.rect = {265, 187, 160, 16},
                        .caption = "邮箱 " + settings_.SupportEmail,
                        .font = &kAboutLabel});
-  Memo1.Create(box, {.rect = {24, 208, 497, 111},
-                     .lines = {"更新说明:", "1.修复了win7下不能正常生成快捷方式的问题", "2.修正了一个小bug"},
-                     .tabOrder = 1,
-                     .border = false});
+  Memo1.Create(
+      box, {.rect = {24, 208, 497, 111},
+            .lines = {"更新说明:", "1.修复了win7下不能正常生成快捷方式的问题", "2.修正了一个小bug"},
+            .tabOrder = 1,
+            .border = false});
   Bevel1.Create(box, {.rect = {24, 312, 497, 17}});
   toolkit::Label* links[] = {&Label23, &Label24, &Label25, &Label26, &Label27};
   for (size_t i = 0; i < std::size(links); ++i) {

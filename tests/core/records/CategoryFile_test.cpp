@@ -29,15 +29,15 @@ TEST(CategoryFile, LineBreakRules) {
       {"", {}},
       {"a", {"a"}},
       {"a\r\n", {"a"}},
-      {"a\nb\n", {"a", "b"}},          // another editor's LF ends
-      {"a\rb", {"a", "b"}},            // lone CR, no break after the last line
+      {"a\nb\n", {"a", "b"}},  // another editor's LF ends
+      {"a\rb", {"a", "b"}},    // lone CR, no break after the last line
       {"a\r\n\r\nb\r\n", {"a", "", "b"}},
       {"a\r\n\r\n", {"a", ""}},
       {"\r\n", {""}},
-      {"\n\r", {"", ""}},              // LF then a lone CR: two breaks
+      {"\n\r", {"", ""}},  // LF then a lone CR: two breaks
       {std::string("a\r\nb\0c\r\n", 8), {"a", "b"}},
       {std::string("\0a", 2), {}},
-      {" x \r\n", {" x "}},            // never trimmed
+      {" x \r\n", {" x "}},  // never trimmed
   };
   for (const auto& c : cases) EXPECT_EQ(ParseCategoryText(c.text), c.items) << c.text;
 }

@@ -42,7 +42,8 @@ std::wstring Wide(const std::string& utf8) {
 ProgramFolder::ProgramFolder() {
   static int counter = 0;
   path_ = std::filesystem::temp_directory_path() /
-          (L"vorenta-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(++counter));
+          (L"vorenta-e2e-" + std::to_wstring(GetCurrentProcessId()) + L"-" +
+           std::to_wstring(++counter));
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
   if (!CopyFileW(Wide(VORENTA_EXE_PATH).c_str(), Exe().c_str(), FALSE))
@@ -56,6 +57,23 @@ ProgramFolder::~ProgramFolder() {
 
 void ProgramFolder::Write(const std::string& name, const std::string& bytes) const {
   std::ofstream(path_ / Wide(name), std::ios::binary) << bytes;
+}
+
+void ProgramFolder::CreateBook(const std::string& password) const {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  std::wstring commandLine = L"udbtool.exe create \"" + (path_ / L"_.udb").wstring() +
+                             L"\" --password " + Wide(password);
+  if (!CreateProcessW(Wide(UDBTOOL_EXE_PATH).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
+                      CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
+    throw std::runtime_error("cannot start " UDBTOOL_EXE_PATH);
+  WaitForSingleObject(info.hProcess, 30000);
+  DWORD code = 1;
+  GetExitCodeProcess(info.hProcess, &code);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  if (code != 0) throw std::runtime_error("udbtool create failed");
 }
 
 std::string ProgramFolder::Read(const std::string& name) const {
@@ -128,7 +146,8 @@ HWND ProgramRun::FindWindow(const wchar_t* className, const wchar_t* caption) co
 HWND ProgramRun::WaitForWindow(const wchar_t* className, std::chrono::milliseconds timeout,
                                const wchar_t* caption) const {
   HWND found = nullptr;
-  WaitUntil(timeout, [&] { return (found = FindWindow(className, caption)) != nullptr || !Running(); });
+  WaitUntil(timeout,
+            [&] { return (found = FindWindow(className, caption)) != nullptr || !Running(); });
   return found;
 }
 
@@ -141,8 +160,8 @@ std::wstring ProgramRun::RemoteText(HWND window, UINT message, WPARAM wParam) co
   if (!process) throw std::runtime_error("OpenProcess failed");
   void* remote = VirtualAllocEx(process, nullptr, kBytes, MEM_COMMIT, PAGE_READWRITE);
   std::wstring text(kBytes / sizeof(wchar_t), L'\0');
-  const auto length = static_cast<size_t>(LOWORD(
-      SendMessageW(window, message, wParam, reinterpret_cast<LPARAM>(remote))));
+  const auto length = static_cast<size_t>(
+      LOWORD(SendMessageW(window, message, wParam, reinterpret_cast<LPARAM>(remote))));
   SIZE_T read = 0;
   ReadProcessMemory(process, remote, text.data(), kBytes, &read);
   VirtualFreeEx(process, remote, 0, MEM_RELEASE);

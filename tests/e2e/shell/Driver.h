@@ -3,6 +3,7 @@
 // a scratch folder, its windows found by class, caption and position, and the
 // texts of its controls read across the process boundary.
 #include <windows.h>
+// Needs the declarations above.
 #include <commctrl.h>
 
 #include <chrono>
@@ -20,6 +21,8 @@ class ProgramFolder {
   const std::filesystem::path& Path() const { return path_; }
   std::filesystem::path Exe() const { return path_ / L"vorenta.exe"; }
   void Write(const std::string& name, const std::string& bytes) const;
+  // A new, empty book "_.udb" made by udbtool, with that management password.
+  void CreateBook(const std::string& password) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
 

@@ -4,6 +4,7 @@
 // so that a screenshot can be taken.
 #include <gtest/gtest.h>
 #include <windows.h>
+// Needs the declarations above.
 #include <commctrl.h>
 
 #include <cwchar>

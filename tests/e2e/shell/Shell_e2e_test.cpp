@@ -15,9 +15,7 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Until the engine can create books, start-up only asks whether the file is
-// there: the schema upgrade swallows every error of a file it cannot open.
-constexpr char kBookStandIn[] = "stands in for a book";
+constexpr char kManagementPassword[] = "abc123";
 
 std::filesystem::path DesktopShortcut() {
   wchar_t desktop[MAX_PATH] = {};
@@ -30,7 +28,7 @@ HWND WaitForStartUp(const ProgramRun& run) { return run.WaitForWindow(L"TForm2",
 
 TEST(Shell, SecondStartEndsAtOnceWithNoWindowWhileTheFirstRunsOn) {
   ProgramFolder folder;
-  folder.Write("_.udb", kBookStandIn);
+  folder.CreateBook(kManagementPassword);
   ProgramRun first(folder.Exe());
   ASSERT_NE(WaitForStartUp(first), nullptr);
   HWND firstMain = first.FindWindow(L"TForm1");
@@ -75,7 +73,7 @@ TEST(Shell, MissingBookShowsTheMessageAndEndsAboutASecondAfterItIsClosed) {
 
 TEST(Shell, MissingCategoryFileIsCreatedWithTheSixDefaultsAndBothListsShowThem) {
   ProgramFolder folder;
-  folder.Write("_.udb", kBookStandIn);
+  folder.CreateBook(kManagementPassword);
   ProgramRun run(folder.Exe());
   ASSERT_NE(WaitForStartUp(run), nullptr);
   const std::string bytes = folder.Read("class.dat");
@@ -92,7 +90,7 @@ TEST(Shell, MissingCategoryFileIsCreatedWithTheSixDefaultsAndBothListsShowThem) 
 
 TEST(Shell, PresentCategoryFileReplacesTheBuiltInItems) {
   ProgramFolder folder;
-  folder.Write("_.udb", kBookStandIn);
+  folder.CreateBook(kManagementPassword);
   const std::string bytes = "\xBC\xD2\xC8\xCB\r\n\xC5\xF3\xD3\xD1\n";  // 家人, 朋友 (LF last)
   folder.Write("class.dat", bytes);
   ProgramRun run(folder.Exe());
@@ -106,7 +104,7 @@ TEST(Shell, PresentCategoryFileReplacesTheBuiltInItems) {
 
 TEST(Shell, MainWindowStaysHiddenAndTheClockTakesOverItsPanel) {
   ProgramFolder folder;
-  folder.Write("_.udb", kBookStandIn);
+  folder.CreateBook(kManagementPassword);
   ProgramRun run(folder.Exe());
   ASSERT_NE(WaitForStartUp(run), nullptr);
   HWND main = run.FindWindow(L"TForm1");

@@ -40,8 +40,9 @@ BoxRecorder::~BoxRecorder() { toolkit::ResetSeams(); }
 
 ProgramFolder::ProgramFolder() {
   static int counter = 0;
-  path_ = std::filesystem::temp_directory_path() /
-          ("vorenta-win-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter));
+  path_ =
+      std::filesystem::temp_directory_path() /
+      ("vorenta-win-" + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(++counter));
   std::filesystem::remove_all(path_);
   std::filesystem::create_directories(path_);
   const std::string folder = toolkit::Narrow(path_.wstring()) + "\\";

@@ -10,7 +10,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
 #include "toolkit/StdControls.h"
-
+// Needs the declarations that the toolkit's headers bring.
 #include <shellapi.h>
 
 namespace vorenta::toolkit {
@@ -18,7 +18,11 @@ namespace {
 
 class TestForm : public Form {
  public:
-  TestForm() : Form({.className = L"TTestForm", .caption = "test", .clientWidth = 300, .clientHeight = 200}) {}
+  TestForm()
+      : Form({.className = L"TTestForm",
+              .caption = "test",
+              .clientWidth = 300,
+              .clientHeight = 200}) {}
 };
 
 TEST(ErrorReport, AnExceptionLeavingAHandlerIsReportedAndTheProgramCarriesOn) {

@@ -1,10 +1,11 @@
 // The grid over a data set of 100,000 rows: titles, the indicator, widths and
 // visibility, the current row in both directions, and a replaced window
 // procedure.
+#include "toolkit/DataGrid.h"
+
 #include <gtest/gtest.h>
 
 #include "tests/win/support/WinTestSupport.h"
-#include "toolkit/DataGrid.h"
 #include "toolkit/Form.h"
 #include "toolkit/Text.h"
 
@@ -46,7 +47,10 @@ class Rows : public GridData {
 class Grid : public ::testing::Test {
  protected:
   Grid()
-      : form_({.className = L"TGridForm", .caption = "grid", .clientWidth = 704, .clientHeight = 300}) {
+      : form_({.className = L"TGridForm",
+               .caption = "grid",
+               .clientWidth = 704,
+               .clientHeight = 300}) {
     grid_.Create(&form_, {.rect = {2, 2, 700, 290}, .tabOrder = 0});
     grid_.SetDataSource(&rows_);
   }
@@ -82,7 +86,7 @@ TEST_F(Grid, WidthsAndVisibility) {
   grid_.SetColumnWidth(2, 60);
   grid_.SetColumnVisible(2, false);
   EXPECT_FALSE(grid_.Column(2).visible);
-  EXPECT_EQ(grid_.Column(2).width, 60);  // kept while hidden
+  EXPECT_EQ(grid_.Column(2).width, 60);                                   // kept while hidden
   EXPECT_EQ(Header_GetItemCount(ListView_GetHeader(grid_.Handle())), 3);  // indicator + 2
   EXPECT_EQ(ListView_GetColumnWidth(grid_.Handle(), 1), 40);
   EXPECT_EQ(ListView_GetColumnWidth(grid_.Handle(), 0), DataGrid::kIndicatorWidth);

@@ -163,8 +163,9 @@ TEST_F(MainWindowLayout, RecordsTab) {
       {"Button2", f.Button2, g4, "修改", {632, 64, 57, 25}},
       {"Button3", f.Button3, g4, "删除", {632, 104, 57, 25}},
   });
-  EXPECT_EQ(f.ComboBoxSeachClass.Items(),
-            (std::vector<std::string>{"姓名", "QQ", "手机", "电话", "地址", "邮箱", "主页", "备注"}));
+  EXPECT_EQ(
+      f.ComboBoxSeachClass.Items(),
+      (std::vector<std::string>{"姓名", "QQ", "手机", "电话", "地址", "邮箱", "主页", "备注"}));
   EXPECT_TRUE(f.Edit_BianHao.ReadOnly());
   EXPECT_TRUE(GetWindowLongPtrW(f.Memo_BeiZhu.Handle(), GWL_STYLE) & WS_VSCROLL);
   EXPECT_EQ(TextColor(f.Label6.GetFont()), RGB(0, 0, 255));
@@ -187,7 +188,11 @@ TEST_F(MainWindowLayout, SettingsTab) {
       {"Button11", f.Button11, f.GroupBox6, "压缩修复", {8, 19, 88, 25}},
       {"Label21", f.Label21, f.GroupBox6, "压缩数据库", {112, 24, 65, 13}},
       {"Button9", f.Button9, f.GroupBox5, "清空数据", {8, 21, 89, 25}},
-      {"Label18", f.Label18, f.GroupBox5, "该操作将清空数据库中所有数据,请慎用.", {112, 27, 235, 13}},
+      {"Label18",
+       f.Label18,
+       f.GroupBox5,
+       "该操作将清空数据库中所有数据,请慎用.",
+       {112, 27, 235, 13}},
   });
   EXPECT_EQ(TextColor(f.Label18.GetFont()), RGB(255, 0, 0));
   // Typed characters show as "*" and never as themselves.
@@ -212,7 +217,10 @@ TEST_F(MainWindowLayout, AboutTab) {
       {"Label13", f.Label13, g2, "官方论坛 bbs.halvaro.example", {264, 122, 168, 16}},
       {"Label14", f.Label14, g2, "QQ群 10001", {265, 153, 104, 16}},
       {"Label15", f.Label15, g2, "邮箱 support@halvaro.example", {265, 187, 160, 16}},
-      {"Memo1", f.Memo1, g2, "更新说明:\r\n1.修复了win7下不能正常生成快捷方式的问题\r\n2.修正了一个小bug",
+      {"Memo1",
+       f.Memo1,
+       g2,
+       "更新说明:\r\n1.修复了win7下不能正常生成快捷方式的问题\r\n2.修正了一个小bug",
        {24, 208, 497, 111}},
       {"Bevel1", f.Bevel1, g2, "", {24, 312, 497, 17}},
       {"Label23", f.Label23, g2, "伙伴网站一", {64, 336, 65, 13}},
@@ -255,7 +263,8 @@ TEST_F(MainWindowLayout, TrayIconAndMenu) {
     wchar_t text[64] = {};
     GetMenuStringW(menu, static_cast<UINT>(i), text, 64, MF_BYPOSITION);
     EXPECT_EQ(toolkit::Narrow(text), expected[i]) << i;
-    const bool separator = (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
+    const bool separator =
+        (GetMenuState(menu, static_cast<UINT>(i), MF_BYPOSITION) & MF_SEPARATOR) != 0;
     EXPECT_EQ(separator, expected[i][0] == '\0') << i;
   }
   EXPECT_TRUE(f.Timer1.Enabled());

@@ -4,7 +4,10 @@
 
 #include <filesystem>
 
+#include "crypto/Unit_DESCrypt.h"
 #include "records/CategoryFile.h"
+#include "storage/jet/NewBook.h"
+#include "toolkit/Text.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "ui/Unit1.h"
 
@@ -67,6 +70,20 @@ TEST_F(StartUp, ConnectionStringNamesTheBookBesideTheProgram) {
   EXPECT_EQ(folder_.Read("_.udb"), "not a Jet file");
 }
 
+TEST_F(StartUp, ARealBookIsOpenedByTheUpgradeAndClosedByTheCloseHandler) {
+  const std::string book = toolkit::Narrow((folder_.Path() / L"_.udb").wstring());
+  jet::CreateBook(book, {.databasePassword = settings::Settings{}.DatabasePassword,
+                         .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
+  auto form = Start();
+  // The book already has 地址: the upgrade's refusal stays silent, but it
+  // was the connection's first use.
+  EXPECT_TRUE(boxes_.Boxes().empty());
+  EXPECT_TRUE(form->ADOConnection1.Connected());
+  EXPECT_FALSE(form->ADOQuery_EnCrypt.Active());
+  form->FormClose();
+  EXPECT_FALSE(form->ADOConnection1.Connected());
+}
+
 TEST_F(StartUp, PresentCategoryFileReplacesTheBuiltInItems) {
   struct Case {
     const char* name;
@@ -92,7 +109,8 @@ TEST_F(StartUp, PresentCategoryFileReplacesTheBuiltInItems) {
 
 TEST_F(StartUp, UnusableCategoryFileEndsStartUpWithTheSupportMessage) {
   folder_.Write("_.udb", "present");
-  std::filesystem::create_directory(folder_.Path() / "class.dat");  // can be neither read nor written
+  std::filesystem::create_directory(folder_.Path() /
+                                    "class.dat");  // can be neither read nor written
   auto form = Start();
   ASSERT_EQ(boxes_.Boxes().size(), 1u);
   EXPECT_EQ(boxes_.Boxes()[0].text, "程序发生未知错误,请联系客服 QQ10000 ");
