@@ -25,18 +25,54 @@ constexpr int kMaxDepth = 16;
                  "The database is damaged: index page " + std::to_string(page) + " " + what + ".");
 }
 
-std::size_t EntrySize(const IndexEntry& e, bool leaf) { return e.key.size() + 4 + (leaf ? 0 : 4); }
+// Byte order of keys, written out: GCC's -O2 warns falsely on the vector <.
+int CompareKeys(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+  const std::size_t n = std::min(a.size(), b.size());
+  for (std::size_t i = 0; i < n; ++i)
+    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+  return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+std::vector<std::uint8_t> EntryBytes(const IndexEntry& e, bool leaf) {
+  std::vector<std::uint8_t> b = e.key;
+  b.resize(e.key.size() + 4);
+  PutU24BE(b.data(), e.key.size(), e.page);
+  b[e.key.size() + 3] = e.slot;
+  if (!leaf) {
+    b.resize(b.size() + 4);
+    PutU32BE(b.data(), b.size() - 4, e.child);
+  }
+  return b;
+}
+
+// The shared prefix: what every entry has in common with the first, leaving
+// each later entry at least one byte of its own.
+std::size_t SharedPrefix(const std::vector<std::vector<std::uint8_t>>& entries) {
+  if (entries.size() < 2) return 0;
+  std::size_t prefix = entries[0].size();
+  for (std::size_t i = 1; i < entries.size(); ++i) {
+    std::size_t k = 0;
+    while (k < prefix && k + 1 < entries[i].size() && entries[i][k] == entries[0][k]) ++k;
+    prefix = k;
+  }
+  return prefix;
+}
 
 std::size_t Used(const IndexNode& n) {
+  std::vector<std::vector<std::uint8_t>> entries;
   std::size_t used = 0;
-  for (const auto& e : n.entries) used += EntrySize(e, n.leaf);
-  return used;
+  for (const auto& e : n.entries) {
+    entries.push_back(EntryBytes(e, n.leaf));
+    used += entries.back().size();
+  }
+  const std::size_t prefix = SharedPrefix(entries);
+  return used - prefix * (entries.empty() ? 0 : entries.size() - 1);
 }
 
 }  // namespace
 
 bool IndexEntry::operator<(const IndexEntry& o) const {
-  if (key != o.key) return key < o.key;
+  if (const int c = CompareKeys(key, o.key); c != 0) return c < 0;
   if (page != o.page) return page < o.page;
   return slot < o.slot;
 }
@@ -90,17 +126,17 @@ void WriteIndexNode(Pager& pager, const IndexNode& n) {
   PutU32(p, kPrevOffset, n.prev);
   PutU32(p, kNextOffset, n.next);
   PutU32(p, kTailOffset, 0);
+  std::vector<std::vector<std::uint8_t>> entries;
+  for (const auto& e : n.entries) entries.push_back(EntryBytes(e, n.leaf));
+  const std::size_t prefix = SharedPrefix(entries);
+  PutU16(p, kPrefixOffset, static_cast<std::uint32_t>(prefix));
   std::size_t at = 0;
-  for (const auto& e : n.entries) {
-    std::memcpy(p + kEntriesOffset + at, e.key.data(), e.key.size());
-    at += e.key.size();
-    PutU24BE(p, kEntriesOffset + at, e.page);
-    p[kEntriesOffset + at + 3] = e.slot;
-    at += 4;
-    if (!n.leaf) {
-      PutU32BE(p, kEntriesOffset + at, e.child);
-      at += 4;
-    }
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    const std::size_t skip = i == 0 ? 0 : prefix;
+    const std::size_t size = entries[i].size() - skip;
+    if (at + size > kEntryRoom) Bad(n.page, "would overflow (engine fault)");
+    std::memcpy(p + kEntriesOffset + at, entries[i].data() + skip, size);
+    at += size;
     p[kBitmapOffset + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
   }
   PutU16(p, 2, static_cast<std::uint32_t>(kEntryRoom - at));
@@ -131,6 +167,10 @@ std::vector<IndexTree::Step> IndexTree::PathTo(const IndexEntry& entry, IndexNod
   IndexNode node = ReadIndexNode(pager_, root_);
   while (!node.leaf) {
     if (node.entries.empty()) Bad(node.page, "is an intermediate page without entries");
+    if (node.tail != 0 && node.tail != node.entries.back().child)
+      throw JetError(ErrorKind::Unsupported,
+                     "The engine cannot change an index that uses Jet's tail pages (index page " +
+                         std::to_string(node.page) + "); compact the database first.");
     if (path.size() >= kMaxDepth) Bad(root_, "heads a tree that is too deep");
     std::size_t i = 0;
     while (i + 1 < node.entries.size() && node.entries[i] < entry) ++i;
@@ -170,7 +210,13 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
     if (!FitsPage(node)) {
       // Appending at the end of the index keeps the left page full (keys
       // mostly grow); otherwise split in the middle.
-      const std::size_t keep = node.entries.size() / 2;
+      std::size_t keep = node.entries.size() / 2;
+      if (!isRoot && node.next == 0) {
+        // The rightmost page: keys mostly arrive at the end, so keep this page full.
+        IndexNode left = node;
+        left.entries.pop_back();
+        if (FitsPage(left)) keep = left.entries.size();
+      }
       if (isRoot) {
         IndexNode left = node, right = node;
         left.page = NewPage();
@@ -264,7 +310,7 @@ bool IndexTree::ContainsKey(const std::vector<std::uint8_t>& key) {
   for (int hops = 0; hops < 2; ++hops) {
     for (const auto& e : leaf.entries) {
       if (e.key == key) return true;
-      if (key < e.key) return false;
+      if (CompareKeys(key, e.key) < 0) return false;
     }
     if (leaf.next == 0) return false;
     leaf = ReadIndexNode(pager_, leaf.next);
@@ -284,15 +330,38 @@ void IndexTree::Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* 
   for (const auto& e : node.entries) Collect(e.child, depth + 1, entries, pages);
 }
 
+// Leaves are walked along their next links from the leftmost one, so that
+// leaves Jet appended through its tail shortcut are found too.
 std::vector<IndexEntry> IndexTree::AllEntries() {
   std::vector<IndexEntry> entries;
-  Collect(root_, 0, &entries, nullptr);
+  std::vector<std::uint32_t> intermediates;
+  IndexNode node = ReadIndexNode(pager_, root_);
+  for (int depth = 0; !node.leaf; ++depth) {
+    if (depth > kMaxDepth || node.entries.empty()) Bad(node.page, "heads a damaged tree");
+    node = ReadIndexNode(pager_, node.entries.front().child);
+  }
+  std::vector<std::uint32_t> seen;
+  while (true) {
+    seen.push_back(node.page);
+    entries.insert(entries.end(), node.entries.begin(), node.entries.end());
+    if (node.next == 0) break;
+    if (seen.size() > pager_.PageCount() || std::find(seen.begin(), seen.end(), node.next) != seen.end())
+      Bad(node.page, "links its leaves in a loop");
+    node = ReadIndexNode(pager_, node.next);
+  }
   return entries;
 }
 
 std::vector<std::uint32_t> IndexTree::AllPages() {
   std::vector<std::uint32_t> pages;
   Collect(root_, 0, nullptr, &pages);
+  // Leaves reached only through the leaf chain (Jet's tail pages).
+  IndexNode node = ReadIndexNode(pager_, root_);
+  while (!node.leaf && !node.entries.empty()) node = ReadIndexNode(pager_, node.entries.front().child);
+  for (std::size_t hops = 0; node.next != 0 && hops < pager_.PageCount(); ++hops) {
+    if (std::find(pages.begin(), pages.end(), node.next) == pages.end()) pages.push_back(node.next);
+    node = ReadIndexNode(pager_, node.next);
+  }
   return pages;
 }
 

@@ -120,7 +120,10 @@ void LongValues::Free(const Column& column, std::span<const std::uint8_t> field)
   for (std::uint32_t ptr : Rows(field)) {
     const std::uint32_t page = ptr >> 8;
     std::uint8_t* p = pager_.Write(page);
-    datapage::DeleteRow(p, static_cast<std::uint16_t>(ptr & 0xFF), page);
+    // The freed row stays an empty slot without the deletion flag: nothing
+    // points at it any more, and mdb-reader (3.2.0) takes the end of a
+    // long-value row from the previous slot without masking its flags.
+    datapage::ReplaceRow(p, static_cast<std::uint16_t>(ptr & 0xFF), {}, 0, page);
     maps_.Set(column.freePagesMap, page, datapage::HasRoom(p));
   }
 }

@@ -9,6 +9,7 @@
 #include "storage/jet/JetError.h"
 #include "storage/jet/LongValueWriter.h"
 #include "storage/jet/SystemTables.h"
+#include "storage/jet/TableDefWriter.h"
 #include "storage/jet/TableWriter.h"
 #include "storage/jet/WritableDatabase.h"
 
@@ -97,7 +98,10 @@ class Checker {
           Fault("table '" + name + "': page " + std::to_string(page) + " has room but is not in its free-space map");
 
     const auto ids = table.RowIds();
-    if (ids.size() != def.rowCount)
+    // Jet keeps the count exact for user tables and the catalog; other system
+    // tables' counts drift in files Access wrote.
+    const bool counted = def.tableType != kSystemTable || tdefPage == kCatalogPage;
+    if (counted && ids.size() != def.rowCount)
       Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) + " rows but " +
             std::to_string(ids.size()) + " were found");
     LongValues longValues(pager, maps);
@@ -147,7 +151,7 @@ class Checker {
         if (c.number == ic.columnNumber && !CanIndexColumn(c)) return;  // keys the engine cannot compute
     std::vector<IndexEntry> expected;
     for (std::size_t n = 0; n < ids.size(); ++n) {
-      if (rows[n].empty()) continue;
+      if (rows[n].empty() || !table.HasEntry(r, rows[n])) continue;
       IndexEntry e;
       for (const auto& ic : r.columns)
         for (std::size_t i = 0; i < def.columns.size(); ++i)

@@ -88,11 +88,20 @@ void TableWriter::CheckKeys(const std::vector<StoredField>& fields, const std::v
   }
 }
 
+bool TableWriter::HasEntry(const RealIndex& index, const std::vector<StoredField>& fields) const {
+  if (!(index.flags & RealIndex::kIgnoreNulls)) return true;
+  for (const auto& ic : index.columns)
+    for (std::size_t i = 0; i < def_.columns.size(); ++i)
+      if (def_.columns[i].number == ic.columnNumber && fields[i]) return true;
+  return false;
+}
+
 void TableWriter::AddIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* old) {
   for (const auto& r : def_.realIndexes) {
+    if (!HasEntry(r, fields)) continue;
     IndexEntry e;
     e.key = KeyOf(r, fields);
-    if (old && KeyOf(r, *old) == e.key) continue;
+    if (old && HasEntry(r, *old) && KeyOf(r, *old) == e.key) continue;
     e.page = id.page;
     e.slot = id.row;
     IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e);
@@ -101,9 +110,10 @@ void TableWriter::AddIndexEntries(const std::vector<StoredField>& fields, RowId 
 
 void TableWriter::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* keep) {
   for (const auto& r : def_.realIndexes) {
+    if (!HasEntry(r, fields)) continue;
     IndexEntry e;
     e.key = KeyOf(r, fields);
-    if (keep && KeyOf(r, *keep) == e.key) continue;
+    if (keep && HasEntry(r, *keep) && KeyOf(r, *keep) == e.key) continue;
     e.page = id.page;
     e.slot = id.row;
     if (!IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e))

@@ -51,6 +51,9 @@ class TableWriter {
   // (long columns), as compaction carries them; keeps a given AutoNumber.
   RowId InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData);
 
+  // Ignore-nulls indexes hold no entry for a row whose key columns are all null.
+  bool HasEntry(const RealIndex& index, const std::vector<StoredField>& fields) const;
+
   // Throws JetError(Unsupported) unless every index can be kept exact.
   void RequireWritable() const;
 

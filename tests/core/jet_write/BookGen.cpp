@@ -1,0 +1,144 @@
+// Writes the books that the independent readers must read like udbtool does:
+// a new book, one after many inserts, updates and deletes of varied rows,
+// one after ALTER TABLE ADD, its compacted copy, and copies of the fixtures
+// with rows written on top.
+//
+// usage: jet_write_books OUT_DIR [FIXTURES_DIR]
+// Prints one line per book: the file name and its database password.
+
+#include <filesystem>
+#include <iostream>
+
+#include "storage/jet/Compaction.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/NewBook.h"
+#include "storage/jet/WritableDatabase.h"
+#include "tests/core/jet_write/TestBooks.h"
+
+namespace fs = std::filesystem;
+using namespace vorenta::jet;
+using vorenta::jet::testing::kDbPassword;
+using vorenta::jet::testing::LongNote;
+
+namespace {
+
+const std::size_t kNotes[] = {0, 12, 64, 65, 700, 4076, 4077, 12000};
+
+NamedValues Record(int i) {
+  return {{"分类", Value(std::string(i % 4 ? "家人" : "O'Brien \"Bob\""))},
+          {"姓名", Value("联系人" + std::to_string(i))},
+          {"QQ", Value(std::to_string(123456 + i))},
+          {"手机", Value(std::string(i % 3 ? "139" : ""))},
+          {"电话", Value(i % 5 ? Value(std::string("0755-\t") + std::to_string(i)) : Value())},
+          {"邮箱", Value(std::string("x@example.cn"))},
+          {"主页", Value(std::string("https://例子.cn/?q=1&r=2"))},
+          {"备注", Value(LongNote(kNotes[i % 8], i))},
+          {"地址", Value(std::string("上海市\r\n浦东新区 ") + std::to_string(i))}};
+}
+
+void ChangeMany(WritableDatabase& db) {
+  WriteScope scope(db.Pages());
+  for (int i = 0; i < 400; ++i) db.Table("data").Insert(Record(i));
+  auto ids = db.Table("data").RowIds();
+  for (std::size_t n = 0; n < ids.size(); n += 4) db.Table("data").Delete(ids[n]);
+  for (std::size_t n = 1; n < ids.size(); n += 6)
+    db.Table("data").Update(ids[n], {{"姓名", Value(LongNote(250, static_cast<int>(n)))},
+                                     {"备注", Value(LongNote(kNotes[(n + 5) % 8], static_cast<int>(n)))}});
+  scope.Commit();
+}
+
+// A value of every kind the engine writes, for a column of a fixture's table.
+Value SampleFor(const Column& c) {
+  switch (c.type) {
+    case ColumnType::Boolean: return Value(true);
+    case ColumnType::Byte: return Value(std::uint8_t{7});
+    case ColumnType::Integer: return Value(std::int16_t{-7});
+    case ColumnType::Long: return Value(std::int32_t{7007});
+    case ColumnType::Currency: return Value(Currency{123450000});
+    case ColumnType::Single: return Value(1.5f);
+    case ColumnType::Double: return Value(2.25);
+    case ColumnType::DateTime: return Value(DateTime{45000.5});
+    // Letters and spaces: text keys the engine can write in any General index.
+    case ColumnType::Text: return Value(std::string("Written by Vorenta").substr(0, c.length / 2));
+    case ColumnType::Memo: return Value(LongNote(3000, 1));
+    case ColumnType::Binary: return Value(Bytes{1, 2, 3});
+    case ColumnType::Ole: return Value(Bytes(5000, 0x5A));
+    default: return Value();
+  }
+}
+
+// Inserts, updates and deletes a row in each table of a fixture copy that the
+// engine can change; tables it must refuse stay as they were.
+void WriteOnTop(WritableDatabase& db) {
+  for (const auto& name : db.UserTables()) {
+    try {
+      WriteScope scope(db.Pages());
+      TableWriter t = db.Table(name);
+      NamedValues row;
+      for (const auto& c : t.Definition().columns)
+        if (!c.IsAutoNumber() && !SampleFor(c).IsNull()) row.emplace_back(c.name, SampleFor(c));
+      RowId id;
+      t.Insert(row, &id);
+      for (const auto& c : t.Definition().columns)
+        if (c.type == ColumnType::Text && !c.IsAutoNumber()) {
+          t.Update(id, {{c.name, Value(std::string(c.length / 2, 'w'))}});
+          break;
+        }
+      const auto ids = t.RowIds();
+      if (ids.size() > 1) t.Delete(ids.front());
+      scope.Commit();
+    } catch (const JetError& e) {
+      std::cerr << "  " << name << ": " << e.what() << '\n';
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::cerr << "usage: jet_write_books OUT_DIR [FIXTURES_DIR]\n";
+    return 2;
+  }
+  try {
+    const fs::path out = argv[1];
+    fs::create_directories(out);
+    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb"}) fs::remove(out / n);
+    CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
+    std::cout << "new.udb\t" << kDbPassword << '\n';
+    fs::copy_file(out / "new.udb", out / "changed.udb");
+    ChangeMany(*WritableDatabase::Open((out / "changed.udb").string(), kDbPassword));
+    std::cout << "changed.udb\t" << kDbPassword << '\n';
+    fs::copy_file(out / "changed.udb", out / "altered.udb");
+    {
+      auto db = WritableDatabase::Open((out / "altered.udb").string(), kDbPassword);
+      db->AddColumn("data", {"年龄", ColumnType::Long});
+      db->AddColumn("data", {"附注", ColumnType::Memo});
+      db->AddColumn("data", {"昵称", ColumnType::Text, 30});
+      db->Insert("data", {{"姓名", Value(std::string("新"))}, {"年龄", Value(std::int32_t{41})},
+                          {"附注", Value(LongNote(9000, 2))}, {"昵称", Value(std::string("阿新"))}});
+    }
+    std::cout << "altered.udb\t" << kDbPassword << '\n';
+    CompactDatabase((out / "altered.udb").string(), (out / "compacted.udb").string(), kDbPassword);
+    std::cout << "compacted.udb\t" << kDbPassword << '\n';
+    if (argc > 2 && fs::exists(argv[2])) {
+      for (const auto& entry : fs::directory_iterator(argv[2])) {
+        if (entry.path().extension() != ".mdb") continue;
+        const std::string name = "ontop-" + entry.path().filename().string();
+        std::string password;
+        if (name.find("with-password") != std::string::npos) password = "password";
+        if (name.find("jettoobjects-password") != std::string::npos) password = "abcd1234";
+        fs::remove(out / name);
+        fs::copy_file(entry.path(), out / name);
+        fs::permissions(out / name, fs::perms::owner_write, fs::perm_options::add);
+        std::cerr << name << ":\n";
+        WriteOnTop(*WritableDatabase::Open((out / name).string(), password));
+        std::cout << name << '\t' << password << '\n';
+      }
+    }
+  } catch (const std::exception& e) {
+    std::cerr << "jet_write_books: " << e.what() << '\n';
+    return 1;
+  }
+  return 0;
+}
