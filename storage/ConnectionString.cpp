@@ -56,8 +56,8 @@ std::vector<Pair> SplitPairs(std::string_view s) {
       i = end == std::string_view::npos ? s.size() : end + 1;
     } else {
       const size_t end = s.find(';', i);
-      p.value = std::string(s.substr(i, end == std::string_view::npos ? std::string_view::npos
-                                                                      : end - i));
+      p.value = std::string(
+          s.substr(i, end == std::string_view::npos ? std::string_view::npos : end - i));
       i = end == std::string_view::npos ? s.size() : end + 1;
     }
     pairs.push_back(std::move(p));
@@ -93,8 +93,9 @@ ConnectionSettings ParseConnectionString(std::string_view connectionString) {
   if (!haveProvider || !sql::EqualsIgnoringCase(settings.provider, kJetProvider))
     throw jet::JetError(jet::ErrorKind::Unsupported,
                         "Provider cannot be found. It may not be properly installed. (The "
-                        "connection string names provider '" + settings.provider +
-                        "'; books are opened through " + std::string(kJetProvider) + " only.)");
+                        "connection string names provider '" +
+                            settings.provider + "'; books are opened through " +
+                            std::string(kJetProvider) + " only.)");
   if (settings.dataSource.empty())
     throw jet::JetError(jet::ErrorKind::NotFound,
                         "The connection string names no Data Source: no database file to open.");

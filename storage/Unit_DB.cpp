@@ -4,11 +4,11 @@
 
 #include "platform/TempFiles.h"
 #include "storage/ConnectionString.h"
+#include "storage/sql/CaseFold.h"
 #include "storage/sql/FieldText.h"
 #include "storage/sql/Parser.h"
 #include "storage/sql/SqlError.h"
 #include "storage/sql/Tokenizer.h"
-#include "storage/sql/CaseFold.h"
 
 namespace vorenta::storage {
 
@@ -24,19 +24,19 @@ void TADOConnection::SetConnectionString(std::string connectionString) {
 }
 
 void TADOConnection::Open() {
-  if (database_) return;
+  if (book_) return;
   const ConnectionSettings settings = ParseConnectionString(connectionString_);
-  database_.emplace(jet::Database::Open(settings.dataSource, settings.password));
+  book_.emplace(settings.dataSource, settings.password);
 }
 
 void TADOConnection::Close() {
   for (TADOQuery* q : queries_) q->CloseSilently();
-  database_.reset();
+  book_.reset();
 }
 
-jet::Database& TADOConnection::Database() {
+sql::Book& TADOConnection::Book() {
   Open();
-  return *database_;
+  return *book_;
 }
 
 void TADOConnection::Attach(TADOQuery* query) { queries_.push_back(query); }
@@ -47,9 +47,10 @@ void TADOConnection::Detach(TADOQuery* query) { std::erase(queries_, query); }
 
 TParameter& TParameters::operator[](std::size_t index) {
   if (index >= items_.size())
-    throw jet::JetError(jet::ErrorKind::NotFound,
-                        "Parameter " + std::to_string(index) + " does not exist: the statement has " +
-                            std::to_string(items_.size()) + " parameters.");
+    throw jet::JetError(jet::ErrorKind::NotFound, "Parameter " + std::to_string(index) +
+                                                      " does not exist: the statement has " +
+                                                      std::to_string(items_.size()) +
+                                                      " parameters.");
   return items_[index];
 }
 
@@ -97,7 +98,7 @@ void TADOQuery::Open() {
   const sql::ParsedStatement parsed = sql::ParseStatement(sql_);
   if (!std::holds_alternative<sql::SelectStatement>(parsed.statement))
     Fail("CommandText does not return a result set");
-  sql::ExecutionResult result = sql::Execute(connection_->Database(), parsed, BoundValues());
+  sql::ExecutionResult result = sql::Execute(connection_->Book(), parsed, BoundValues());
   snapshot_ = std::move(*result.rows);
   current_ = snapshot_->rows.empty() ? -1 : 0;
   bof_ = true;
@@ -120,7 +121,7 @@ void TADOQuery::Close() {
 std::size_t TADOQuery::ExecSQL() {
   if (!connection_) Fail("Connection object has been destroyed.");
   const sql::ParsedStatement parsed = sql::ParseStatement(sql_);
-  return sql::Execute(connection_->Database(), parsed, BoundValues()).rowsAffected;
+  return sql::Execute(connection_->Book(), parsed, BoundValues()).rowsAffected;
 }
 
 bool TADOQuery::ReturnsRows() const {
@@ -193,7 +194,7 @@ void TADOQuery::Delete() {
   const sql::ResultSet& rows = Rows();
   if (rows.rows.empty()) Fail("Cannot perform this operation on an empty dataset");
   const sql::ResultSet::Row& row = rows.rows[static_cast<size_t>(current_)];
-  sql::DeleteRow(connection_->Database(), rows.table, row.id);
+  sql::DeleteRow(connection_->Book(), rows.table, row.id);
   snapshot_->rows.erase(snapshot_->rows.begin() + current_);
   const int count = static_cast<int>(snapshot_->rows.size());
   current_ = count == 0 ? -1 : std::min(current_, count - 1);
@@ -210,7 +211,8 @@ TField TADOQuery::Fields(int index) const {
     Fail("Field index " + std::to_string(index) + " out of range");
   static const jet::Value kNoRow;  // an empty data set shows empty fields
   const jet::Value* value =
-      current_ < 0 ? &kNoRow : &rows.rows[static_cast<size_t>(current_)].values[static_cast<size_t>(index)];
+      current_ < 0 ? &kNoRow
+                   : &rows.rows[static_cast<size_t>(current_)].values[static_cast<size_t>(index)];
   return TField(rows.columnNames[static_cast<size_t>(index)],
                 rows.columnTypes[static_cast<size_t>(index)], value);
 }
@@ -231,6 +233,19 @@ TDataSource::TDataSource(TADOQuery& dataSet) : dataSet_(&dataSet) {
 }
 
 TDataSource::~TDataSource() { dataSet_->afterChange = nullptr; }
+
+// ---- Schema upgrade --------------------------------------------------------
+
+void UpgradeSchema(TADOQuery& query) {
+  try {
+    query.Close();
+    query.SetSQL("ALTER TABLE data ADD 地址 char(255)");
+    query.ExecSQL();
+    query.Close();
+  } catch (...) {
+    // Swallowed on purpose; see the declaration.
+  }
+}
 
 // ---- Temporary folder ------------------------------------------------------
 

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/jet/Database.h"
+#include "storage/sql/Book.h"
 #include "storage/sql/Executor.h"
 
 namespace vorenta::storage {
@@ -39,10 +39,10 @@ class TADOConnection {
   // password fails here with the engine's "Not a valid password.".
   void Open();
   void Close();
-  bool Connected() const { return database_.has_value(); }
+  bool Connected() const { return book_.has_value(); }
 
   // The open book, opening it first if need be.
-  jet::Database& Database();
+  sql::Book& Book();
 
  private:
   friend class TADOQuery;
@@ -50,16 +50,25 @@ class TADOConnection {
   void Detach(TADOQuery* query);
 
   std::string connectionString_;
-  std::optional<jet::Database> database_;
+  std::optional<sql::Book> book_;
   std::vector<TADOQuery*> queries_;
 };
 
 // One '?' of a statement: a text, a whole number, or not yet given.
 class TParameter {
  public:
-  void SetText(std::string text) { value_ = jet::Value(std::move(text)); assigned_ = true; }
-  void SetInteger(std::int32_t number) { value_ = jet::Value(number); assigned_ = true; }
-  void SetNull() { value_ = jet::Value(); assigned_ = true; }
+  void SetText(std::string text) {
+    value_ = jet::Value(std::move(text));
+    assigned_ = true;
+  }
+  void SetInteger(std::int32_t number) {
+    value_ = jet::Value(number);
+    assigned_ = true;
+  }
+  void SetNull() {
+    value_ = jet::Value();
+    assigned_ = true;
+  }
   bool Assigned() const { return assigned_; }
   const jet::Value& Value() const { return value_; }
 
@@ -187,6 +196,13 @@ class TDataSource {
  private:
   TADOQuery* dataSet_;
 };
+
+// The schema upgrade run at every start: on `query` (the upgrade's own
+// query object), "ALTER TABLE data ADD 地址 char(255)", which gives a book
+// made before that column existed its 地址 as the table's last column. Every
+// error is swallowed: on an upgraded book the refusal is the normal case,
+// and a book that cannot be opened shows its error at the next use.
+void UpgradeSchema(TADOQuery& query);
 
 // The user's temporary folder, ending with a path separator.
 std::string TempFolderPath();

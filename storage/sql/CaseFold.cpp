@@ -12,8 +12,10 @@ char16_t Plus(char16_t c, int delta) { return static_cast<char16_t>(c + delta); 
 // Latin Extended-A pairs capitals and small letters as even/odd neighbours,
 // with the pairing shifted by one in U+0139..U+0148 and U+0179..U+017E.
 char16_t FoldLatinExtendedA(char16_t c) {
-  if (InRange(c, 0x0100, 0x0137) || InRange(c, 0x014A, 0x0177)) return (c % 2 == 0) ? Plus(c, 1) : c;
-  if (InRange(c, 0x0139, 0x0148) || InRange(c, 0x0179, 0x017E)) return (c % 2 == 1) ? Plus(c, 1) : c;
+  if (InRange(c, 0x0100, 0x0137) || InRange(c, 0x014A, 0x0177))
+    return (c % 2 == 0) ? Plus(c, 1) : c;
+  if (InRange(c, 0x0139, 0x0148) || InRange(c, 0x0179, 0x017E))
+    return (c % 2 == 1) ? Plus(c, 1) : c;
   if (c == 0x0178) return 0x00FF;  // Ÿ
   return c;
 }

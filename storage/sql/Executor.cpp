@@ -1,14 +1,12 @@
 #include "storage/sql/Executor.h"
 
+#include "storage/jet/Pager.h"
+#include "storage/sql/CaseFold.h"
 #include "storage/sql/RowFilter.h"
 #include "storage/sql/SqlError.h"
 
 namespace vorenta::sql {
 namespace {
-
-// Until the engine's write side is wired in, statements that change a book
-// are refused rather than half done.
-constexpr const char* kReadOnly = "This engine cannot change a book yet: only SELECT statements run.";
 
 class Binder {
  public:
@@ -28,40 +26,42 @@ class Binder {
   std::span<const jet::Value> parameters_;
 };
 
-jet::Table OpenTable(const jet::Database& db, const std::string& name) {
-  std::optional<jet::Table> table = db.FindTable(name);
-  if (!table) throw SqlError(SqlErrorKind::NotFound, messages::InputTableNotFound(name));
-  return std::move(*table);
+[[noreturn]] void TableNotFound(const std::string& name) {
+  throw SqlError(SqlErrorKind::NotFound, messages::InputTableNotFound(name));
 }
 
-size_t ColumnIndex(const jet::Table& table, const std::string& name) {
-  const jet::Column* column = table.FindColumn(name);
-  if (!column) throw SqlError(SqlErrorKind::NotFound, messages::UnknownField(name));
-  return static_cast<size_t>(column - table.Columns().data());
+// The position of column `name` in `columns`, or the unknown-field error.
+size_t ColumnIndex(const std::vector<jet::Column>& columns, const std::string& name) {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (EqualsIgnoringCase(columns[i].name, name)) return i;
+  throw SqlError(SqlErrorKind::NotFound, messages::UnknownField(name));
 }
 
-std::optional<RowFilter> MakeFilter(const jet::Table& table, const std::optional<Condition>& where,
-                                    const Binder& bind) {
+std::optional<RowFilter> MakeFilter(const std::vector<jet::Column>& columns,
+                                    const std::optional<Condition>& where, const Binder& bind) {
   if (!where) return std::nullopt;
-  const size_t index = ColumnIndex(table, where->column);
-  return RowFilter(where->op, index, table.Columns()[index], bind(where->value));
+  const size_t index = ColumnIndex(columns, where->column);
+  return RowFilter(where->op, index, columns[index], bind(where->value));
 }
 
 ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder& bind) {
-  const jet::Table table = OpenTable(db, s.table);
+  std::optional<jet::Table> found = db.FindTable(s.table);
+  if (!found) TableNotFound(s.table);
+  const jet::Table& table = *found;
+  const std::vector<jet::Column>& columns = table.Columns();
   std::vector<size_t> picked;
   if (s.columns.empty()) {
-    for (size_t i = 0; i < table.Columns().size(); ++i) picked.push_back(i);
+    for (size_t i = 0; i < columns.size(); ++i) picked.push_back(i);
   } else {
-    for (const std::string& name : s.columns) picked.push_back(ColumnIndex(table, name));
+    for (const std::string& name : s.columns) picked.push_back(ColumnIndex(columns, name));
   }
-  const std::optional<RowFilter> filter = MakeFilter(table, s.where, bind);
+  const std::optional<RowFilter> filter = MakeFilter(columns, s.where, bind);
 
   ResultSet result;
   result.table = table.Name();
   for (size_t i : picked) {
-    result.columnNames.push_back(table.Columns()[i].name);
-    result.columnTypes.push_back(table.Columns()[i].type);
+    result.columnNames.push_back(columns[i].name);
+    result.columnTypes.push_back(columns[i].type);
   }
   jet::Cursor cursor = table.Scan();
   while (cursor.Next()) {
@@ -75,21 +75,135 @@ ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder
   return result;
 }
 
+jet::TableWriter OpenForChange(jet::WritableDatabase& db, const std::string& name) {
+  if (!db.FindTable(name)) TableNotFound(name);
+  return db.Table(name);
+}
+
+// The rows a WHERE picks (all rows without one), read through the writer.
+std::vector<jet::RowId> MatchingRows(jet::TableWriter& table, const std::optional<Condition>& where,
+                                     const Binder& bind) {
+  const std::optional<RowFilter> filter = MakeFilter(table.Definition().columns, where, bind);
+  std::vector<jet::RowId> ids = table.RowIds();
+  if (filter)
+    std::erase_if(ids, [&](jet::RowId id) { return !filter->Accepts(table.ReadRow(id)); });
+  return ids;
+}
+
+size_t Insert(jet::WritableDatabase& db, const InsertStatement& s, const Binder& bind) {
+  jet::TableWriter table = OpenForChange(db, s.table);
+  const std::vector<jet::Column>& columns = table.Definition().columns;
+  jet::NamedValues values;
+  for (size_t i = 0; i < s.columns.size(); ++i) {
+    const std::string& name = columns[ColumnIndex(columns, s.columns[i])].name;
+    for (const auto& [taken, unused] : values)
+      if (taken == name)
+        throw SqlError(SqlErrorKind::Syntax, "Duplicate output destination '" + name + "'.");
+    values.emplace_back(name, bind(s.values[i]));
+  }
+  db.Insert(table.Name(), values);
+  return 1;
+}
+
+size_t Update(jet::WritableDatabase& db, const UpdateStatement& s, const Binder& bind) {
+  jet::TableWriter table = OpenForChange(db, s.table);
+  const std::vector<jet::Column>& columns = table.Definition().columns;
+  jet::NamedValues values;
+  for (const Assignment& a : s.assignments)
+    values.emplace_back(columns[ColumnIndex(columns, a.column)].name, bind(a.value));
+  const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
+  jet::WriteScope scope(db.Pages());
+  for (jet::RowId id : ids) db.Update(table.Name(), id, values);
+  scope.Commit();
+  return ids.size();
+}
+
+size_t Delete(jet::WritableDatabase& db, const DeleteStatement& s, const Binder& bind) {
+  jet::TableWriter table = OpenForChange(db, s.table);
+  const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
+  jet::WriteScope scope(db.Pages());
+  for (jet::RowId id : ids) db.Delete(table.Name(), id);
+  scope.Commit();
+  return ids.size();
+}
+
+jet::ColumnSpec ColumnSpecOf(const AlterTableAddStatement& s) {
+  using K = ColumnType::Kind;
+  jet::ColumnSpec spec;
+  spec.name = s.column;
+  switch (s.type.kind) {
+    case K::Text:
+      spec.type = jet::ColumnType::Text;
+      spec.length = s.type.length;
+      break;
+    case K::Memo:
+      spec.type = jet::ColumnType::Memo;
+      break;
+    case K::Byte:
+      spec.type = jet::ColumnType::Byte;
+      break;
+    case K::Integer:
+      spec.type = jet::ColumnType::Integer;
+      break;
+    case K::Long:
+      spec.type = jet::ColumnType::Long;
+      break;
+    case K::Single:
+      spec.type = jet::ColumnType::Single;
+      break;
+    case K::Double:
+      spec.type = jet::ColumnType::Double;
+      break;
+    case K::Currency:
+      spec.type = jet::ColumnType::Currency;
+      break;
+    case K::DateTime:
+      spec.type = jet::ColumnType::DateTime;
+      break;
+    case K::Boolean:
+      spec.type = jet::ColumnType::Boolean;
+      break;
+    case K::AutoNumber:
+      spec.type = jet::ColumnType::Long;
+      spec.autoNumber = true;
+      break;
+  }
+  return spec;
+}
+
+void AlterTableAdd(jet::WritableDatabase& db, const AlterTableAddStatement& s) {
+  if (!db.FindTable(s.table)) TableNotFound(s.table);
+  db.AddColumn(s.table, ColumnSpecOf(s));
+}
+
 }  // namespace
 
-ExecutionResult Execute(const jet::Database& db, const ParsedStatement& statement,
+ExecutionResult Execute(Book& book, const ParsedStatement& statement,
                         std::span<const jet::Value> parameters) {
   const Binder bind(statement, parameters);
   ExecutionResult result;
-  if (const auto* select = std::get_if<SelectStatement>(&statement.statement)) {
-    result.rows = Select(db, *select, bind);
-    return result;
-  }
-  throw SqlError(SqlErrorKind::Unsupported, kReadOnly);
+  struct Run {
+    Book& book;
+    const Binder& bind;
+    ExecutionResult& result;
+    void operator()(const SelectStatement& s) { result.rows = Select(book.Reader(), s, bind); }
+    void operator()(const InsertStatement& s) {
+      result.rowsAffected = Insert(book.Writer(), s, bind);
+    }
+    void operator()(const UpdateStatement& s) {
+      result.rowsAffected = Update(book.Writer(), s, bind);
+    }
+    void operator()(const DeleteStatement& s) {
+      result.rowsAffected = Delete(book.Writer(), s, bind);
+    }
+    void operator()(const AlterTableAddStatement& s) { AlterTableAdd(book.Writer(), s); }
+  };
+  std::visit(Run{book, bind, result}, statement.statement);
+  return result;
 }
 
-void DeleteRow(const jet::Database&, const std::string&, jet::RowId) {
-  throw SqlError(SqlErrorKind::Unsupported, kReadOnly);
+void DeleteRow(Book& book, const std::string& table, jet::RowId id) {
+  book.Writer().Delete(table, id);
 }
 
 }  // namespace vorenta::sql

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/jet/Database.h"
+#include "storage/sql/Book.h"
 #include "storage/sql/Statement.h"
 
 namespace vorenta::sql {
@@ -26,7 +26,7 @@ struct ResultSet {
   std::string table;                     // the table's name as the catalog holds it
   std::vector<std::string> columnNames;  // as the table defines them, in select order
   std::vector<jet::ColumnType> columnTypes;
-  std::vector<Row> rows;                 // in the order the table returns them
+  std::vector<Row> rows;  // in the order the table returns them
 };
 
 struct ExecutionResult {
@@ -35,12 +35,14 @@ struct ExecutionResult {
 };
 
 // Throws SqlError for statement faults (unknown table or column, parameters,
-// type mismatch) and lets the engine's JetError through (damaged file, ...).
-ExecutionResult Execute(const jet::Database& db, const ParsedStatement& statement,
+// type mismatch) and lets the engine's JetError through (damaged file, a
+// value that does not fit its column, ...). A statement that changes rows
+// changes all of them or, when it fails, none.
+ExecutionResult Execute(Book& book, const ParsedStatement& statement,
                         std::span<const jet::Value> parameters);
 
 // Deletes the row at `id` of `table`: the delete of a row through a row set.
 // Throws JetError when the row is no longer there.
-void DeleteRow(const jet::Database& db, const std::string& table, jet::RowId id);
+void DeleteRow(Book& book, const std::string& table, jet::RowId id);
 
 }  // namespace vorenta::sql

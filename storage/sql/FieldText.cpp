@@ -94,7 +94,8 @@ std::optional<double> FieldNumber(const jet::Value& value) {
   if (const auto* v = value.GetIf<jet::Currency>()) return static_cast<double>(v->scaled) / 10000.0;
   if (const auto* v = value.GetIf<float>()) return *v;
   if (const auto* v = value.GetIf<double>()) return *v;
-  if (const auto* v = value.GetIf<jet::Decimal>()) return std::strtod(v->ToString().c_str(), nullptr);
+  if (const auto* v = value.GetIf<jet::Decimal>())
+    return std::strtod(v->ToString().c_str(), nullptr);
   return std::nullopt;
 }
 

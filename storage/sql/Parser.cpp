@@ -14,9 +14,9 @@ constexpr std::string_view kSelectMessage =
     "missing, or the punctuation is incorrect.";
 
 // Words that end a clause and so cannot be a bare table or column name.
-constexpr std::string_view kReserved[] = {"select", "from", "where", "like", "insert", "into",
-                                          "values", "update", "set", "delete", "alter", "table",
-                                          "add", "null", "and", "or", "not"};
+constexpr std::string_view kReserved[] = {"select", "from",   "where", "like",   "insert", "into",
+                                          "values", "update", "set",   "delete", "alter",  "table",
+                                          "add",    "null",   "and",   "or",     "not"};
 
 [[noreturn]] void Fail(const std::string& message) {
   throw SqlError(SqlErrorKind::Syntax, message);
@@ -264,8 +264,8 @@ class Parser {
     const std::string message = messages::SyntaxInClause("field definition");
     using K = ColumnType::Kind;
     if (TakeKeyword("text")) return ParseTextLength(column, true);
-    if (TakeAnyKeyword({"char", "character", "varchar", "nchar", "nvarchar", "string",
-                        "alphanumeric"}))
+    if (TakeAnyKeyword(
+            {"char", "character", "varchar", "nchar", "nvarchar", "string", "alphanumeric"}))
       return ParseTextLength(column, false);
     if (TakeAnyKeyword({"memo", "longtext", "longchar", "note", "ntext"})) return {K::Memo};
     if (TakeAnyKeyword({"byte", "tinyint", "integer1"})) return {K::Byte};
@@ -294,8 +294,7 @@ class Parser {
       Fail(message);
     Take();
     ExpectSymbol(')', message);
-    if (length > 255)
-      throw SqlError(SqlErrorKind::Constraint, messages::FieldSizeTooLong(column));
+    if (length > 255) throw SqlError(SqlErrorKind::Constraint, messages::FieldSizeTooLong(column));
     return {ColumnType::Kind::Text, static_cast<std::uint16_t>(length)};
   }
 

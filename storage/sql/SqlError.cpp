@@ -20,8 +20,8 @@ std::string CharactersAfterEnd() { return "Characters found after end of SQL sta
 std::string NoValueForParameters() { return "No value given for one or more required parameters."; }
 
 std::string TooManyParameters(size_t expected, size_t given) {
-  return "Too many parameter values: the statement takes " + std::to_string(expected) +
-         " and " + std::to_string(given) + " were given.";
+  return "Too many parameter values: the statement takes " + std::to_string(expected) + " and " +
+         std::to_string(given) + " were given.";
 }
 
 std::string InputTableNotFound(std::string_view table) {
@@ -35,8 +35,7 @@ std::string UnknownField(std::string_view field) {
 }
 
 std::string FieldAlreadyExists(std::string_view field, std::string_view table) {
-  return "Field '" + std::string(field) + "' already exists in table '" + std::string(table) +
-         "'.";
+  return "Field '" + std::string(field) + "' already exists in table '" + std::string(table) + "'.";
 }
 
 std::string FieldSizeTooLong(std::string_view field) {

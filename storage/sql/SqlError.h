@@ -10,12 +10,12 @@
 namespace vorenta::sql {
 
 enum class SqlErrorKind {
-  Syntax,          // the statement text cannot be parsed
-  NotFound,        // a table or column the statement names does not exist
-  Parameters,      // a parameter is missing, extra or of the wrong type
-  TypeMismatch,    // a value cannot be compared with or stored in a column
-  Constraint,      // the table refuses the change (duplicate column, too long a text)
-  Unsupported,     // valid SQL that this engine does not run
+  Syntax,        // the statement text cannot be parsed
+  NotFound,      // a table or column the statement names does not exist
+  Parameters,    // a parameter is missing, extra or of the wrong type
+  TypeMismatch,  // a value cannot be compared with or stored in a column
+  Constraint,    // the table refuses the change (duplicate column, too long a text)
+  Unsupported,   // valid SQL that this engine does not run
 };
 
 // A JetError, so that the data layer throws one family: callers catch
@@ -30,10 +30,13 @@ class SqlError : public jet::JetError {
  private:
   static jet::ErrorKind EngineKind(SqlErrorKind kind) {
     switch (kind) {
-      case SqlErrorKind::NotFound: return jet::ErrorKind::NotFound;
+      case SqlErrorKind::NotFound:
+        return jet::ErrorKind::NotFound;
       case SqlErrorKind::TypeMismatch:
-      case SqlErrorKind::Constraint: return jet::ErrorKind::Constraint;
-      default: return jet::ErrorKind::Unsupported;
+      case SqlErrorKind::Constraint:
+        return jet::ErrorKind::Constraint;
+      default:
+        return jet::ErrorKind::Unsupported;
     }
   }
   SqlErrorKind sqlKind_;

@@ -56,8 +56,19 @@ struct DeleteStatement {
 
 // A column type of ALTER TABLE ... ADD, reduced to what a Jet column is.
 struct ColumnType {
-  enum class Kind { Text, Memo, Byte, Integer, Long, Single, Double, Currency, DateTime, Boolean,
-                    AutoNumber };
+  enum class Kind {
+    Text,
+    Memo,
+    Byte,
+    Integer,
+    Long,
+    Single,
+    Double,
+    Currency,
+    DateTime,
+    Boolean,
+    AutoNumber
+  };
   Kind kind;
   std::uint16_t length = 0;  // characters, for Text
 };

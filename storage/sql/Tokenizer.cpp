@@ -12,7 +12,9 @@ bool IsNameChar(unsigned char c) {
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
-bool IsSpace(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v'; }
+bool IsSpace(char c) {
+  return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\f' || c == '\v';
+}
 
 char ToLowerAscii(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
 
@@ -57,8 +59,9 @@ std::vector<Token> Tokenize(std::string_view s) {
       std::string text;
       ++i;
       const bool closed = ReadQuoted(s, i, close, isString, text);
-      const Token::Kind kind =
-          !closed ? Token::Kind::Invalid : isString ? Token::Kind::String : Token::Kind::QuotedName;
+      const Token::Kind kind = !closed    ? Token::Kind::Invalid
+                               : isString ? Token::Kind::String
+                                          : Token::Kind::QuotedName;
       tokens.push_back({kind, std::move(text), start});
     } else if (IsDigit(c) || (c == '.' && i + 1 < s.size() && IsDigit(s[i + 1]))) {
       while (i < s.size() && (IsDigit(s[i]) || s[i] == '.')) ++i;

@@ -21,16 +21,16 @@ constexpr LikeCase kCases[] = {
     // % and _
     {"%", "", true},
     {"%", "anything", true},
-    {"%_%", "", false},            // a lone underscore: at least one character
+    {"%_%", "", false},  // a lone underscore: at least one character
     {"%_%", "x", true},
-    {"%_%", "张", true},           // one Chinese character is one character
+    {"%_%", "张", true},  // one Chinese character is one character
     {"_", "ab", false},
     {"a_c", "abc", true},
     {"a_c", "ac", false},
     {"%abc%", "xxabcxx", true},
     {"%abc%", "xxabxcx", false},
     {"%a%b%c%", "aXbYc", true},
-    {"%aab", "aaab", true},        // needs backtracking to the last %
+    {"%aab", "aaab", true},  // needs backtracking to the last %
     {"abc", "abcd", false},
     {"%%%", "x", true},
     // letter case
@@ -38,10 +38,10 @@ constexpr LikeCase kCases[] = {
     {"%abc%", "XABCX", true},
     {"%straße%", "STRAßE", true},
     {"%ÉCOLE%", "école", true},
-    {"%école%", "ecole", false},   // accents count
+    {"%école%", "ecole", false},  // accents count
     {"%ДОМ%", "дом", true},
     {"%ΣΟΦΊΑ%", "σοφία", true},
-    {"%ＡＢ%", "ａｂ", true},      // full-width letters fold among themselves
+    {"%ＡＢ%", "ａｂ", true},  // full-width letters fold among themselves
     {"%ＡＢ%", "ab", false},
     // Chinese text and the default categories' shared ending
     {"%帐号%", "QQ帐号", true},
@@ -54,24 +54,24 @@ constexpr LikeCase kCases[] = {
     {"[a-c]x", "Bx", true},
     {"[!a-c]x", "dx", true},
     {"[!a-c]x", "ax", false},
-    {"[-a]", "-", true},           // '-' first is a literal
-    {"[a-]", "-", true},           // and last
-    {"[%_[]", "%", true},          // wildcards and '[' are literals inside a set
+    {"[-a]", "-", true},   // '-' first is a literal
+    {"[a-]", "-", true},   // and last
+    {"[%_[]", "%", true},  // wildcards and '[' are literals inside a set
     {"[%_[]", "[", true},
     {"[%_[]", "x", false},
-    {"[z-a]", "m", false},         // a backwards range matches nothing
-    {"a[]b", "ab", true},          // "[]" is dropped
+    {"[z-a]", "m", false},  // a backwards range matches nothing
+    {"a[]b", "ab", true},   // "[]" is dropped
     {"[!]", "q", true},
     // what a user's keyword can hold
     {"%50%%", "打五折50%", true},  // a % in the keyword is a wildcard
     {"%50%%", "50", true},
     {"%it's%", "it's fine", true},
     {"%\"q\"%", "say \"q\"", true},
-    {"%a[b%", "xa[bx", true},      // an unclosed '[' is a literal
+    {"%a[b%", "xa[bx", true},  // an unclosed '[' is a literal
     {"%a[b%", "xabx", false},
-    {"%[1]%", "x1x", true},        // a closed set is a set
+    {"%[1]%", "x1x", true},  // a closed set is a set
     {"%[1]%", "x[1]x", true},
-    {"%]%", "a]b", true},          // ']' alone is a literal
+    {"%]%", "a]b", true},  // ']' alone is a literal
 };
 
 TEST(LikePattern, CasesOfTheJetProvider) {

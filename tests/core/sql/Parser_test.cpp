@@ -22,7 +22,7 @@ T ParseAs(const std::string& text, size_t expectedParameters) {
 TEST(Parser, TheListingNamesItsColumnsInOrder) {
   const auto s = ParseAs<SelectStatement>(
       "Select 编号,分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注 from data", 0);
-  const std::vector<std::string> expected{"编号", "分类", "姓名", "QQ", "手机", "电话",
+  const std::vector<std::string> expected{"编号", "分类", "姓名", "QQ",   "手机", "电话",
                                           "传真", "地址", "邮箱", "主页", "备注"};
   EXPECT_EQ(s.columns, expected);
   EXPECT_EQ(s.table, "data");
@@ -30,7 +30,8 @@ TEST(Parser, TheListingNamesItsColumnsInOrder) {
 }
 
 TEST(Parser, SelectWithLikeOrEqualAndQuotedNames) {
-  const auto like = ParseAs<SelectStatement>("SELECT [备注], `QQ` FROM [data] WHERE 备注 LIKE ?", 1);
+  const auto like =
+      ParseAs<SelectStatement>("SELECT [备注], `QQ` FROM [data] WHERE 备注 LIKE ?", 1);
   EXPECT_EQ(like.columns, (std::vector<std::string>{"备注", "QQ"}));
   ASSERT_TRUE(like.where);
   EXPECT_EQ(like.where->column, "备注");
@@ -46,8 +47,7 @@ TEST(Parser, SelectWithLikeOrEqualAndQuotedNames) {
 }
 
 TEST(Parser, InsertBindsParametersInTextOrder) {
-  const auto s = ParseAs<InsertStatement>(
-      "insert into data (分类,姓名,QQ) values (?, ?, 'x?')", 2);
+  const auto s = ParseAs<InsertStatement>("insert into data (分类,姓名,QQ) values (?, ?, 'x?')", 2);
   EXPECT_EQ(s.table, "data");
   EXPECT_EQ(s.columns.size(), 3u);
   EXPECT_EQ(s.values[0].parameter, 0u);
@@ -61,8 +61,7 @@ TEST(Parser, UpdateWithAndWithoutCondition) {
   EXPECT_EQ(pass.assignments.size(), 1u);
   EXPECT_FALSE(pass.where);
 
-  const auto row = ParseAs<UpdateStatement>(
-      "UPDATE data SET 分类=?, 姓名=? WHERE 编号=?", 3);
+  const auto row = ParseAs<UpdateStatement>("UPDATE data SET 分类=?, 姓名=? WHERE 编号=?", 3);
   EXPECT_EQ(row.assignments[1].column, "姓名");
   EXPECT_EQ(row.assignments[1].value.parameter, 1u);
   ASSERT_TRUE(row.where);
@@ -83,18 +82,18 @@ TEST(Parser, AlterTableAddColumnTypes) {
     int length;
   };
   const TypeCase cases[] = {
-      {"char(255)", ColumnType::Kind::Text, 255}, {"CHAR", ColumnType::Kind::Text, 255},
-      {"text(50)", ColumnType::Kind::Text, 50},   {"varchar(1)", ColumnType::Kind::Text, 1},
-      {"text", ColumnType::Kind::Memo, 0},        {"memo", ColumnType::Kind::Memo, 0},
-      {"long", ColumnType::Kind::Long, 0},        {"integer", ColumnType::Kind::Long, 0},
-      {"short", ColumnType::Kind::Integer, 0},    {"byte", ColumnType::Kind::Byte, 0},
-      {"double", ColumnType::Kind::Double, 0},    {"datetime", ColumnType::Kind::DateTime, 0},
-      {"bit", ColumnType::Kind::Boolean, 0},      {"counter", ColumnType::Kind::AutoNumber, 0},
+      {"char(255)", ColumnType::Kind::Text, 255},  {"CHAR", ColumnType::Kind::Text, 255},
+      {"text(50)", ColumnType::Kind::Text, 50},    {"varchar(1)", ColumnType::Kind::Text, 1},
+      {"text", ColumnType::Kind::Memo, 0},         {"memo", ColumnType::Kind::Memo, 0},
+      {"long", ColumnType::Kind::Long, 0},         {"integer", ColumnType::Kind::Long, 0},
+      {"short", ColumnType::Kind::Integer, 0},     {"byte", ColumnType::Kind::Byte, 0},
+      {"double", ColumnType::Kind::Double, 0},     {"datetime", ColumnType::Kind::DateTime, 0},
+      {"bit", ColumnType::Kind::Boolean, 0},       {"counter", ColumnType::Kind::AutoNumber, 0},
       {"currency", ColumnType::Kind::Currency, 0},
   };
   for (const TypeCase& c : cases) {
-    const auto s = ParseAs<AlterTableAddStatement>(
-        std::string("ALTER TABLE data ADD 地址 ") + c.type, 0);
+    const auto s =
+        ParseAs<AlterTableAddStatement>(std::string("ALTER TABLE data ADD 地址 ") + c.type, 0);
     EXPECT_EQ(s.table, "data") << c.type;
     EXPECT_EQ(s.column, "地址") << c.type;
     EXPECT_EQ(s.type.kind, c.kind) << c.type;
@@ -118,21 +117,34 @@ TEST(Parser, ErrorsNameTheClauseThatIsWrong) {
     const char* message;
   };
   const ErrorCase cases[] = {
-      {"", "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
-      {"drop table data", "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
-      {"select from data", "The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect."},
-      {"select a, from data", "The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect."},
-      {"select a data", "The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect."},
+      {"",
+       "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
+      {"drop table data",
+       "Invalid SQL statement; expected 'DELETE', 'INSERT', 'PROCEDURE', 'SELECT', or 'UPDATE'."},
+      {"select from data",
+       "The SELECT statement includes a reserved word or an argument name that is misspelled or "
+       "missing, or the punctuation is incorrect."},
+      {"select a, from data",
+       "The SELECT statement includes a reserved word or an argument name that is misspelled or "
+       "missing, or the punctuation is incorrect."},
+      {"select a data",
+       "The SELECT statement includes a reserved word or an argument name that is misspelled or "
+       "missing, or the punctuation is incorrect."},
       {"select a from", "Syntax error in FROM clause."},
       {"select a from (data", "Syntax error in FROM clause."},
       {"select a from data x y", "Syntax error in FROM clause."},
       {"select a from [data", "Syntax error in FROM clause."},
-      {"select a from data where 姓名 like", "Syntax error (missing operator) in query expression '姓名 like'."},
-      {"select a from data where 姓名 ? ", "Syntax error (missing operator) in query expression '姓名 ?'."},
-      {"select a from data where 姓名 = 'abc", "Syntax error (missing operator) in query expression '姓名 = 'abc'."},
-      {"select a from data where a = ? and b = ?", "Syntax error (missing operator) in query expression 'a = ? and b = ?'."},
+      {"select a from data where 姓名 like",
+       "Syntax error (missing operator) in query expression '姓名 like'."},
+      {"select a from data where 姓名 ? ",
+       "Syntax error (missing operator) in query expression '姓名 ?'."},
+      {"select a from data where 姓名 = 'abc",
+       "Syntax error (missing operator) in query expression '姓名 = 'abc'."},
+      {"select a from data where a = ? and b = ?",
+       "Syntax error (missing operator) in query expression 'a = ? and b = ?'."},
       {"insert into data values (?)", "Syntax error in INSERT INTO statement."},
-      {"insert into data (a, b) values (?)", "Number of query values and destination fields are not the same."},
+      {"insert into data (a, b) values (?)",
+       "Number of query values and destination fields are not the same."},
       {"insert into data (a) values (?) x", "Characters found after end of SQL statement."},
       {"update data 姓名 = ?", "Syntax error in UPDATE statement."},
       {"update data set 姓名 = ? x", "Syntax error in UPDATE statement."},

@@ -1,7 +1,8 @@
 #!/bin/bash
 # udbtool sql on a copy of a real book: a SELECT prints what dump prints for
 # the same rows, values are bound (never statement text), errors exit 1.
-# Usage: sql_cli_test.sh SHARED_FOLDER UDBTOOL [RUNNER]
+# Usage: sql_cli_test.sh SHARED_FOLDER [RUNNER] UDBTOOL (under Wine the runner
+# merges stderr into stdout, so messages are read from both).
 set -uo pipefail
 shared=$1
 shift
@@ -32,16 +33,36 @@ check "a quote in a value stays data" "" \
 
 "${tool[@]}" sql "$book" --db-password "" "select a from Shippers where ShipperID = ?" 1 2 >/dev/null 2>&1
 check "more values than markers exits 1" 1 $?
-"${tool[@]}" sql "$book" --db-password "" "select from Shippers" >/dev/null 2>"$work/err"
+"${tool[@]}" sql "$book" --db-password "" "select from Shippers" >"$work/err" 2>&1
 check "syntax error exits 1" 1 $?
-check "syntax error message" "udbtool sql: The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect." "$(tr -d '\r' <"$work/err")"
+check "syntax error message" "udbtool sql: The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect." "$(tr -d '\r' <"$work/err" | tail -n 1)"
 "${tool[@]}" sql "$book" >/dev/null 2>&1
 check "missing statement exits 2" 2 $?
 locked=$work/locked.mdb
 cp "$shared/fixtures/jet4/mdbreader-V2000_with-password.mdb" "$locked" && chmod u+w "$locked"
 check "the right database password" '["One"]' \
   "$(rows sql "$locked" --db-password password "select Data from Table1 where ID = ?" 1)"
-"${tool[@]}" sql "$locked" --db-password wrong "select * from Table1" >/dev/null 2>"$work/err"
+"${tool[@]}" sql "$locked" --db-password wrong "select * from Table1" >"$work/err" 2>&1
 check "wrong database password exits 1" 1 $?
-check "wrong password message" "udbtool sql: Not a valid password." "$(tr -d '\r' <"$work/err")"
+check "wrong password message" "udbtool sql: Not a valid password." "$(tr -d '\r' <"$work/err" | tail -n 1)"
+
+# Changes on a new book: every statement kind, then the engine's own check.
+new=$work/new.udb
+"${tool[@]}" create "$new" --password pw --db-password dbpw >/dev/null 2>&1
+sql_new() { run sql "$new" --db-password dbpw "$@"; }
+check "insert" "1 row affected" \
+  "$(sql_new "insert into data (分类,姓名,备注) values (?,?,?)" QQ帐号 张三 "it's 100%")"
+check "inserted texts exactly" "[\"张三\", \"it's 100%\"]" \
+  "$(rows sql "$new" --db-password dbpw "select 姓名, 备注 from data where 姓名 like ?" "%张%")"
+check "update by number" "1 row affected" \
+  "$(sql_new "update data set 备注 = ? where 编号 = ?" "新的" 1)"
+check "updated" '["新的"]' "$(rows sql "$new" --db-password dbpw "select 备注 from data")"
+"${tool[@]}" sql "$new" --db-password dbpw "ALTER TABLE data ADD 地址 char(255)" >"$work/err" 2>&1
+check "upgrade of an upgraded book exits 1" 1 $?
+check "upgrade refusal message" "udbtool sql: Field '地址' already exists in table 'data'." \
+  "$(tr -d '\r' <"$work/err" | tail -n 1)"
+check "add a column" "0 rows affected" "$(sql_new "alter table data add 生日 datetime")"
+check "delete from (data)" "1 row affected" "$(sql_new "delete from (data)")"
+"${tool[@]}" check "$new" --db-password dbpw >/dev/null 2>&1
+check "the book is sound afterwards" 0 $?
 exit $fail

@@ -25,8 +25,8 @@ TEST(ConnectionString, ReadsBackWhatTheBuildersWrite) {
     const char* password;
   };
   // Passwords that would break a naive split on ';' or '=' come back whole.
-  const Case cases[] = {{"/books/", "Qz7rTk2mWx9p"}, {"C:\\书\\", "a;b"},  {"/x/", "a=b"},
-                        {"/x/", "\"quoted\""},       {"/x/", "'single"},    {"/x/", ""},
+  const Case cases[] = {{"/books/", "Qz7rTk2mWx9p"}, {"C:\\书\\", "a;b"}, {"/x/", "a=b"},
+                        {"/x/", "\"quoted\""},       {"/x/", "'single"},  {"/x/", ""},
                         {"/x/", " spaced "}};
   for (const Case& c : cases) {
     const ConnectionSettings s = ParseConnectionString(BookConnectionString(c.folder, c.password));

@@ -70,24 +70,32 @@ TEST_F(NorthwindQuery, LikeAndEqualWithBoundParameters) {
   };
   const Case cases[] = {
       {"select CategoryName from Categories where Description like ?",
-       [](TParameters& p) { p[0].SetText("%咖啡%"); }, {"饮料"}},
+       [](TParameters& p) { p[0].SetText("%咖啡%"); },
+       {"饮料"}},
       {"select CategoryName from Categories where CategoryName like ?",
-       [](TParameters& p) { p[0].SetText("%/%"); }, {"谷类/麦片", "肉/家禽"}},
+       [](TParameters& p) { p[0].SetText("%/%"); },
+       {"谷类/麦片", "肉/家禽"}},
       {"select CategoryName from Categories where CategoryName like ?",
-       [](TParameters& p) { p[0].SetText("%[调点]%"); }, {"调味品", "点心"}},
+       [](TParameters& p) { p[0].SetText("%[调点]%"); },
+       {"调味品", "点心"}},
       {"select CategoryName from Categories where CategoryName like ?",
        [](TParameters& p) { p[0].SetText("%_%"); },
        {"饮料", "调味品", "点心", "日用品", "谷类/麦片", "肉/家禽", "特制品", "海鲜"}},
       {"select CategoryName from Categories where CategoryID = ?",
-       [](TParameters& p) { p[0].SetInteger(3); }, {"点心"}},
+       [](TParameters& p) { p[0].SetInteger(3); },
+       {"点心"}},
       {"select CategoryName from Categories where CategoryID = ?",
-       [](TParameters& p) { p[0].SetText(" 4 "); }, {"日用品"}},  // Jet reads a numeric text
+       [](TParameters& p) { p[0].SetText(" 4 "); },
+       {"日用品"}},                                                    // Jet reads a numeric text
       {"select CategoryName from Categories where CategoryID like ?",  // numbers match as text
-       [](TParameters& p) { p[0].SetText("%8%"); }, {"海鲜"}},
+       [](TParameters& p) { p[0].SetText("%8%"); },
+       {"海鲜"}},
       {"select CategoryName from categories where categoryname = ?",
-       [](TParameters& p) { p[0].SetText("海鲜"); }, {"海鲜"}},
+       [](TParameters& p) { p[0].SetText("海鲜"); },
+       {"海鲜"}},
       {"select CategoryName from Categories where PictureFile = ?",
-       [](TParameters& p) { p[0].SetNull(); }, {}},  // null matches nothing
+       [](TParameters& p) { p[0].SetNull(); },
+       {}},  // null matches nothing
   };
   for (const Case& c : cases) {
     query_.SetSQL(c.sql);
@@ -169,9 +177,9 @@ TEST_F(NorthwindQuery, AClosedQueryRaisesTheClosedDataSetError) {
   query_.SetSQL("select ShipperID from Shippers");  // a new statement closes the query
   EXPECT_FALSE(query_.Active());
   const std::vector<std::function<void()>> uses = {
-      [&] { query_.First(); },       [&] { query_.Prior(); },       [&] { query_.Next(); },
-      [&] { query_.Last(); },        [&] { query_.MoveBy(1); },     [&] { query_.RecordCount(); },
-      [&] { query_.RecNo(); },       [&] { query_.Fields(0); },     [&] { query_.Delete(); },
+      [&] { query_.First(); }, [&] { query_.Prior(); },   [&] { query_.Next(); },
+      [&] { query_.Last(); },  [&] { query_.MoveBy(1); }, [&] { query_.RecordCount(); },
+      [&] { query_.RecNo(); }, [&] { query_.Fields(0); }, [&] { query_.Delete(); },
   };
   for (const auto& use : uses) EXPECT_EQ(ErrorOf(use), closed);
   query_.Open();
@@ -197,7 +205,8 @@ TEST_F(NorthwindQuery, TheDataSourceHearsWhatTheQueryDoes) {
   Select("select ShipperID from Shippers");
   query_.Next();
   query_.Close();
-  EXPECT_EQ(events, (std::vector<DataEvent>{DataEvent::Opened, DataEvent::Moved, DataEvent::Closed}));
+  EXPECT_EQ(events,
+            (std::vector<DataEvent>{DataEvent::Opened, DataEvent::Moved, DataEvent::Closed}));
 }
 
 TEST(Connection, TheDatabasePasswordIsCheckedOnFirstUse) {

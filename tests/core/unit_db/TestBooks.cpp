@@ -7,6 +7,8 @@
 
 #include "platform/TempFiles.h"
 #include "storage/Unit_DB.h"
+#include "storage/jet/NewBook.h"
+#include "storage/jet/WritableDatabase.h"
 
 namespace vorenta::testing {
 
@@ -61,6 +63,33 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string MakeBook(const TempFolder& folder, const BookOptions& options) {
+  const std::string path = folder.Path() + "_.udb";
+  const std::string cipher = "0123456789ABCDEF";
+  if (options.withAddress) {
+    jet::CreateBook(path, {options.databasePassword, cipher});
+    return path;
+  }
+  // The layout of a book from before the schema upgrade.
+  auto db = jet::WritableDatabase::CreateEmpty(path, options.databasePassword);
+  using T = jet::ColumnType;
+  db->CreateTable({"data",
+                   {{"编号", T::Long, 0, true},
+                    {"分类", T::Text, 50},
+                    {"姓名", T::Text, 50},
+                    {"QQ", T::Text, 50},
+                    {"手机", T::Text, 50},
+                    {"电话", T::Text, 50},
+                    {"传真", T::Text, 50},
+                    {"邮箱", T::Text, 100},
+                    {"主页", T::Text, 100},
+                    {"备注", T::Memo}},
+                   {{"PrimaryKey", {"编号"}, true, true}}});
+  db->CreateTable({"Pass", {{"密码", T::Text, 255}}, {}});
+  db->Insert("Pass", {{"密码", jet::Value(cipher)}});
+  return path;
 }
 
 }  // namespace vorenta::testing

@@ -35,6 +35,16 @@ std::optional<std::string> CopyFixture(const TempFolder& folder, const std::stri
 
 std::string ReadWholeFile(const std::string& path);
 
+struct BookOptions {
+  // A book made before 地址 existed has no such column.
+  bool withAddress = true;
+  std::string databasePassword = "Qz7rTk2mWx9p";
+};
+
+// A new contact book "_.udb" in `folder` (tables data and Pass, one Pass row
+// holding "0123456789ABCDEF"); returns its path.
+std::string MakeBook(const TempFolder& folder, const BookOptions& options = {});
+
 }  // namespace vorenta::testing
 
 #define VORENTA_SKIP_WITHOUT_FIXTURES(path) \

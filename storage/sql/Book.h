@@ -1,0 +1,38 @@
+#pragma once
+// One book file as the statements see it: read through the engine's read
+// side, changed through its write side. Only one of the two has the file
+// open at a time, so a reader never serves pages that a change made stale
+// and the two never contend for the file.
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "storage/jet/Database.h"
+#include "storage/jet/WritableDatabase.h"
+
+namespace vorenta::sql {
+
+class Book {
+ public:
+  // Opens the file for reading, which checks the database password: throws
+  // JetError ("Not a valid password.", a damaged or missing file).
+  Book(std::string path, std::string password);
+  Book(Book&&) noexcept;
+  Book& operator=(Book&&) noexcept;
+  ~Book();
+
+  const std::string& Path() const { return path_; }
+  // The book for reading; closes the writer if it was open.
+  const jet::Database& Reader();
+  // The book for changes; closes the reader if it was open.
+  jet::WritableDatabase& Writer();
+
+ private:
+  std::string path_;
+  std::string password_;
+  std::optional<jet::Database> reader_;
+  std::unique_ptr<jet::WritableDatabase> writer_;
+};
+
+}  // namespace vorenta::sql
