@@ -18,13 +18,19 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   toolkit::Application application;
-  application.Initialize();
-  application.SetTitle("Vorenta");
-  application.SetIcon(ui::TheArtwork().windowIcon);
-  const settings::Settings settings = settings::LoadSettings(toolkit::Seams().programFolder());
-  application.CreateForm<ui::TForm1>(settings);
-  application.CreateForm<ui::TForm2>();
-  application.Run();
+  try {
+    application.Initialize();
+    application.SetTitle("Vorenta");
+    application.SetIcon(ui::TheArtwork().windowIcon);
+    const settings::Settings settings = settings::LoadSettings(toolkit::Seams().programFolder());
+    application.CreateForm<ui::TForm1>(settings);
+    application.CreateForm<ui::TForm2>();
+    application.Run();
+  } catch (...) {
+    // A window that cannot be built: say why rather than vanish.
+    application.HandleException(std::current_exception());
+    return 1;
+  }
   application.DestroyForms();
   return 0;
 }

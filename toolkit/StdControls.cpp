@@ -14,6 +14,18 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
+// The width of a line of text in that font, in pixels.
+int TextWidth(HWND window, const Font& font, const std::string& text) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, FontHandle(font));
+  const std::wstring wide = Wide(text);
+  SIZE size{};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return size.cx;
+}
+
 // Paints through BeginPaint/EndPaint with the control's font selected.
 template <class PaintFn>
 void Paint(Control& control, PaintFn paint) {
@@ -167,12 +179,17 @@ void ComboBox::OnCommand(WORD code) {
 void Label::Create(Container* parent, const LabelArgs& args) {
   CreateHandle({.parent = parent,
                 .className = WC_STATICW,
-                .style = SS_LEFT | SS_NOTIFY | SS_NOPREFIX,
+                .style = SS_LEFTNOWORDWRAP | SS_NOTIFY | SS_NOPREFIX,
                 .rect = args.rect,
                 .text = args.caption,
                 .visible = args.visible,
                 .font = args.font,
                 .cursor = args.cursor});
+  if (args.growToCaption) {
+    const int width = TextWidth(Handle(), GetFont(), args.caption);
+    if (width > args.rect.width)
+      SetBoundsRect({args.rect.left, args.rect.top, width, args.rect.height});
+  }
 }
 
 void Label::OnCommand(WORD code) {

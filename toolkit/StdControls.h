@@ -107,8 +107,12 @@ struct LabelArgs {
   const Font* font = nullptr;  // null: the container's
   Cursor cursor = Cursor::Default;
   bool visible = true;
+  // Widens the label to its caption when the caption does not fit: for
+  // captions that come from settings and can have any length.
+  bool growToCaption = false;
 };
 
+// One line of text; what does not fit is cut off at the right edge.
 class Label : public Control {
  public:
   void Create(Container* parent, const LabelArgs& args);

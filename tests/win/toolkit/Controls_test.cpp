@@ -136,6 +136,19 @@ TEST(Controls, EventsReachTheirHandlers) {
   EXPECT_EQ(commands, 1);
 }
 
+TEST(Controls, ALabelGrowsToItsCaptionOnlyWhenAskedAndNeeded) {
+  TestForm form;
+  Label fixed, grows, fits;
+  const std::string longCaption = "官方网站 www.a-rather-long-host-name.example";
+  fixed.Create(&form, {.rect = {0, 0, 60, 13}, .caption = longCaption});
+  grows.Create(&form, {.rect = {0, 20, 60, 13}, .caption = longCaption, .growToCaption = true});
+  fits.Create(&form, {.rect = {0, 40, 60, 13}, .caption = "短", .growToCaption = true});
+  EXPECT_EQ(fixed.BoundsRect().width, 60);
+  EXPECT_GT(grows.BoundsRect().width, 200);
+  EXPECT_EQ(grows.BoundsRect().height, 13);
+  EXPECT_EQ(fits.BoundsRect().width, 60);
+}
+
 TEST(Controls, EnterPressesTheDefaultButtonOnceThereIsOne) {
   TestForm form;
   Edit edit;
