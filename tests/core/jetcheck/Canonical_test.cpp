@@ -1,0 +1,114 @@
+// udbtool's canonical JSON formatting against values printed by
+// ../shared/tools/jetcheck/canon.mjs under Node.js (expected texts below were
+// produced by canonFloat, canonDouble and dump.mjs's date handling).
+
+#include "tools/udbtool/Canonical.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+namespace vorenta::udbtool::canon {
+namespace {
+
+TEST(Canonical, Floats) {
+  const std::pair<float, const char*> cases[] = {
+      {1.1f, "1.1"},
+      {0.3f, "0.3"},
+      {3.4028235e38f, "3.4028235e+38"},
+      {std::numeric_limits<float>::denorm_min(), "1e-45"},
+      {16777216.0f, "16777216"},
+      {1e-7f, "1e-7"},
+      {123456.789f, "123456.79"},
+      {-2.5f, "-2.5"},
+      {0.1f, "0.1"},
+      {1e10f, "10000000000"},
+      {7.0e-10f, "7e-10"},
+      {33554436.0f, "33554436"},
+      {1.17549435e-38f, "1.1754944e-38"},
+      {0.0f, "0"},
+      {-0.0f, "-0"},
+      {std::numeric_limits<float>::infinity(), "\"Infinity\""},
+      {std::numeric_limits<float>::quiet_NaN(), "\"NaN\""},
+  };
+  for (const auto& [x, want] : cases) EXPECT_EQ(FloatLiteral(x), want) << want;
+}
+
+TEST(Canonical, Doubles) {
+  const std::pair<double, const char*> cases[] = {
+      {0.1, "0.1"},
+      {1e21, "1e+21"},
+      {1e-7, "1e-7"},
+      {123456789012345680000.0, "123456789012345680000"},
+      {-1.5, "-1.5"},
+      {5e-324, "5e-324"},
+      {1.7976931348623157e308, "1.7976931348623157e+308"},
+      {100, "100"},
+      {0.000001, "0.000001"},
+      {1.2e-6, "0.0000012"},
+      {9007199254740992.0, "9007199254740992"},
+      {-0.0, "-0"},
+      {0.1 + 0.2, "0.30000000000000004"},
+      {1.0 / 3, "0.3333333333333333"},
+      {-std::numeric_limits<double>::infinity(), "\"-Infinity\""},
+  };
+  for (const auto& [x, want] : cases) EXPECT_EQ(DoubleLiteral(x), want) << want;
+}
+
+TEST(Canonical, Dates) {
+  const std::pair<double, const char*> cases[] = {
+      {-1.25, "\"1899-12-29T06:00:00\""},
+      {0, "\"1899-12-30T00:00:00\""},
+      {45000.5, "\"2023-03-15T12:00:00\""},
+      {-657434, "\"0100-01-01T00:00:00\""},
+      {2958465.999988426, "\"9999-12-31T23:59:59\""},
+      {1e300, "\"invalid-date:NaN\""},
+      {-0.5, "\"1899-12-30T12:00:00\""},
+      {36526.0000115741, "\"2000-01-01T00:00:01\""},
+      {2958466, "\"+010000-01-01T00:00:00\""},
+      {-693959, "\"0000-01-01T00:00:00\""},
+      {40000.123456789, "\"2009-07-06T02:57:46.667\""},
+  };
+  for (const auto& [x, want] : cases) EXPECT_EQ(DateLiteral(x), want) << want;
+}
+
+TEST(Canonical, CurrencyAndDecimal) {
+  EXPECT_EQ(CurrencyLiteral(0), "0");
+  EXPECT_EQ(CurrencyLiteral(10000), "1");
+  EXPECT_EQ(CurrencyLiteral(-1234567), "-123.4567");
+  EXPECT_EQ(CurrencyLiteral(5), "0.0005");
+  EXPECT_EQ(CurrencyLiteral(123400), "12.34");
+  EXPECT_EQ(CurrencyLiteral(std::numeric_limits<std::int64_t>::min()), "-922337203685477.5808");
+  EXPECT_EQ((jet::Decimal{true, 18, 2, 0, 0}).ToString(), "0");
+  EXPECT_EQ((jet::Decimal{false, 18, 3, 0, 1500}).ToString(), "1.5");
+  EXPECT_EQ((jet::Decimal{false, 28, 0, 1, 0}).ToString(), "18446744073709551616");
+}
+
+TEST(Canonical, JsonStringsAsJsonStringify) {
+  EXPECT_EQ(JsonString("a\"b\\c\n\r\t\b\f\x01\x1f\x7f\xE2\x80\xA8" "é漢"),
+            "\"a\\\"b\\\\c\\n\\r\\t\\b\\f\\u0001\\u001f\x7f\xE2\x80\xA8" "é漢\"");
+}
+
+TEST(Canonical, Document) {
+  std::vector<TableDump> tables = {{"b", {{"x", "long"}}, {"[1]", "[2]"}},
+                                   {"B", {}, {}},
+                                   {"a", {{"y", "text"}, {"z", "memo"}}, {"[\"q\", null]"}}};
+  EXPECT_EQ(Serialise(tables),
+            "{\n"
+            "  \"format\": \"jetcheck-canonical-1\",\n"
+            "  \"tables\": [\n"
+            "    {\n      \"name\": \"B\",\n      \"columns\": [\n      ],\n      \"rows\": [\n"
+            "      ]\n    },\n"
+            "    {\n      \"name\": \"a\",\n      \"columns\": [\n"
+            "        {\"name\": \"y\", \"type\": \"text\"},\n"
+            "        {\"name\": \"z\", \"type\": \"memo\"}\n"
+            "      ],\n      \"rows\": [\n        [\"q\", null]\n      ]\n    },\n"
+            "    {\n      \"name\": \"b\",\n      \"columns\": [\n"
+            "        {\"name\": \"x\", \"type\": \"long\"}\n"
+            "      ],\n      \"rows\": [\n        [1],\n        [2]\n      ]\n    }\n"
+            "  ]\n}\n");
+}
+
+}  // namespace
+}  // namespace vorenta::udbtool::canon
