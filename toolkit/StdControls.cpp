@@ -186,7 +186,8 @@ void Label::Create(Container* parent, const LabelArgs& args) {
                 .font = args.font,
                 .cursor = args.cursor});
   if (args.growToCaption) {
-    const int width = TextWidth(Handle(), GetFont(), args.caption);
+    // A little slack: the last glyph's overhang is not part of the extent.
+    const int width = TextWidth(Handle(), GetFont(), args.caption) + 4;
     if (width > args.rect.width)
       SetBoundsRect({args.rect.left, args.rect.top, width, args.rect.height});
   }
