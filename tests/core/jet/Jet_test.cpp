@@ -460,7 +460,7 @@ TEST(JetBadInput, EveryByteDamaged) {
     for (std::size_t i = 0; i < good.size(); i += static_cast<std::size_t>(stride)) {
       if (i >= 0x18 && i < 0x98) continue;  // the masked header: damage there is a wrong password
       auto b = good;
-      b[i] ^= (i % 2 == 0) ? 0xFF : 0x41;
+      b[i] = static_cast<std::uint8_t>(b[i] ^ ((i % 2 == 0) ? 0xFF : 0x41));
       if (!OpenAndReadAll(std::move(b)).empty()) ++errors;
     }
     EXPECT_GT(errors, 0u) << name;
