@@ -194,7 +194,7 @@ void TADOQuery::Delete() {
   const sql::ResultSet& rows = Rows();
   if (rows.rows.empty()) Fail("Cannot perform this operation on an empty dataset");
   const sql::ResultSet::Row& row = rows.rows[static_cast<size_t>(current_)];
-  sql::DeleteRow(connection_->Book(), rows.table, row.id);
+  sql::DeleteRow(connection_->Book(), rows, row);
   snapshot_->rows.erase(snapshot_->rows.begin() + current_);
   const int count = static_cast<int>(snapshot_->rows.size());
   current_ = count == 0 ? -1 : std::min(current_, count - 1);

@@ -202,8 +202,18 @@ ExecutionResult Execute(Book& book, const ParsedStatement& statement,
   return result;
 }
 
-void DeleteRow(Book& book, const std::string& table, jet::RowId id) {
-  book.Writer().Delete(table, id);
+void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row) {
+  jet::WritableDatabase& db = book.Writer();
+  jet::TableWriter table = OpenForChange(db, rows.table);
+  const std::vector<jet::Value> now = table.ReadRow(row.id);  // throws when deleted
+  const std::vector<jet::Column>& columns = table.Definition().columns;
+  for (size_t i = 0; i < rows.columnNames.size(); ++i) {
+    if (now[ColumnIndex(columns, rows.columnNames[i])] != row.values[i])
+      throw SqlError(SqlErrorKind::Constraint,
+                     "Row cannot be located for updating. Some values may have been changed "
+                     "since it was last read.");
+  }
+  db.Delete(table.Name(), row.id);
 }
 
 }  // namespace vorenta::sql

@@ -41,8 +41,10 @@ struct ExecutionResult {
 ExecutionResult Execute(Book& book, const ParsedStatement& statement,
                         std::span<const jet::Value> parameters);
 
-// Deletes the row at `id` of `table`: the delete of a row through a row set.
-// Throws JetError when the row is no longer there.
-void DeleteRow(Book& book, const std::string& table, jet::RowId id);
+// Deletes the row of a row set, at `id` of its table, after checking that
+// the row still holds what the row set shows (its `row.values` under
+// `columnNames`): a row deleted or changed since, or a new row in its place,
+// is refused with JetError and nothing is deleted.
+void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row);
 
 }  // namespace vorenta::sql

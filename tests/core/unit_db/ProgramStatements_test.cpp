@@ -275,6 +275,27 @@ TEST_F(SearchBook, DeleteRemovesTheCurrentRowFromTableAndListingAtOnce) {
   EXPECT_EQ(Column(2), (std::vector<std::string>{"张三", "李四", "a[b]c", "王_五", "x"}));
 }
 
+TEST_F(SearchBook, DeleteRefusesARowThatChangedSinceTheListing) {
+  List();
+  TADOQuery other(connection_, "other");
+  other.SetSQL("update data set 姓名 = ? where 姓名 = ?");
+  other.Parameters()[0].SetText("张三改");
+  other.Parameters()[1].SetText("张三");
+  other.ExecSQL();
+  EXPECT_EQ(ErrorOf([&] { ADOQuery1.Delete(); }),
+            "Row cannot be located for updating. Some values may have been changed "
+            "since it was last read.");
+  ADOQuery1.Next();
+  other.SetSQL("delete from data where 姓名 = ?");
+  other.Parameters()[0].SetText("李四");
+  other.ExecSQL();
+  EXPECT_NE(ErrorOf([&] { ADOQuery1.Delete(); }), "no error");
+  EXPECT_EQ(ADOQuery1.RecordCount(), 7);  // a refused delete leaves the listing as it was
+  List();
+  EXPECT_EQ(ADOQuery1.RecordCount(), 6);
+  EXPECT_EQ(Column(2).front(), "张三改");
+}
+
 TEST_F(SearchBook, DeleteRightAfterAListingTakesTheFirstRow) {
   List();
   ADOQuery1.Delete();
