@@ -238,19 +238,7 @@ void TForm1::FormCreate() {
 
 void TForm1::FormClose() { ADOConnection1.Close(); }
 
-void TForm1::Button_UpdateDataClick() {
-  // Gives a book made before the column existed its 地址, as the table's
-  // last column. On an upgraded book the refusal is the normal case, and a
-  // book that cannot be opened shows its error at its next use: every error
-  // is swallowed here.
-  try {
-    ADOQuery_EnCrypt.Close();
-    ADOQuery_EnCrypt.SetSQL("ALTER TABLE data ADD 地址 char(255)");
-    ADOQuery_EnCrypt.ExecSQL();
-    ADOQuery_EnCrypt.Close();
-  } catch (...) {
-  }
-}
+void TForm1::Button_UpdateDataClick() { storage::UpgradeSchema(ADOQuery_EnCrypt); }
 
 void TForm1::LoadCategoryLists() {
   const std::string path = toolkit::Seams().programFolder() + "class.dat";
