@@ -26,18 +26,18 @@ constexpr int kMaxDepth = 16;
 }
 
 // Byte order of keys, written out: GCC's -O2 warns falsely on the vector <.
-int CompareKeys(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b) {
+int CompareKeys(const KeyBytes& a, const KeyBytes& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return a[i] < b[i] ? -1 : 1;
+    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
-std::vector<std::uint8_t> EntryBytes(const IndexEntry& e, bool leaf) {
-  std::vector<std::uint8_t> b = e.key;
+KeyBytes EntryBytes(const IndexEntry& e, bool leaf) {
+  KeyBytes b = e.key;
   b.resize(e.key.size() + 4);
   PutU24BE(b.data(), e.key.size(), e.page);
-  b[e.key.size() + 3] = e.slot;
+  b[e.key.size() + 3] = static_cast<char>(e.slot);
   if (!leaf) {
     b.resize(b.size() + 4);
     PutU32BE(b.data(), b.size() - 4, e.child);
@@ -47,7 +47,7 @@ std::vector<std::uint8_t> EntryBytes(const IndexEntry& e, bool leaf) {
 
 // The shared prefix: what every entry has in common with the first, leaving
 // each later entry at least one byte of its own.
-std::size_t SharedPrefix(const std::vector<std::vector<std::uint8_t>>& entries) {
+std::size_t SharedPrefix(const std::vector<KeyBytes>& entries) {
   if (entries.size() < 2) return 0;
   std::size_t prefix = entries[0].size();
   for (std::size_t i = 1; i < entries.size(); ++i) {
@@ -59,7 +59,7 @@ std::size_t SharedPrefix(const std::vector<std::vector<std::uint8_t>>& entries) 
 }
 
 std::size_t Used(const IndexNode& n) {
-  std::vector<std::vector<std::uint8_t>> entries;
+  std::vector<KeyBytes> entries;
   std::size_t used = 0;
   for (const auto& e : n.entries) {
     entries.push_back(EntryBytes(e, n.leaf));
@@ -90,12 +90,12 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   const std::size_t prefix = GetU16(p, kPrefixOffset);
   const std::size_t tailSize = n.leaf ? 4 : 8;
   std::size_t start = 0;
-  std::vector<std::uint8_t> first;
+  KeyBytes first;
   for (std::size_t bit = 0; bit < kEntryRoom; ++bit) {
     if (!((p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1)) continue;
     const std::size_t end = bit;
     if (end <= start) Bad(page, "has an empty entry");
-    std::vector<std::uint8_t> raw(p + kEntriesOffset + start, p + kEntriesOffset + end);
+    KeyBytes raw(reinterpret_cast<const char*>(p) + kEntriesOffset + start, end - start);
     if (first.empty()) {
       first = raw;
     } else {
@@ -107,7 +107,7 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
     const std::size_t keyEnd = raw.size() - tailSize;
     e.key.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyEnd));
     e.page = GetU24BE(raw.data(), keyEnd);
-    e.slot = raw[keyEnd + 3];
+    e.slot = static_cast<std::uint8_t>(raw[keyEnd + 3]);
     if (!n.leaf) e.child = GetU32BE(raw.data(), keyEnd + 4);
     n.entries.push_back(std::move(e));
     start = end;
@@ -115,7 +115,11 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   return n;
 }
 
-bool FitsPage(const IndexNode& n) { return Used(n) <= kEntryRoom; }
+bool FitsPage(const IndexNode& n) {
+  std::size_t plain = 0;
+  for (const auto& e : n.entries) plain += e.key.size() + (n.leaf ? 4 : 8);
+  return plain <= kEntryRoom || Used(n) <= kEntryRoom;  // the prefix only saves bytes
+}
 
 void WriteIndexNode(Pager& pager, const IndexNode& n) {
   std::uint8_t* p = pager.Write(n.page);
@@ -126,7 +130,7 @@ void WriteIndexNode(Pager& pager, const IndexNode& n) {
   PutU32(p, kPrevOffset, n.prev);
   PutU32(p, kNextOffset, n.next);
   PutU32(p, kTailOffset, 0);
-  std::vector<std::vector<std::uint8_t>> entries;
+  std::vector<KeyBytes> entries;
   for (const auto& e : n.entries) entries.push_back(EntryBytes(e, n.leaf));
   const std::size_t prefix = SharedPrefix(entries);
   PutU16(p, kPrefixOffset, static_cast<std::uint32_t>(prefix));
@@ -301,7 +305,7 @@ bool IndexTree::Remove(const IndexEntry& entry) {
   return true;
 }
 
-bool IndexTree::ContainsKey(const std::vector<std::uint8_t>& key) {
+bool IndexTree::ContainsKey(const KeyBytes& key) {
   IndexEntry probe;
   probe.key = key;
   IndexNode leaf;

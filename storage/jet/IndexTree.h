@@ -13,6 +13,7 @@
 // splits keeps its page and becomes the parent of two new pages.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace vorenta::jet {
@@ -20,8 +21,11 @@ namespace vorenta::jet {
 class Pager;
 class UsageMaps;
 
+// Key bytes; a string so that the short keys of numbers need no allocation.
+using KeyBytes = std::string;
+
 struct IndexEntry {
-  std::vector<std::uint8_t> key;
+  KeyBytes key;
   std::uint32_t page = 0;  // data page of the row
   std::uint8_t slot = 0;
   std::uint32_t child = 0;  // intermediate entries only
@@ -55,7 +59,7 @@ class IndexTree {
   // Removes the entry for exactly this key and row; false if there is none.
   bool Remove(const IndexEntry& entry);
   // Whether some entry has this key (for unique indexes).
-  bool ContainsKey(const std::vector<std::uint8_t>& key);
+  bool ContainsKey(const KeyBytes& key);
   // Every leaf entry in order (for checks); throws on a damaged tree.
   std::vector<IndexEntry> AllEntries();
   // Pages of the tree (for checks).

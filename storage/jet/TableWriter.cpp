@@ -58,8 +58,8 @@ std::size_t TableWriter::ColumnIndex(const std::string& name) const {
   throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + name_ + "'.");
 }
 
-std::vector<std::uint8_t> TableWriter::KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const {
-  std::vector<std::uint8_t> key;
+KeyBytes TableWriter::KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const {
+  KeyBytes key;
   for (const auto& ic : index.columns) {
     for (std::size_t i = 0; i < def_.columns.size(); ++i) {
       if (def_.columns[i].number != ic.columnNumber) continue;

@@ -65,7 +65,7 @@ class TableWriter {
   };
   Located Locate(RowId id);
   std::size_t ColumnIndex(const std::string& name) const;
-  std::vector<std::uint8_t> KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const;
+  std::string KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const;
   void CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old);
   void AddIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* old);
   void RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* keep);

@@ -141,10 +141,31 @@ std::vector<std::uint32_t> UsageMaps::Pages(std::uint32_t map) {
   return pages;
 }
 
+// Scans from the end: inserts ask for the last page with room on every row,
+// and the answer must not cost more as the table grows.
 std::optional<std::uint32_t> UsageMaps::Highest(std::uint32_t map) {
-  const auto pages = Pages(map);
-  if (pages.empty()) return std::nullopt;
-  return pages.back();
+  const Row r = Locate(map);
+  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint32_t count = pager_.PageCount();
+  auto last = [&](const std::uint8_t* bits, std::size_t bytes, std::uint64_t first) -> std::optional<std::uint32_t> {
+    for (std::size_t i = bytes; i-- > 0;) {
+      if (bits[i] == 0) continue;
+      for (int b = 7; b >= 0; --b) {
+        const std::uint64_t page = first + i * 8 + static_cast<std::uint32_t>(b);
+        if (((bits[i] >> b) & 1) && page < count) return static_cast<std::uint32_t>(page);
+      }
+    }
+    return std::nullopt;
+  };
+  if (p[0] == kInline) return last(p + kBitmapOffset, r.size - kBitmapOffset, GetU32(p, 1));
+  for (std::size_t i = kReferencePages; i-- > 0;) {
+    const std::uint32_t mapPage = GetU32(pager_.Read(r.page) + r.begin, 1 + 4 * i);
+    if (mapPage == 0) continue;
+    const std::uint8_t* m = pager_.Read(mapPage);
+    if (m[0] != 0x05) Bad(map, "points at page " + std::to_string(mapPage) + ", not a map page");
+    if (auto found = last(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage)) return found;
+  }
+  return std::nullopt;
 }
 
 void UsageMaps::GrowGlobal(std::uint32_t page) {
