@@ -63,6 +63,7 @@ ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder
     result.columnNames.push_back(columns[i].name);
     result.columnTypes.push_back(columns[i].type);
   }
+  if (!filter) result.rows.reserve(table.RowCountInDefinition());
   jet::Cursor cursor = table.Scan();
   while (cursor.Next()) {
     const std::vector<jet::Value>& values = cursor.Values();
