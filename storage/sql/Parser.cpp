@@ -159,6 +159,13 @@ class Parser {
     return c;
   }
 
+  // A WHERE condition, or else the end of the text (`message` if it is not).
+  std::optional<Condition> ParseOptionalWhere(const std::string& message) {
+    if (TakeKeyword("where")) return ParseCondition();
+    ExpectEnd(message);
+    return std::nullopt;
+  }
+
   static std::string Trimmed(std::string_view s) {
     while (!s.empty() && (s.back() == ' ' || s.back() == ';' || s.back() == '\n' ||
                           s.back() == '\r' || s.back() == '\t'))
@@ -174,11 +181,7 @@ class Parser {
     ExpectKeyword("from", message);
     const std::string fromMessage = messages::SyntaxInClause("FROM clause");
     s.table = ExpectTableRef(fromMessage);
-    if (TakeKeyword("where")) {
-      s.where = ParseCondition();
-    } else {
-      ExpectEnd(fromMessage);
-    }
+    s.where = ParseOptionalWhere(fromMessage);
     return s;
   }
 
@@ -215,11 +218,7 @@ class Parser {
       a.value = ExpectOperand(message);
       s.assignments.push_back(std::move(a));
     } while (TakeSymbol(','));
-    if (TakeKeyword("where")) {
-      s.where = ParseCondition();
-    } else {
-      ExpectEnd(message);
-    }
+    s.where = ParseOptionalWhere(message);
     return s;
   }
 
@@ -230,11 +229,7 @@ class Parser {
     ExpectKeyword("from", messages::SyntaxInClause("DELETE statement"));
     const std::string fromMessage = messages::SyntaxInClause("FROM clause");
     s.table = ExpectTableRef(fromMessage);
-    if (TakeKeyword("where")) {
-      s.where = ParseCondition();
-    } else {
-      ExpectEnd(fromMessage);
-    }
+    s.where = ParseOptionalWhere(fromMessage);
     return s;
   }
 

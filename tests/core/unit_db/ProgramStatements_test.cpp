@@ -31,15 +31,6 @@ RecordTexts Record(std::string category, std::string name, std::string notes = "
   return {std::move(category), std::move(name), "", "", "", "", "", "", "", std::move(notes)};
 }
 
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const jet::JetError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 class ProgramBook : public ::testing::Test {
  protected:
   void Open(const BookOptions& options = {}) {

@@ -14,16 +14,8 @@ namespace vorenta::storage {
 namespace {
 
 using testing::CopyFixture;
+using testing::ErrorOf;
 using testing::TempFolder;
-
-std::string ErrorOf(const std::function<void()>& f) {
-  try {
-    f();
-  } catch (const jet::JetError& e) {
-    return e.what();
-  }
-  return "no error";
-}
 
 // The texts of column `field` of every row, walking the query with Next.
 std::vector<std::string> Column(TADOQuery& q, int field) {

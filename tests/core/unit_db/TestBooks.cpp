@@ -7,6 +7,7 @@
 
 #include "platform/TempFiles.h"
 #include "storage/Unit_DB.h"
+#include "storage/jet/JetError.h"
 #include "storage/jet/NewBook.h"
 #include "storage/jet/WritableDatabase.h"
 
@@ -63,6 +64,15 @@ std::string ReadWholeFile(const std::string& path) {
   std::ostringstream out;
   out << in.rdbuf();
   return out.str();
+}
+
+std::string ErrorOf(const std::function<void()>& f) {
+  try {
+    f();
+  } catch (const jet::JetError& e) {
+    return e.what();
+  }
+  return "no error";
 }
 
 std::string MakeBook(const TempFolder& folder, const BookOptions& options) {

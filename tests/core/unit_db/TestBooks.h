@@ -3,6 +3,7 @@
 // a private temporary folder (the originals are never opened in place).
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,9 @@ std::optional<std::string> CopyFixture(const TempFolder& folder, const std::stri
                                        const std::string& as);
 
 std::string ReadWholeFile(const std::string& path);
+
+// The message of the jet::JetError that `f` throws, or "no error".
+std::string ErrorOf(const std::function<void()>& f);
 
 struct BookOptions {
   // A book made before 地址 existed has no such column.
