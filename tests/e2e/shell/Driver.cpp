@@ -1,5 +1,7 @@
 #include "tests/e2e/shell/Driver.h"
 
+#include <shellapi.h>
+
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
@@ -63,8 +65,8 @@ void ProgramFolder::CreateBook(const std::string& password) const {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
-  std::wstring commandLine = L"udbtool.exe create \"" + (path_ / L"_.udb").wstring() +
-                             L"\" --password " + Wide(password);
+  std::wstring commandLine =
+      L"udbtool.exe create \"" + (path_ / L"_.udb").wstring() + L"\" --password " + Wide(password);
   if (!CreateProcessW(Wide(UDBTOOL_EXE_PATH).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
     throw std::runtime_error("cannot start " UDBTOOL_EXE_PATH);
@@ -186,6 +188,15 @@ std::vector<std::string> ProgramRun::ComboItems(HWND combo) const {
     items.push_back(Utf8(item));
   }
   return items;
+}
+
+bool TrayIconShown(HWND iconWindow) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = iconWindow;
+  data.uID = 1;
+  data.uFlags = NIF_TIP;
+  return iconWindow && Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
 HWND FindChildAt(HWND root, const wchar_t* className, int left, int top) {

@@ -62,6 +62,9 @@ class ProgramRun {
   PROCESS_INFORMATION info_{};
 };
 
+// Whether the shell shows the tray icon of that window (icon id 1): the shell
+// refuses to modify an icon it does not hold.
+bool TrayIconShown(HWND iconWindow);
 // A descendant of `root` with that class whose rectangle within its parent
 // has that top-left corner; null if none.
 HWND FindChildAt(HWND root, const wchar_t* className, int left, int top);

@@ -57,6 +57,8 @@ TEST(Shell, MissingBookShowsTheMessageAndEndsAboutASecondAfterItIsClosed) {
   EXPECT_EQ(MessageBoxText(box), "没有发现数据库\"_.udb\"文件.");
   EXPECT_EQ(run.FindWindow(L"TForm2"), nullptr);  // start-up stopped at the check
   EXPECT_FALSE(IsWindowVisible(run.FindWindow(L"TForm1")));
+  HWND trayWindow = run.FindWindow(L"TTrayIconWindow");
+  EXPECT_TRUE(TrayIconShown(trayWindow));
   std::this_thread::sleep_for(1500ms);
   EXPECT_TRUE(run.Running());  // the close timer starts only when the box is closed
 
@@ -67,6 +69,7 @@ TEST(Shell, MissingBookShowsTheMessageAndEndsAboutASecondAfterItIsClosed) {
   EXPECT_GE(afterClose, 700ms);
   EXPECT_LT(afterClose, 5s);
   EXPECT_EQ(run.ExitCode(), 0u);
+  EXPECT_FALSE(TrayIconShown(trayWindow));  // it left the notification area
   EXPECT_FALSE(folder.Exists("class.dat"));
   EXPECT_FALSE(std::filesystem::exists(DesktopShortcut()));
 }
@@ -112,6 +115,7 @@ TEST(Shell, MainWindowStaysHiddenAndTheClockTakesOverItsPanel) {
   ASSERT_NE(statusBar, nullptr);
   EXPECT_EQ(run.StatusPanelText(statusBar, 2), "HalvaroQQ群:10001");
 
+  EXPECT_TRUE(TrayIconShown(run.FindWindow(L"TTrayIconWindow")));
   // Past the first ticks of the clock and of the login timer: nothing shows.
   std::string clock;
   const auto deadline = Clock::now() + 2500ms;
