@@ -63,7 +63,6 @@ class Cursor {
   std::shared_ptr<const std::vector<std::uint8_t>> page_;  // the current data page
   std::uint16_t slotCount_ = 0;
   std::uint16_t nextSlot_ = 0;
-  bool started_ = false;
   RowId id_;
   std::vector<Value> values_;
 };

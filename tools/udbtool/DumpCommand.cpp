@@ -15,7 +15,7 @@ canon::TableDump DumpTable(const jet::Table& table, jet::RowOrder order) {
   const auto& columns = table.Columns();
   std::string row;
   for (jet::Cursor cursor = table.Scan(order); cursor.Next();) {
-    row = "[";
+    row.assign(1, '[');  // (not row = "[": GCC 12 warns falsely, -Wrestrict)
     const auto& values = cursor.Values();
     for (std::size_t i = 0; i < values.size(); ++i) {
       if (i > 0) row += ", ";

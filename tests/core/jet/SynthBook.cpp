@@ -384,7 +384,7 @@ Builder::Placed Builder::PlaceRows(std::uint32_t owner, const std::vector<Column
   Placed placed;
   lval_.reset();
   lvalPages_.clear();
-  std::optional<DataPage> page;
+  std::uint32_t page = 0;  // the data page being filled; 0 = none yet
   struct Pending {
     std::uint32_t page;
     std::uint16_t slot;
@@ -392,11 +392,11 @@ Builder::Placed Builder::PlaceRows(std::uint32_t owner, const std::vector<Column
   };
   std::vector<Pending> pending;
   auto add = [&](const std::vector<std::uint8_t>& bytes, std::uint16_t flags) {
-    if (!page || !page->Fits(bytes.size())) {
-      page = NewDataPage(owner);
-      placed.dataPages.push_back(page->number);
+    if (page == 0 || !Data(page).Fits(bytes.size())) {
+      page = NewDataPage(owner).number;
+      placed.dataPages.push_back(page);
     }
-    return std::pair(page->number, page->Add(bytes, flags));
+    return std::pair(page, Data(page).Add(bytes, flags));
   };
   for (std::size_t i = 0; i < rows.size(); ++i) {
     if (deleted.count(i)) add({}, 0xC000);
@@ -408,7 +408,7 @@ Builder::Placed Builder::PlaceRows(std::uint32_t owner, const std::vector<Column
       add(row, 0);
     }
   }
-  page.reset();
+  page = 0;
   for (auto& m : pending) {
     const auto [p, s] = add(m.row, 0x8000);
     const DataPage from = Data(m.page);
