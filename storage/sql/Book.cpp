@@ -1,5 +1,8 @@
 #include "storage/sql/Book.h"
 
+#include "storage/jet/FileIO.h"
+#include "storage/jet/Journal.h"
+
 namespace vorenta::sql {
 
 Book::Book(std::string path, std::string password)
@@ -14,6 +17,9 @@ Book::~Book() = default;
 const jet::Database& Book::Reader() {
   if (!reader_) {
     writer_.reset();
+    // The read side does not look for a journal; a change cut short by a
+    // crash must be undone before anything is read.
+    jet::RollBackJournal(jet::DiskFiles(), path_);
     reader_.emplace(jet::Database::Open(path_, password_));
   }
   return *reader_;

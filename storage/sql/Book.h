@@ -16,7 +16,8 @@ namespace vorenta::sql {
 class Book {
  public:
   // Opens the file for reading, which checks the database password: throws
-  // JetError ("Not a valid password.", a damaged or missing file).
+  // JetError ("Not a valid password.", a damaged or missing file). A journal
+  // left beside the file by a change that did not finish is rolled back first.
   Book(std::string path, std::string password);
   Book(Book&&) noexcept;
   Book& operator=(Book&&) noexcept;

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -14,7 +15,9 @@
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
 #include "storage/jet/Database.h"
+#include "storage/jet/FileIO.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/Journal.h"
 #include "tests/core/unit_db/TestBooks.h"
 
 namespace vorenta::storage {
@@ -351,6 +354,26 @@ TEST_F(SearchBook, AFailedCompactionLeavesTheBookUntouched) {
   EXPECT_EQ(ReadWholeFile(path_), before);
   EXPECT_FALSE(CompactDatabaseFile(folder_.Path() + "missing.udb", kDbPassword));
   EXPECT_EQ(ReadWholeFile(path_), before);
+}
+
+TEST_F(ProgramBook, AChangeCutShortIsRolledBackBeforeTheNextListing) {
+  Open();
+  connection_.Close();
+  const std::string old = ReadWholeFile(path_);
+  Add(Record("QQ帐号", "写到一半"));
+  connection_.Close();
+  // The file as a crash leaves it after the pages were written and before
+  // the journal, which still holds the old pages, was removed.
+  std::vector<jet::PageImage> images;
+  for (size_t offset = 0; offset < old.size(); offset += 4096)
+    images.push_back({static_cast<std::uint32_t>(offset / 4096),
+                      reinterpret_cast<const std::uint8_t*>(old.data() + offset)});
+  jet::WriteJournal(jet::DiskFiles(), path_, old.size(), images);
+
+  List();
+  EXPECT_EQ(ADOQuery1.RecordCount(), 0);
+  EXPECT_EQ(ReadWholeFile(path_), old);
+  EXPECT_FALSE(std::filesystem::exists(PathOf(jet::JournalPath(path_))));
 }
 
 }  // namespace
