@@ -1,6 +1,9 @@
 #include "storage/jet/Compaction.h"
 
+#include <map>
+
 #include "storage/jet/ByteCoding.h"
+#include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
 #include "storage/jet/LongValueWriter.h"
@@ -19,6 +22,11 @@ TableSpec SpecOf(const std::string& name, const TableDef& def) {
     cs.type = c.type;
     cs.length = static_cast<std::uint16_t>(c.type == ColumnType::Text || c.type == ColumnType::Binary ? c.length / 2 : 0);
     cs.autoNumber = c.IsAutoNumber();
+    cs.sortOrder = c.sortOrder;
+    cs.sortOrderVersion = c.sortOrderVersion;
+    cs.compressed = c.IsCompressedUnicode();
+    cs.precision = c.precision;
+    cs.scale = c.scale;
     spec.columns.push_back(cs);
   }
   for (const auto& x : def.indexes) {
@@ -27,21 +35,40 @@ TableSpec SpecOf(const std::string& name, const TableDef& def) {
     is.name = x.name;
     is.primaryKey = x.kind == IndexKind::PrimaryKey;
     is.unique = x.IsUnique();
+    is.flags = def.realIndexes.at(x.realIndex).flags;
     for (const auto& ic : x.columns)
       for (const auto& c : def.columns)
-        if (c.number == ic.columnNumber) is.columns.push_back(c.name);
+        if (c.number == ic.columnNumber) {
+          is.columns.push_back(c.name);
+          is.descending.push_back(!ic.ascending);
+        }
     spec.indexes.push_back(is);
   }
   return spec;
+}
+
+// The source real index behind each index of the copy, in the copy's order.
+std::vector<std::uint32_t> SourceRealIndexes(const TableDef& def) {
+  std::vector<std::uint32_t> real;
+  for (const auto& x : def.indexes)
+    if (x.kind != IndexKind::ForeignKey) real.push_back(x.realIndex);
+  return real;
 }
 
 void CopyTable(WritableDatabase& from, WritableDatabase& to, const std::string& name) {
   TableWriter source = from.Table(name);
   to.CreateTable(SpecOf(source.Name(), source.Definition()));
   TableWriter target = to.Table(name);
+  // Keys the engine can compute are written afresh; otherwise every entry of
+  // the source is carried over as bytes, with the row's new place.
+  const auto ids = source.RowIds();
+  bool computeKeys = true;
+  for (std::size_t n = 0; n < ids.size() && computeKeys; ++n) computeKeys = target.CanComputeKeys(source.ReadStored(ids[n]));
+  if (ids.empty()) computeKeys = target.CanComputeKeys(std::vector<StoredField>(target.Definition().columns.size()));
   const auto& sourceColumns = source.Definition().columns;
   LongValues longValues(from.Pages(), from.Maps());
-  for (RowId id : source.RowIds()) {
+  std::map<std::pair<std::uint32_t, std::uint8_t>, RowId> moved;
+  for (RowId id : ids) {
     auto fields = source.ReadStored(id);
     std::vector<std::vector<std::uint8_t>> longData(fields.size());
     std::vector<std::vector<std::uint8_t>*> longPtrs(fields.size(), nullptr);
@@ -50,7 +77,25 @@ void CopyTable(WritableDatabase& from, WritableDatabase& to, const std::string& 
       longData[i] = longValues.Read(*fields[i]);
       longPtrs[i] = &longData[i];
     }
-    target.InsertCarried(std::move(fields), longPtrs);
+    moved[{id.page, id.row}] = target.InsertCarried(std::move(fields), longPtrs, computeKeys);
+  }
+  if (!computeKeys) {
+    const auto sourceReal = SourceRealIndexes(source.Definition());
+    const auto& targetReal = target.Definition().realIndexes;
+    for (std::size_t i = 0; i < targetReal.size() && i < sourceReal.size(); ++i) {
+      const RealIndex& s = source.Definition().realIndexes.at(sourceReal[i]);
+      IndexTree sourceTree(from.Pages(), from.Maps(), s.rootPage, s.usageMap, source.Definition().firstPage);
+      IndexTree targetTree(to.Pages(), to.Maps(), targetReal[i].rootPage, targetReal[i].usageMap,
+                           target.Definition().firstPage);
+      for (IndexEntry e : sourceTree.AllEntries()) {
+        auto it = moved.find({e.page, e.slot});
+        if (it == moved.end()) continue;  // an entry for a row that is gone
+        e.page = it->second.page;
+        e.slot = it->second.row;
+        e.child = 0;
+        targetTree.Insert(e);
+      }
+    }
   }
   PatchTableCounts(to.Pages(), target.Definition().firstPage, target.Definition().rowCount,
                    std::max(source.Definition().nextAutoNumber, target.Definition().nextAutoNumber));

@@ -70,6 +70,17 @@ KeyBytes TableWriter::KeyOf(const RealIndex& index, const std::vector<StoredFiel
   return key;
 }
 
+bool TableWriter::CanComputeKeys(const std::vector<StoredField>& fields) const {
+  try {
+    RequireWritable();
+    for (const auto& r : def_.realIndexes) KeyOf(r, fields);
+    return true;
+  } catch (const JetError& e) {
+    if (e.Kind() != ErrorKind::Unsupported) throw;
+    return false;
+  }
+}
+
 void TableWriter::CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old) {
   for (const auto& r : def_.realIndexes) {
     const auto key = KeyOf(r, fields);
@@ -80,7 +91,8 @@ void TableWriter::CheckKeys(const std::vector<StoredField>& fields, const std::v
         if (def_.columns[i].number == ic.columnNumber && !fields[i]) anyNull = true;
     if (anyNull && (r.flags & RealIndex::kRequired))
       throw JetError(ErrorKind::Constraint, "Index or primary key cannot contain a Null value.");
-    if ((r.flags & RealIndex::kUnique) && !(anyNull && (r.flags & RealIndex::kIgnoreNulls)) &&
+    // Nulls never collide in a unique index.
+    if ((r.flags & RealIndex::kUnique) && !anyNull &&
         IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).ContainsKey(key))
       throw JetError(ErrorKind::Constraint,
                      "The changes you requested to the table were not successful because they would create "
@@ -145,8 +157,8 @@ std::pair<std::uint32_t, std::uint16_t> TableWriter::Place(const std::vector<std
 
 void TableWriter::SaveCounts() { PatchTableCounts(*pager_, def_.firstPage, def_.rowCount, def_.nextAutoNumber); }
 
-RowId TableWriter::InsertFields(std::vector<StoredField> fields) {
-  RequireWritable();
+RowId TableWriter::InsertFields(std::vector<StoredField> fields, bool withIndexes) {
+  if (withIndexes) RequireWritable();
   for (std::size_t i = 0; i < def_.columns.size(); ++i) {
     const Column& c = def_.columns[i];
     if (!c.IsAutoNumber() || c.type != ColumnType::Long) continue;
@@ -159,12 +171,12 @@ RowId TableWriter::InsertFields(std::vector<StoredField> fields) {
       PutU32(fields[i]->data(), 0, def_.nextAutoNumber);
     }
   }
-  CheckKeys(fields, nullptr);
+  if (withIndexes) CheckKeys(fields, nullptr);
   const auto row = EncodeRow(def_, fields);
   if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
   const auto [page, slot] = Place(row, 0, 0);
   const RowId id{page, static_cast<std::uint8_t>(slot)};
-  AddIndexEntries(fields, id, nullptr);
+  if (withIndexes) AddIndexEntries(fields, id, nullptr);
   ++def_.rowCount;
   SaveCounts();
   return id;
@@ -191,11 +203,12 @@ std::int32_t TableWriter::Insert(const NamedValues& values, RowId* idOut) {
   return 0;
 }
 
-RowId TableWriter::InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData) {
+RowId TableWriter::InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData,
+                                 bool withIndexes) {
   LongValues longValues(*pager_, *maps_);
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
     if (def_.columns[i].IsLongValue()) fields[i] = longData[i] ? StoredField(longValues.Write(def_.columns[i], *longData[i])) : std::nullopt;
-  return InsertFields(std::move(fields));
+  return InsertFields(std::move(fields), withIndexes);
 }
 
 TableWriter::Located TableWriter::Locate(RowId id) {

@@ -49,10 +49,16 @@ class TableWriter {
 
   // Inserts already-encoded fields (non-long columns) and long-value data
   // (long columns), as compaction carries them; keeps a given AutoNumber.
-  RowId InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData);
+  // With `withIndexes` false the caller fills the indexes itself (compaction
+  // carries the source's key bytes for keys this engine cannot compute).
+  RowId InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData,
+                      bool withIndexes = true);
 
   // Ignore-nulls indexes hold no entry for a row whose key columns are all null.
   bool HasEntry(const RealIndex& index, const std::vector<StoredField>& fields) const;
+
+  // Whether the engine can compute every index key of a row with these fields.
+  bool CanComputeKeys(const std::vector<StoredField>& fields) const;
 
   // Throws JetError(Unsupported) unless every index can be kept exact.
   void RequireWritable() const;
@@ -73,7 +79,7 @@ class TableWriter {
                                                 std::uint32_t avoidPage);
   void RefreshFreeMap(std::uint32_t page);
   void SaveCounts();
-  RowId InsertFields(std::vector<StoredField> fields);
+  RowId InsertFields(std::vector<StoredField> fields, bool withIndexes = true);
 
   Pager* pager_;  // borrowed
   UsageMaps* maps_;

@@ -61,7 +61,8 @@ Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, 
   c.name = spec.name;
   c.type = spec.type;
   c.number = number;
-  c.sortOrder = 0x0409;
+  c.sortOrder = spec.sortOrder;
+  c.sortOrderVersion = spec.sortOrderVersion;
   const bool variable = spec.type == ColumnType::Text || spec.type == ColumnType::Memo ||
                         spec.type == ColumnType::Ole || spec.type == ColumnType::Binary;
   switch (spec.type) {
@@ -74,6 +75,11 @@ Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, 
     case ColumnType::Double:
     case ColumnType::DateTime: c.length = 8; break;
     case ColumnType::Guid: c.length = 16; break;
+    case ColumnType::Numeric:
+      c.length = 17;
+      c.precision = spec.precision;
+      c.scale = spec.scale;
+      break;
     case ColumnType::Text:
     case ColumnType::Binary:
       if (spec.length == 0 || spec.length > 255)
@@ -87,7 +93,7 @@ Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, 
   if (variable) {
     c.flags = system ? (spec.type == ColumnType::Binary ? 0x32 : 0x12) : Column::kNullable;
     c.varIndex = layout.varIndex++;
-    if (!system && (spec.type == ColumnType::Text || spec.type == ColumnType::Memo))
+    if (!system && spec.compressed && (spec.type == ColumnType::Text || spec.type == ColumnType::Memo))
       c.miscFlags = Column::kCompressedUnicode;
   } else {
     c.flags = static_cast<std::uint8_t>(Column::kFixedLength | Column::kNullable | (system ? Column::kReplication : 0));
@@ -187,15 +193,17 @@ std::uint32_t WritableDatabase::AddTableDefinition(const TableSpec& spec, std::u
       auto c = std::find_if(def.columns.begin(), def.columns.end(), [&](const Column& x) { return SameName(x.name, name); });
       if (c == def.columns.end())
         throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + spec.name + "'.");
-      r.columns.push_back({c->number, true});
+      const std::size_t k = r.columns.size();
+      r.columns.push_back({c->number, !(k < is.descending.size() && is.descending[k])});
     }
     r.usageMap = NewMapRow();
     r.rootPage = maps_.Allocate();
     const auto leaf = EmptyLeafPage(tdefPage);
     std::memcpy(pager_->Write(r.rootPage), leaf.data(), kPageSize);
     maps_.Set(r.usageMap, r.rootPage, true);
-    r.flags = system ? SystemIndexFlags(spec.name, is.name)
-                     : static_cast<std::uint8_t>(0x80 | (is.primaryKey ? 0x09 : 0) | (is.unique ? 0x01 : 0));
+    r.flags = system      ? SystemIndexFlags(spec.name, is.name)
+              : is.flags ? is.flags
+                         : static_cast<std::uint8_t>(0x80 | (is.primaryKey ? 0x09 : 0) | (is.unique ? 0x01 : 0));
     Index x;
     x.name = is.name;
     x.number = r.number;

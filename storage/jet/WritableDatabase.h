@@ -26,6 +26,12 @@ struct ColumnSpec {
   ColumnType type = ColumnType::Text;
   std::uint16_t length = 255;  // characters for Text; ignored for other types
   bool autoNumber = false;
+  // Text: the collation of the column and whether Unicode compression is on
+  // (what compaction carries over; new columns take General and compression).
+  std::uint16_t sortOrder = 0x0409;
+  std::uint8_t sortOrderVersion = 0;
+  bool compressed = true;
+  std::uint8_t precision = 18, scale = 0;  // Numeric
 };
 
 struct IndexSpec {
@@ -33,6 +39,8 @@ struct IndexSpec {
   std::vector<std::string> columns;
   bool primaryKey = false;
   bool unique = false;
+  std::vector<bool> descending = {};  // per column; empty = all ascending
+  std::uint8_t flags = 0;        // the index flags as stored; 0 = from primaryKey/unique
 };
 
 struct TableSpec {

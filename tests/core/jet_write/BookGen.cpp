@@ -134,6 +134,16 @@ int main(int argc, char** argv) {
         std::cerr << name << ":\n";
         WriteOnTop(*WritableDatabase::Open((out / name).string(), password));
         std::cout << name << '\t' << password << '\n';
+        // Compaction of the fixture with the rows written on top; a file
+        // holding what the engine cannot create is reported and left out.
+        const std::string compacted = "compacted-" + entry.path().filename().string();
+        fs::remove(out / compacted);
+        try {
+          CompactDatabase((out / name).string(), (out / compacted).string(), password);
+          std::cout << compacted << '\t' << password << '\n';
+        } catch (const JetError& e) {
+          std::cerr << "  compaction: " << e.what() << '\n';
+        }
       }
     }
   } catch (const std::exception& e) {
