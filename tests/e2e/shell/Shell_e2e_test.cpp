@@ -105,6 +105,17 @@ TEST(Shell, PresentCategoryFileReplacesTheBuiltInItems) {
   EXPECT_EQ(folder.Read("class.dat"), bytes);
 }
 
+TEST(Shell, SettingsComeFromTheIniFileBesideTheProgram) {
+  ProgramFolder folder;
+  folder.CreateBook(kManagementPassword);
+  folder.Write("Vorenta.ini", "SupportGroup=24680\r\n");
+  ProgramRun run(folder.Exe());
+  ASSERT_NE(WaitForStartUp(run), nullptr);
+  HWND statusBar = FindChildAt(run.FindWindow(L"TForm1"), STATUSCLASSNAMEW, 0, 561);
+  ASSERT_NE(statusBar, nullptr);
+  EXPECT_EQ(run.StatusPanelText(statusBar, 2), "HalvaroQQ群:24680");
+}
+
 TEST(Shell, MainWindowStaysHiddenAndTheClockTakesOverItsPanel) {
   ProgramFolder folder;
   folder.CreateBook(kManagementPassword);
