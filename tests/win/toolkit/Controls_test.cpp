@@ -216,6 +216,28 @@ TEST(TrayIcon, ClickIsTheLeftButtonsReleaseAfterItsPress) {
   EXPECT_EQ(clicks, 1);
 }
 
+TEST(TrayIcon, RightButtonOpensTheMenuAndTheChosenItemRuns) {
+  MenuItem first("检测更新"), separator("-"), second("显示窗口");
+  PopupMenu menu;
+  menu.SetItems({&first, &separator, &second});
+  int firstClicks = 0, secondClicks = 0;
+  first.onClick = [&] { ++firstClicks; };
+  second.onClick = [&] { ++secondClicks; };
+  TrayIcon icon({.hint = "Vorenta", .icon = LoadIconW(nullptr, IDI_APPLICATION), .menu = &menu});
+  icon.SetVisible(true);
+  // Once the menu is open, keys from the queue choose: down selects the first
+  // command, down again skips the separator to the second, Enter runs it.
+  static HWND target;  // a timer procedure cannot capture
+  target = icon.WindowHandle();
+  SetTimer(nullptr, 0, 200, [](HWND, UINT, UINT_PTR id, DWORD) {
+    KillTimer(nullptr, id);
+    for (WPARAM key : {VK_DOWN, VK_DOWN, VK_RETURN}) PostMessageW(target, WM_KEYDOWN, key, 0);
+  });
+  SendMessageW(icon.WindowHandle(), TrayIcon::kCallbackMessage, 1, WM_RBUTTONDOWN);
+  EXPECT_EQ(firstClicks, 0);
+  EXPECT_EQ(secondClicks, 1);
+}
+
 TEST(TrayIcon, AddedAgainWhenTheTaskbarIsCreatedAndRemovedWithTheObject) {
   HWND window;
   {
