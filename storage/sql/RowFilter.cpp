@@ -74,6 +74,7 @@ bool RowFilter::Accepts(const std::vector<jet::Value>& row) const {
     case Mode::Nothing:
       return false;
     case Mode::Like:
+      if (const std::string* text = v.GetIf<std::string>()) return pattern_->Matches(*text);
       return pattern_->Matches(FieldText(v));
     case Mode::TextEqual:
       return FoldedUtf16(FieldText(v)) == foldedText_;
