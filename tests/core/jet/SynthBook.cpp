@@ -124,7 +124,8 @@ class Builder {
     const auto length = static_cast<std::uint32_t>(data.size());
     if (data.size() <= options_.longValueInlineMax) {
       Put32(field.data(), length | 0x80000000u);
-      field.insert(field.end(), data.begin(), data.end());
+      field.resize(12 + data.size());
+      if (!data.empty()) std::memcpy(field.data() + 12, data.data(), data.size());
       return field;
     }
     if (data.size() <= kLvalChunk) {
