@@ -103,23 +103,23 @@ void CopyTable(WritableDatabase& from, WritableDatabase& to, const std::string& 
 
 }  // namespace
 
-void CompactDatabase(const std::string& source, const std::string& destination, std::string_view password) {
-  FileSystem& fs = DiskFiles();
+void CompactDatabase(const std::string& source, const std::string& destination, std::string_view password,
+                     FileSystem& fs) {
   if (fs.Exists(destination))
     throw JetError(ErrorKind::Io, "Database '" + destination + "' already exists.");
-  auto from = WritableDatabase::Open(source, password);
+  auto from = WritableDatabase::Open(source, password, fs);
   std::unique_ptr<WritableDatabase> to;
   try {
-    to = WritableDatabase::CreateEmpty(destination, password);
+    to = WritableDatabase::CreateEmpty(destination, password, fs);
     WriteScope scope(to->Pages());
     for (const auto& name : from->UserTables()) CopyTable(*from, *to, name);
     scope.Commit();
     to.reset();
   } catch (...) {
     to.reset();
-    try {
-      if (fs.Exists(destination)) fs.Remove(destination);
-      if (fs.Exists(JournalPath(destination))) fs.Remove(JournalPath(destination));
+    try {  // on the disk itself: the file system that failed may fail again
+      if (DiskFiles().Exists(destination)) DiskFiles().Remove(destination);
+      if (DiskFiles().Exists(JournalPath(destination))) DiskFiles().Remove(JournalPath(destination));
     } catch (...) {
     }
     throw;

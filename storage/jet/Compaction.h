@@ -8,8 +8,11 @@
 #include <string>
 #include <string_view>
 
+#include "storage/jet/FileIO.h"
+
 namespace vorenta::jet {
 
-void CompactDatabase(const std::string& source, const std::string& destination, std::string_view password);
+void CompactDatabase(const std::string& source, const std::string& destination, std::string_view password,
+                     FileSystem& fs = DiskFiles());
 
 }  // namespace vorenta::jet

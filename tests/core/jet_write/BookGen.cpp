@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   try {
     const fs::path out = argv[1];
     fs::create_directories(out);
-    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb"}) fs::remove(out / n);
+    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb"}) fs::remove(out / n);
     CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
     fs::copy_file(out / "new.udb", out / "changed.udb");
@@ -121,6 +121,25 @@ int main(int argc, char** argv) {
     std::cout << "altered.udb\t" << kDbPassword << '\n';
     CompactDatabase((out / "altered.udb").string(), (out / "compacted.udb").string(), kDbPassword);
     std::cout << "compacted.udb\t" << kDbPassword << '\n';
+    // Wide rows on more than 512 pages: the table's maps and the global map
+    // outgrow their first form, the index gets an intermediate level.
+    fs::copy_file(out / "new.udb", out / "large.udb");
+    {
+      auto db = WritableDatabase::Open((out / "large.udb").string(), kDbPassword);
+      WriteScope scope(db->Pages());
+      TableWriter data = db->Table("data");
+      for (int i = 0; i < 1300; ++i) {
+        NamedValues row;
+        for (const char* c : {"分类", "姓名", "QQ", "手机", "电话", "传真", "邮箱", "主页"})
+          row.emplace_back(c, Value(std::string(250, static_cast<char>('a' + i % 26))));
+        row.emplace_back("备注", Value(LongNote(i % 3 ? 100 : 5000, i)));
+        data.Insert(row);
+      }
+      const auto ids = data.RowIds();
+      for (std::size_t n = 0; n < ids.size(); n += 7) data.Delete(ids[n]);
+      scope.Commit();
+    }
+    std::cout << "large.udb\t" << kDbPassword << '\n';
     if (argc > 2 && fs::exists(argv[2])) {
       for (const auto& entry : fs::directory_iterator(argv[2])) {
         if (entry.path().extension() != ".mdb") continue;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 
+#include "storage/jet/Compaction.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
 #include "storage/jet/NewBook.h"
@@ -128,6 +129,40 @@ INSTANTIATE_TEST_SUITE_P(Changes, FaultInjectionTest,
                            for (auto& c : n) if (c == ' ') c = '_';
                            return n;
                          });
+
+// Compaction under the same faults: either a sound copy or an error with no
+// destination left; the source never changes.
+TEST(CompactionFaultTest, AFailedCompactionLeavesNoCopyAndTheSourceAsItWas) {
+  TempFolder dir;
+  const std::string source = dir.Path("source.udb");
+  CreateBook(source, {kDbPassword, "E308B1BD2882775F"});
+  {
+    auto db = WritableDatabase::Open(source, kDbPassword);
+    for (int i = 0; i < 40; ++i) db->Insert("data", {{"姓名", Value("行" + std::to_string(i))}, {"备注", Value(LongNote(900, i))}});
+  }
+  const State before = Read(source);
+  const std::string copy = dir.Path("copy.udb");
+  std::uint64_t failures = 0;
+  for (std::uint64_t k = 1; k < 2000; ++k) {
+    std::filesystem::remove(copy);
+    FaultyFiles faulty(k, /*crash=*/true);
+    bool threw = false;
+    try {
+      CompactDatabase(source, copy, kDbPassword, faulty);
+    } catch (const JetError&) {
+      threw = true;
+      ++failures;
+    }
+    EXPECT_EQ(Read(source), before) << "fault at operation " << k;
+    if (threw) {
+      EXPECT_FALSE(std::filesystem::exists(copy)) << "fault at operation " << k;
+    } else {
+      EXPECT_EQ(Read(copy), before);
+    }
+    if (!faulty.Fired()) break;
+  }
+  EXPECT_GE(failures, 4u);
+}
 
 }  // namespace
 }  // namespace vorenta::jet::testing
