@@ -13,18 +13,20 @@
 #include <span>
 #include <vector>
 
+#include "storage/jet/Format.h"
+
 namespace vorenta::jet::datapage {
 
-constexpr std::size_t kFreeSpaceOffset = 2;
-constexpr std::size_t kOwnerOffset = 4;
-constexpr std::size_t kSlotCountOffset = 12;
-constexpr std::size_t kSlotsOffset = 14;
-constexpr std::uint16_t kOffsetMask = 0x1FFF;
-constexpr std::uint16_t kOverflowPointer = 0x4000;
-constexpr std::uint16_t kMoved = 0x8000;
-constexpr std::uint16_t kDeleted = 0xC000;
+constexpr std::size_t kFreeSpaceOffset = format::kDataFreeSpaceOffset;
+constexpr std::size_t kOwnerOffset = format::kDataOwnerOffset;
+constexpr std::size_t kSlotCountOffset = format::kDataRowCountOffset;
+constexpr std::size_t kSlotsOffset = format::kDataRowTableOffset;
+constexpr std::uint16_t kOffsetMask = format::kRowOffsetMask;
+constexpr std::uint16_t kOverflowPointer = format::kRowFlagOverflow;
+constexpr std::uint16_t kMoved = format::kRowFlagMoved;
+constexpr std::uint16_t kDeleted = format::kRowFlagDeleted;
 constexpr std::uint16_t kMaxSlots = 255;  // a slot number is one byte in pointers
-constexpr std::uint32_t kLvalOwner = 0x4C41564C;  // "LVAL"
+constexpr std::uint32_t kLvalOwner = format::kLvalOwner;
 // Room a page must have left to stay in a free-space map.
 constexpr std::size_t kFreeMapThreshold = 64;
 

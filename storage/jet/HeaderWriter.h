@@ -24,9 +24,6 @@ std::vector<std::uint8_t> EncodeHeader(const NewHeader& header);
 // XORs the masked region of page 0 with Jet's RC4 keystream (its own inverse).
 void ToggleHeaderMask(std::uint8_t* page0);
 
-// RC4 over `data` in place with `key`.
-void Rc4(const std::uint8_t* key, std::size_t keySize, std::uint8_t* data, std::size_t size);
-
 // Days since 1899-12-30 for a time in seconds since 1970-01-01 UTC.
 double JetDateFromUnixSeconds(double seconds);
 

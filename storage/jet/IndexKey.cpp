@@ -2,6 +2,7 @@
 
 #include "storage/jet/ByteCoding.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/TextCodec.h"
 #include "storage/jet/TextStorage.h"
 #include "text/Unicode.h"
 
@@ -56,7 +57,7 @@ std::vector<std::uint8_t> EncodeKeyColumn(const Column& c, const StoredField& fi
   if (c.type == ColumnType::Long) {
     AppendU32BE(out, GetU32(field->data(), 0) ^ 0x80000000u);
   } else if (CanIndexColumn(c)) {
-    const auto key = GeneralTextKey(DecodeStoredText(*field));
+    const auto key = GeneralTextKey(DecodeJetText16(*field));
     out.insert(out.end(), key.begin(), key.end());
   } else {
     throw JetError(ErrorKind::Unsupported, "The engine cannot write index keys for column '" + c.name + "'.");

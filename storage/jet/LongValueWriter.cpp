@@ -5,6 +5,7 @@
 
 #include "storage/jet/ByteCoding.h"
 #include "storage/jet/DataPage.h"
+#include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/UsageMap.h"
@@ -12,7 +13,7 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr std::size_t kHeaderSize = 12;
+constexpr std::size_t kHeaderSize = format::kLongValueHeaderSize;
 constexpr std::uint8_t kInline = 0x80;
 constexpr std::uint8_t kSingle = 0x40;
 constexpr std::uint8_t kChain = 0x00;

@@ -6,11 +6,12 @@
 #include <cstdint>
 #include <vector>
 
+#include "storage/jet/Format.h"
 #include "storage/jet/WritableDatabase.h"
 
 namespace vorenta::jet {
 
-constexpr std::uint32_t kCatalogPage = 2;
+constexpr std::uint32_t kCatalogPage = format::kCatalogTdefPage;
 constexpr std::int32_t kTablesContainer = 0x0F000001;
 constexpr std::int32_t kDatabasesContainer = 0x0F000002;
 constexpr std::int32_t kRelationshipsContainer = 0x0F000003;

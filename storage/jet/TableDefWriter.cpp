@@ -15,7 +15,6 @@ namespace {
 constexpr std::size_t kPageHeader = 8;
 constexpr std::uint32_t kEntryTag = 0x659;      // repeated in every column and logical index
 constexpr std::uint32_t kRealIndexTag = 0x783;  // leads every real index entry
-constexpr std::size_t kMaxTdefPages = 64;
 
 [[noreturn]] void Bad(std::uint32_t page, const std::string& what) {
   throw JetError(ErrorKind::CorruptFile, "The database is damaged: table definition on page " +
@@ -64,7 +63,7 @@ std::vector<std::uint8_t> LoadJoined(Pager& pager, std::uint32_t first, std::vec
   std::vector<std::uint8_t> joined;
   std::uint32_t page = first;
   while (page != 0) {
-    if (pages.size() >= kMaxTdefPages || std::find(pages.begin(), pages.end(), page) != pages.end())
+    if (pages.size() >= format::kMaxTdefPages || std::find(pages.begin(), pages.end(), page) != pages.end())
       Bad(first, "continues in a loop");
     const std::uint8_t* p = pager.Read(page);
     if (p[0] != 0x02 || p[1] != 0x01) Bad(page, "is not a table definition page");
@@ -84,72 +83,73 @@ TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, TableDefLayout* lay
   def.firstPage = firstPage;
   std::vector<std::uint8_t> b = LoadJoined(pager, firstPage, def.pages);
   const std::uint8_t* d = b.data();
-  const std::size_t end = std::min<std::size_t>(b.size(), GetU32(d, kTdefLenOffset));
-  def.rowCount = GetU32(d, kTdefRowCountOffset);
-  def.nextAutoNumber = GetU32(d, kTdefNextAutoOffset);
-  def.tableType = d[kTdefTableTypeOffset];
-  def.maxColumns = GetU16(d, kTdefMaxColsOffset);
-  def.variableColumns = GetU16(d, kTdefVarColsOffset);
-  const std::size_t columns = GetU16(d, kTdefColsOffset);
-  const std::size_t logical = GetU32(d, kTdefLogicalCountOffset);
-  const std::size_t real = GetU32(d, kTdefRealCountOffset);
-  def.ownedPagesMap = GetU32(d, kTdefOwnedMapOffset);
-  def.freePagesMap = GetU32(d, kTdefFreeMapOffset);
+  const std::size_t end = std::min<std::size_t>(b.size(), GetU32(d, format::kTdefLengthOffset));
+  def.rowCount = GetU32(d, format::kTdefRowCountOffset);
+  def.nextAutoNumber = GetU32(d, format::kTdefAutoNumberOffset);
+  def.tableType = d[format::kTdefTableTypeOffset];
+  def.maxColumns = GetU16(d, format::kTdefMaxColumnsOffset);
+  def.variableColumns = GetU16(d, format::kTdefVarColumnsOffset);
+  const std::size_t columns = GetU16(d, format::kTdefColumnCountOffset);
+  const std::size_t logical = GetU32(d, format::kTdefLogicalIndexCountOffset);
+  const std::size_t real = GetU32(d, format::kTdefRealIndexCountOffset);
+  def.ownedPagesMap = GetU32(d, format::kTdefOwnedMapOffset);
+  def.freePagesMap = GetU32(d, format::kTdefFreeMapOffset);
   if (columns > 256 || logical > 64 || real > 64) Bad(firstPage, "claims too many columns or indexes");
   TableDefLayout layout;
-  std::size_t at = kTdefRealHeadersOffset;
+  std::size_t at = format::kTdefRealIndexCountsOffset;
   std::vector<std::uint32_t> realCounts;
-  for (std::size_t i = 0; i < real; ++i, at += 12) {
-    if (at + 12 > end) Bad(firstPage, "is cut short in its index counts");
-    realCounts.push_back(GetU32(d, at + 4));
+  for (std::size_t i = 0; i < real; ++i, at += format::kTdefRealIndexCountEntrySize) {
+    if (at + format::kTdefRealIndexCountEntrySize > end) Bad(firstPage, "is cut short in its index counts");
+    realCounts.push_back(GetU32(d, at + format::kTdefRealIndexRowCountOffset));
   }
   layout.columns = at;
-  if (at + columns * kColumnDescriptorSize > end)
+  if (at + columns * format::kColumnEntrySize > end)
     Bad(firstPage, "claims " + std::to_string(columns) + " columns but is shorter");
-  for (std::size_t i = 0; i < columns; ++i, at += kColumnDescriptorSize) {
+  for (std::size_t i = 0; i < columns; ++i, at += format::kColumnEntrySize) {
     Column c;
-    c.type = static_cast<ColumnType>(d[at]);
-    c.number = GetU16(d, at + 5);
-    c.varIndex = GetU16(d, at + 7);
-    c.sortOrder = GetU16(d, at + 11);
-    c.precision = d[at + 11];
-    c.scale = d[at + 12];
-    c.sortOrderVersion = d[at + 14];
-    c.flags = d[at + 15];
-    c.miscFlags = d[at + 16];
-    c.fixedOffset = GetU16(d, at + 21);
-    c.length = GetU16(d, at + 23);
+    c.type = static_cast<ColumnType>(d[at + format::kColumnTypeOffset]);
+    c.number = GetU16(d, at + format::kColumnNumberOffset);
+    c.varIndex = GetU16(d, at + format::kColumnVarIndexOffset);
+    c.sortOrder = GetU16(d, at + format::kColumnMiscOffset);
+    c.precision = d[at + format::kColumnMiscOffset];
+    c.scale = d[at + format::kColumnMiscOffset + 1];
+    c.sortOrderVersion = d[at + format::kColumnMiscExtOffset + 1];
+    c.flags = d[at + format::kColumnFlagsOffset];
+    c.miscFlags = d[at + format::kColumnMiscFlagsOffset];
+    c.fixedOffset = GetU16(d, at + format::kColumnFixedOffsetOffset);
+    c.length = GetU16(d, at + format::kColumnLengthOffset);
     def.columns.push_back(c);
   }
   layout.names = at;
   for (auto& c : def.columns) c.name = ReadName(b, at, end, firstPage);
   layout.realIndexes = at;
-  if (at + real * kRealIndexSize > end) Bad(firstPage, "is cut short in its indexes");
-  for (std::size_t i = 0; i < real; ++i, at += kRealIndexSize) {
+  if (at + real * format::kRealIndexEntrySize > end) Bad(firstPage, "is cut short in its indexes");
+  for (std::size_t i = 0; i < real; ++i, at += format::kRealIndexEntrySize) {
     RealIndex r;
     r.number = static_cast<std::uint32_t>(i);
     for (std::size_t k = 0; k < 10; ++k) {
-      const std::uint16_t col = GetU16(d, at + 4 + 3 * k);
-      if (col != 0xFFFF) r.columns.push_back({col, d[at + 6 + 3 * k] != 0});
+      const std::uint16_t col = GetU16(d, at + format::kRealIndexColumnsOffset + format::kRealIndexColumnSize * k);
+      if (col != format::kRealIndexNoColumn)
+        r.columns.push_back({col, d[at + format::kRealIndexColumnsOffset + format::kRealIndexColumnSize * k + 2] != 0});
     }
-    r.usageMap = GetU32(d, at + 34);
-    r.rootPage = GetU32(d, at + 38);
-    r.flags = d[at + 46];
+    r.usageMap = GetU32(d, at + format::kRealIndexUsageMapOffset);
+    r.rootPage = GetU32(d, at + format::kRealIndexRootOffset);
+    r.flags = d[at + format::kRealIndexFlagsOffset];
     r.rowCount = realCounts[i];
     def.realIndexes.push_back(r);
   }
   layout.logicalIndexes = at;
-  if (at + logical * kLogicalIndexSize > end) Bad(firstPage, "is cut short in its logical indexes");
-  for (std::size_t i = 0; i < logical; ++i, at += kLogicalIndexSize) {
+  if (at + logical * format::kLogicalIndexEntrySize > end) Bad(firstPage, "is cut short in its logical indexes");
+  for (std::size_t i = 0; i < logical; ++i, at += format::kLogicalIndexEntrySize) {
     Index x;
-    x.number = GetU32(d, at + 4);
-    x.realIndex = GetU32(d, at + 8);
-    x.relatedTableType = d[at + 12];
-    x.relatedIndex = static_cast<std::int32_t>(GetU32(d, at + 13));
-    x.relatedTablePage = GetU32(d, at + 17);
-    x.cascadeUpdates = d[at + 21] == 1;
-    x.cascadeDeletes = d[at + 22] == 1;
-    x.kind = static_cast<IndexKind>(d[at + 23]);
+    x.number = GetU32(d, at + format::kLogicalIndexNumberOffset);
+    x.realIndex = GetU32(d, at + format::kLogicalIndexRealOffset);
+    x.relatedTableType = d[at + format::kLogicalIndexRelTypeOffset];
+    x.relatedIndex = static_cast<std::int32_t>(GetU32(d, at + format::kLogicalIndexRelIndexOffset));
+    x.relatedTablePage = GetU32(d, at + format::kLogicalIndexRelTableOffset);
+    x.cascadeUpdates = d[at + format::kLogicalIndexCascadeUpdOffset] == 1;
+    x.cascadeDeletes = d[at + format::kLogicalIndexCascadeDelOffset] == 1;
+    x.kind = static_cast<IndexKind>(d[at + format::kLogicalIndexTypeOffset]);
     if (x.realIndex >= real) Bad(firstPage, "has an index without its physical index");
     x.columns = def.realIndexes[x.realIndex].columns;
     x.flags = def.realIndexes[x.realIndex].flags;
@@ -161,7 +161,7 @@ TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, TableDefLayout* lay
   while (true) {
     if (at + 2 > end) break;  // some writers leave the terminator out
     const std::uint16_t col = GetU16(d, at);
-    if (col == 0xFFFF) {
+    if (col == format::kLvMapEnd) {
       at += 2;
       break;
     }
@@ -185,22 +185,22 @@ TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, TableDefLayout* lay
 }
 
 std::vector<std::uint8_t> EncodeTableDef(const TableDef& def) {
-  std::vector<std::uint8_t> out(kTdefRealHeadersOffset, 0);
+  std::vector<std::uint8_t> out(format::kTdefRealIndexCountsOffset, 0);
   out[0] = 0x02;
   out[1] = 0x01;
   std::uint8_t* d = out.data();
   PutU32(d, 12, kEntryTag);
-  PutU32(d, kTdefRowCountOffset, def.rowCount);
-  PutU32(d, kTdefNextAutoOffset, def.nextAutoNumber);
+  PutU32(d, format::kTdefRowCountOffset, def.rowCount);
+  PutU32(d, format::kTdefAutoNumberOffset, def.nextAutoNumber);
   d[kTdefAutoFlagOffset] = 0x01;
-  d[kTdefTableTypeOffset] = def.tableType;
-  PutU16(d, kTdefMaxColsOffset, def.maxColumns);
-  PutU16(d, kTdefVarColsOffset, def.variableColumns);
-  PutU16(d, kTdefColsOffset, static_cast<std::uint32_t>(def.columns.size()));
-  PutU32(d, kTdefLogicalCountOffset, static_cast<std::uint32_t>(def.indexes.size()));
-  PutU32(d, kTdefRealCountOffset, static_cast<std::uint32_t>(def.realIndexes.size()));
-  PutU32(d, kTdefOwnedMapOffset, def.ownedPagesMap);
-  PutU32(d, kTdefFreeMapOffset, def.freePagesMap);
+  d[format::kTdefTableTypeOffset] = def.tableType;
+  PutU16(d, format::kTdefMaxColumnsOffset, def.maxColumns);
+  PutU16(d, format::kTdefVarColumnsOffset, def.variableColumns);
+  PutU16(d, format::kTdefColumnCountOffset, static_cast<std::uint32_t>(def.columns.size()));
+  PutU32(d, format::kTdefLogicalIndexCountOffset, static_cast<std::uint32_t>(def.indexes.size()));
+  PutU32(d, format::kTdefRealIndexCountOffset, static_cast<std::uint32_t>(def.realIndexes.size()));
+  PutU32(d, format::kTdefOwnedMapOffset, def.ownedPagesMap);
+  PutU32(d, format::kTdefFreeMapOffset, def.freePagesMap);
   for (const auto& r : def.realIndexes) {
     AppendU32(out, 0);
     AppendU32(out, r.rowCount);
@@ -246,7 +246,7 @@ std::vector<std::uint8_t> EncodeTableDef(const TableDef& def) {
     AppendU32(out, c.freePagesMap);
   }
   AppendU16(out, 0xFFFF);
-  PutU32(out.data(), kTdefLenOffset, static_cast<std::uint32_t>(out.size()));
+  PutU32(out.data(), format::kTdefLengthOffset, static_cast<std::uint32_t>(out.size()));
   return out;
 }
 
@@ -254,7 +254,7 @@ void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vect
   std::size_t at = 0;
   std::size_t index = 0;
   std::vector<std::uint8_t> bytes = joined;
-  PutU32(bytes.data(), kTdefLenOffset, static_cast<std::uint32_t>(joined.size()));
+  PutU32(bytes.data(), format::kTdefLengthOffset, static_cast<std::uint32_t>(joined.size()));
   while (at < bytes.size() || index == 0) {
     if (index >= def.pages.size()) def.pages.push_back(maps.Allocate());
     const std::uint32_t page = def.pages[index];
@@ -303,9 +303,9 @@ void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& co
   joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.realIndexes), name.begin(), name.end());
   joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.names), descriptor.begin(), descriptor.end());
   std::uint8_t* d = joined.data();
-  PutU16(d, kTdefMaxColsOffset, std::max<std::uint32_t>(GetU16(d, kTdefMaxColsOffset), column.number + 1u));
-  if (!column.IsFixedLength()) PutU16(d, kTdefVarColsOffset, GetU16(d, kTdefVarColsOffset) + 1u);
-  PutU16(d, kTdefColsOffset, GetU16(d, kTdefColsOffset) + 1u);
+  PutU16(d, format::kTdefMaxColumnsOffset, std::max<std::uint32_t>(GetU16(d, format::kTdefMaxColumnsOffset), column.number + 1u));
+  if (!column.IsFixedLength()) PutU16(d, format::kTdefVarColumnsOffset, GetU16(d, format::kTdefVarColumnsOffset) + 1u);
+  PutU16(d, format::kTdefColumnCountOffset, GetU16(d, format::kTdefColumnCountOffset) + 1u);
   current.pages = def.pages;
   StoreTableDef(pager, maps, current, joined);
   def = ReadTableDef(pager, def.firstPage);
@@ -314,8 +314,8 @@ void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& co
 void PatchTableCounts(Pager& pager, std::uint32_t firstPage, std::uint32_t rowCount,
                       std::uint32_t nextAutoNumber) {
   std::uint8_t* p = pager.Write(firstPage);
-  PutU32(p, kTdefRowCountOffset, rowCount);
-  PutU32(p, kTdefNextAutoOffset, nextAutoNumber);
+  PutU32(p, format::kTdefRowCountOffset, rowCount);
+  PutU32(p, format::kTdefAutoNumberOffset, nextAutoNumber);
 }
 
 }  // namespace vorenta::jet

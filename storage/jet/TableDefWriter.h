@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "storage/jet/Format.h"
 #include "storage/jet/TableDef.h"
 
 namespace vorenta::jet {
@@ -17,22 +18,8 @@ namespace vorenta::jet {
 class Pager;
 class UsageMaps;
 
-constexpr std::size_t kTdefLenOffset = 8;
-constexpr std::size_t kTdefRowCountOffset = 16;
-constexpr std::size_t kTdefNextAutoOffset = 20;
+// Offsets: Format.h. The AutoNumber flag byte that new definitions set:
 constexpr std::size_t kTdefAutoFlagOffset = 24;
-constexpr std::size_t kTdefTableTypeOffset = 40;
-constexpr std::size_t kTdefMaxColsOffset = 41;
-constexpr std::size_t kTdefVarColsOffset = 43;
-constexpr std::size_t kTdefColsOffset = 45;
-constexpr std::size_t kTdefLogicalCountOffset = 47;
-constexpr std::size_t kTdefRealCountOffset = 51;
-constexpr std::size_t kTdefOwnedMapOffset = 55;
-constexpr std::size_t kTdefFreeMapOffset = 59;
-constexpr std::size_t kTdefRealHeadersOffset = 63;
-constexpr std::size_t kColumnDescriptorSize = 25;
-constexpr std::size_t kRealIndexSize = 52;
-constexpr std::size_t kLogicalIndexSize = 28;
 constexpr std::uint8_t kUserTable = 0x4E;
 constexpr std::uint8_t kSystemTable = 0x53;
 

@@ -31,26 +31,4 @@ std::vector<std::uint8_t> EncodeStoredText(const std::u16string& utf16, bool com
   return packed.size() < plain.size() ? packed : plain;
 }
 
-std::u16string DecodeStoredText(std::span<const std::uint8_t> b) {
-  std::u16string out;
-  if (b.size() >= 2 && b[0] == 0xFF && b[1] == 0xFE) {
-    bool oneByte = true;
-    for (std::size_t i = 2; i < b.size();) {
-      if (b[i] == 0x00) {
-        oneByte = !oneByte;
-        ++i;
-      } else if (oneByte) {
-        out.push_back(b[i++]);
-      } else {
-        if (i + 1 >= b.size()) break;
-        out.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
-        i += 2;
-      }
-    }
-    return out;
-  }
-  for (std::size_t i = 0; i + 1 < b.size(); i += 2) out.push_back(static_cast<char16_t>(b[i] | (b[i + 1] << 8)));
-  return out;
-}
-
 }  // namespace vorenta::jet

@@ -15,7 +15,6 @@ namespace vorenta::jet {
 
 // `utf16` as stored; compressed when `compressible` and the rules allow it.
 std::vector<std::uint8_t> EncodeStoredText(const std::u16string& utf16, bool compressible);
-// Either stored form back to UTF-16.
-std::u16string DecodeStoredText(std::span<const std::uint8_t> bytes);
+// Decoding: DecodeJetText16 (TextCodec.h).
 
 }  // namespace vorenta::jet

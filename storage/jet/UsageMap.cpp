@@ -4,18 +4,19 @@
 
 #include "storage/jet/ByteCoding.h"
 #include "storage/jet/DataPage.h"
+#include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Pager.h"
 
 namespace vorenta::jet {
 namespace {
 
-constexpr std::uint8_t kInline = 0x00;
-constexpr std::uint8_t kReference = 0x01;
-constexpr std::size_t kBitmapOffset = 5;
+constexpr std::uint8_t kInline = format::kMapInline;
+constexpr std::uint8_t kReference = format::kMapReference;
+constexpr std::size_t kBitmapOffset = format::kMapInlineBitmapOffset;
 constexpr std::size_t kReferencePages = 17;
-constexpr std::size_t kMapPageHeader = 4;
-constexpr std::uint32_t kPagesPerMapPage = (kPageSize - kMapPageHeader) * 8;
+constexpr std::size_t kMapPageHeader = format::kMapPageBitmapOffset;
+constexpr std::uint32_t kPagesPerMapPage = format::kMapPageBits;
 constexpr std::size_t kGlobalMaxBitmap = 3900;
 
 [[noreturn]] void Bad(std::uint32_t map, const std::string& what) {

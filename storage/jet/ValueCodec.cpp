@@ -7,6 +7,7 @@
 
 #include "storage/jet/ByteCoding.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/TextCodec.h"
 #include "storage/jet/TextStorage.h"
 #include "text/Unicode.h"
 
@@ -162,7 +163,7 @@ Value DecodeFieldValue(const Column& c, const StoredField& f) {
       return c.type == ColumnType::Double ? Value(d) : Value(DateTime{d});
     }
     case ColumnType::Text:
-    case ColumnType::Memo: return Value(text::Utf16ToUtf8(DecodeStoredText(b)));
+    case ColumnType::Memo: return Value(text::Utf16ToUtf8(DecodeJetText16(b)));
     case ColumnType::Binary:
     case ColumnType::Ole: return Value(Bytes(b.begin(), b.end()));
     case ColumnType::Guid: {

@@ -18,9 +18,10 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr std::size_t kVersionOffset = 0x14;
-constexpr std::size_t kPasswordOffset = 0x42;
-constexpr std::size_t kCreationDateOffset = 0x72;
+using format::kHeaderCreationDateOffset;
+using format::kHeaderPasswordOffset;
+using format::kHeaderPasswordSize;
+using format::kHeaderVersionOffset;
 constexpr std::uint32_t kGlobalMapPageOwner = 1;
 const std::vector<std::uint8_t> kDefaultOwner = {0x65, 0x89};  // the owner Jet gives its own objects
 
@@ -37,14 +38,14 @@ std::u16string StoredPassword(const std::uint8_t* maskedPage0) {
   std::vector<std::uint8_t> page(maskedPage0, maskedPage0 + kPageSize);
   ToggleHeaderMask(page.data());
   double created;
-  const std::uint64_t bits = GetU64(page.data(), kCreationDateOffset);
+  const std::uint64_t bits = GetU64(page.data(), kHeaderCreationDateOffset);
   std::memcpy(&created, &bits, 8);
   std::uint8_t mask[4];
   PutU32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
   std::u16string password;
-  for (std::size_t i = 0; i < 40; i += 2) {
-    const auto c = static_cast<char16_t>((page[kPasswordOffset + i] ^ mask[i % 4]) |
-                                         ((page[kPasswordOffset + i + 1] ^ mask[(i + 1) % 4]) << 8));
+  for (std::size_t i = 0; i < kHeaderPasswordSize; i += 2) {
+    const auto c = static_cast<char16_t>((page[kHeaderPasswordOffset + i] ^ mask[i % 4]) |
+                                         ((page[kHeaderPasswordOffset + i + 1] ^ mask[(i + 1) % 4]) << 8));
     if (c == 0) break;
     password.push_back(c);
   }
@@ -116,7 +117,7 @@ std::unique_ptr<WritableDatabase> WritableDatabase::Open(const std::string& path
                                                          FileSystem& fs) {
   auto pager = Pager::Open(fs, path);
   const std::uint8_t* page0 = pager->Read(0);
-  if (std::memcmp(page0 + 4, "Standard Jet DB", 15) != 0 || GetU32(page0, kVersionOffset) != 1)
+  if (std::memcmp(page0 + 4, "Standard Jet DB", 15) != 0 || GetU32(page0, kHeaderVersionOffset) != format::kVersionJet4)
     throw JetError(ErrorKind::CorruptFile, path + " is not a Jet 4 (Access 2000) database.");
   const std::u16string stored = StoredPassword(page0);
   if (!stored.empty() && stored != text::Utf8ToUtf16(password))
@@ -154,7 +155,7 @@ std::uint32_t WritableDatabase::NewMapRow() {
   const auto row = NewInlineMap();
   std::vector<std::uint32_t> candidates;
   if (pager_->PageCount() > kCatalogPage && pager_->Read(kCatalogPage)[0] == 0x02)
-    candidates.push_back(GetU32(pager_->Read(kCatalogPage), kTdefOwnedMapOffset) >> 8);
+    candidates.push_back(GetU32(pager_->Read(kCatalogPage), format::kTdefOwnedMapOffset) >> 8);
   if (mapPage_) candidates.push_back(mapPage_);
   for (std::uint32_t page : candidates) {
     if (page == 0 || page >= pager_->PageCount()) continue;
