@@ -11,13 +11,17 @@ for f in "$protected" "$plain"; do
   [ -f "$f" ] || { echo "SKIPPED: $f is absent (../shared not here)"; exit 77; }
 done
 fail=0
+tmp=$(mktemp)
+trap 'rm -f "$tmp"' EXIT
 check() {  # NAME EXPECTED_STATUS EXPECTED_STDERR_TEXT ARGS...
   local name=$1 status=$2 want=$3
   shift 3
   local err got
-  err=$("${tool[@]}" "$@" 2>&1 >/dev/null)
+  # Both streams: under Wine, wine-run.sh hands the program's stderr over on
+  # stdout. The JSON lines of a dump are left out.
+  "${tool[@]}" "$@" >"$tmp" 2>&1
   got=$?
-  err=${err//$'\r'/}
+  err=$(grep -v '^ *[][{}"]' "$tmp" | tr -d '\r')
   if [ "$got" != "$status" ] || [[ "$err" != *"$want"* ]]; then
     echo "FAIL $name: status $got (want $status), stderr [$err] (want [$want])"; fail=1
   else
