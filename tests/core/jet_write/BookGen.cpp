@@ -103,7 +103,7 @@ int main(int argc, char** argv) {
   try {
     const fs::path out = argv[1];
     fs::create_directories(out);
-    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb"}) fs::remove(out / n);
+    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb", "wide.udb"}) fs::remove(out / n);
     CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
     fs::copy_file(out / "new.udb", out / "changed.udb");
@@ -140,6 +140,17 @@ int main(int argc, char** argv) {
       scope.Commit();
     }
     std::cout << "large.udb\t" << kDbPassword << '\n';
+    // ALTER TABLE ADD until the definition spans several pages.
+    fs::copy_file(out / "changed.udb", out / "wide.udb");
+    {
+      auto db = WritableDatabase::Open((out / "wide.udb").string(), kDbPassword);
+      for (int i = 0; i < 140; ++i)
+        db->AddColumn("data", {"列" + std::to_string(i), i % 3 == 0 ? ColumnType::Text : ColumnType::Long, 40});
+      db->AddColumn("data", {"长备注", ColumnType::Memo});
+      db->Insert("data", {{"姓名", Value(std::string("宽"))}, {"列139", Value(std::int32_t{139})},
+                          {"列138", Value(std::string("文本"))}, {"长备注", Value(LongNote(7000, 9))}});
+    }
+    std::cout << "wide.udb\t" << kDbPassword << '\n';
     if (argc > 2 && fs::exists(argv[2])) {
       for (const auto& entry : fs::directory_iterator(argv[2])) {
         if (entry.path().extension() != ".mdb") continue;
