@@ -7,7 +7,8 @@
 #   jet_read [FILE [TABLE]]
 # Without FILE it builds a book with one 100 000-row contact table "data"
 # (tests/core/jet/SynthSamples.h, BigBook). Without TABLE it takes the table
-# with the most rows. Environment: RUNS (default 3), BOOK_ROWS (rows of the
+# with the most rows. Exit status 1 when udbtool's dump and the mdb-reader
+# script's differ, 77 when ../shared is absent. Environment: RUNS (default 3), BOOK_ROWS (rows of the
 # built book, default 100000).
 set -euo pipefail
 udbtool=$1 synth=$2 jetcheck_src=$3 work=$4 setup=$5
@@ -15,6 +16,7 @@ shift 5
 runs=${RUNS:-3}
 here=$(cd "$(dirname "$0")" && pwd)
 mkdir -p "$work"
+if [ ! -d "$jetcheck_src" ]; then echo "SKIPPED: $jetcheck_src is absent (../shared not here)"; exit 77; fi
 
 if [ $# -ge 1 ]; then
   file=$1 table=${2:-}
@@ -53,10 +55,11 @@ echo "file: $file ($(stat -c %s "$file") bytes), table: $table, $rows rows, best
 t_ours=$(best_of "$work/udbtool.json" "$udbtool" dump "$file" --table "$table" --db-password "${DB_PASSWORD:-}")
 t_export=$(best_of "$work/mdb-export.csv" mdb-export "$file" "$table")
 t_reader=$(best_of "$work/mdb-reader.json" node "$work/jetcheck/dump-table.mjs" "$file" "$table")
-same="identical"
-cmp -s "$work/udbtool.json" "$work/mdb-reader.json" || same="DIFFERENT (see $work)"
+same="identical" status=0
+cmp -s "$work/udbtool.json" "$work/mdb-reader.json" || same="DIFFERENT (see $work)" status=1
 printf '  %-22s %8.3f s\n' "udbtool dump" "$t_ours" "mdb-export (mdbtools)" "$t_export" \
   "mdb-reader script" "$t_reader"
 printf 'ratios: mdb-export / udbtool = %.2f, mdb-reader / udbtool = %.2f\n' \
   "$(echo "$t_export / $t_ours" | bc -l)" "$(echo "$t_reader / $t_ours" | bc -l)"
 echo "udbtool's dump and the mdb-reader script's dump: $same"
+exit $status
