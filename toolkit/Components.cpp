@@ -70,7 +70,7 @@ void PopupMenu::Popup(HWND owner, POINT at) {
   const auto command = static_cast<size_t>(TrackPopupMenuEx(
       menu_, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_NONOTIFY, at.x, at.y, owner, nullptr));
   PostMessageW(owner, WM_NULL, 0, 0);
-  if (command >= 1 && command <= items_.size()) items_[command - 1]->Click();
+  if (command >= 1 && command <= items_.size()) RunHandler([&] { items_[command - 1]->Click(); });
 }
 
 TrayIcon::TrayIcon(const TrayIconArgs& args)

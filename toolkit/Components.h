@@ -51,7 +51,11 @@ class MenuItem {
   MenuItem& operator=(const MenuItem&) = delete;
   const std::string& Caption() const { return caption_; }
   bool IsSeparator() const { return caption_ == "-"; }
-  void Click() { RunHandler(onClick); }
+  // Runs the command; an error goes on to the caller (a click from code
+  // is part of the caller's handler).
+  void Click() {
+    if (onClick) onClick();
+  }
   std::function<void()> onClick;
 
  private:

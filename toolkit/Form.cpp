@@ -89,7 +89,8 @@ LRESULT Form::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // Enter from the dialog manager: the default button's id, or IDOK when
       // there is none. Escape (IDCANCEL) does nothing: no form closes by it.
       if (lParam == 0 || !FromHandle(reinterpret_cast<HWND>(lParam))) {
-        if (defaultButton_ && LOWORD(wParam) == defaultButton_->Id()) defaultButton_->Click();
+        if (defaultButton_ && LOWORD(wParam) == defaultButton_->Id())
+          RunHandler([this] { defaultButton_->Click(); });
         return 0;
       }
       break;

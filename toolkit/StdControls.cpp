@@ -52,7 +52,7 @@ void Button::Create(Container* parent, const ButtonArgs& args) {
 }
 
 void Button::OnCommand(WORD code) {
-  if (code == BN_CLICKED) Click();
+  if (code == BN_CLICKED) RunHandler(onClick);
 }
 
 LRESULT EditBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

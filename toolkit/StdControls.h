@@ -20,8 +20,11 @@ class Button : public Control {
  public:
   void Create(Container* parent, const ButtonArgs& args);
   // Runs the click handler, also for a hidden button: the program runs
-  // commands by clicking buttons from code.
-  void Click() { RunHandler(onClick); }
+  // commands by clicking buttons from code. An error goes on to the caller,
+  // whose handler it ends; a click by the user reports it.
+  void Click() {
+    if (onClick) onClick();
+  }
   std::function<void()> onClick;
 
  protected:

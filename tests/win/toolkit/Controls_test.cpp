@@ -52,6 +52,11 @@ TEST(ErrorReport, AnExceptionLeavingAHandlerIsReportedAndTheProgramCarriesOn) {
   button.onClick = [&] { ++clicks; };
   SendMessageW(button.Handle(), BM_CLICK, 0, 0);
   EXPECT_EQ(clicks, 1);
+  // Clicked from code, the button is part of the caller's handler: the error
+  // ends that handler instead of being reported here.
+  button.onClick = [] { throw std::runtime_error("from code"); };
+  EXPECT_THROW(button.Click(), std::runtime_error);
+  EXPECT_EQ(boxes.Boxes().size(), 2u);
 }
 
 TEST(ErrorReport, AReplacedWindowProcedureThatThrowsIsReportedToo) {
