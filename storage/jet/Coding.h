@@ -36,9 +36,7 @@ inline std::uint64_t Get64(ByteSpan b, std::size_t at) {
   return static_cast<std::uint64_t>(Get32(b, at)) |
          (static_cast<std::uint64_t>(Get32(b, at + 4)) << 32);
 }
-inline double GetDouble(ByteSpan b, std::size_t at) {
-  return std::bit_cast<double>(Get64(b, at));
-}
+inline double GetDouble(ByteSpan b, std::size_t at) { return std::bit_cast<double>(Get64(b, at)); }
 inline float GetFloat(ByteSpan b, std::size_t at) { return std::bit_cast<float>(Get32(b, at)); }
 
 // A row pointer: row number in the low byte, page number in the upper three.

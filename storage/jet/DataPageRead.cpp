@@ -31,14 +31,15 @@ SlotInfo ReadSlot(const PageFile& file, std::uint32_t pageNumber, ByteSpan page,
                                                 : SlotState::Live;
   if (s.state == SlotState::Deleted) return s;
   s.start = raw & format::kRowOffsetMask;
-  s.end = slot == 0 ? static_cast<std::uint16_t>(kPageSize)
-                    : static_cast<std::uint16_t>(
-                          Get16(page, format::kDataRowTableOffset + 2u * (slot - 1)) &
-                          format::kRowOffsetMask);
+  s.end =
+      slot == 0
+          ? static_cast<std::uint16_t>(kPageSize)
+          : static_cast<std::uint16_t>(Get16(page, format::kDataRowTableOffset + 2u * (slot - 1)) &
+                                       format::kRowOffsetMask);
   if (s.start < rowArea || s.end > kPageSize || s.start > s.end)
     ThrowCorrupt(file.Name(), pageNumber,
-                 "row " + std::to_string(slot) + " spans bytes " + std::to_string(s.start) +
-                     ".." + std::to_string(s.end) + ", outside the page's row area (" +
+                 "row " + std::to_string(slot) + " spans bytes " + std::to_string(s.start) + ".." +
+                     std::to_string(s.end) + ", outside the page's row area (" +
                      std::to_string(rowArea) + "..4096)");
   return s;
 }

@@ -17,16 +17,16 @@ constexpr std::uint8_t kPageIndexLeaf = 0x04;
 constexpr std::uint8_t kPageUsageMap = 0x05;
 
 // Page 0: the header.
-constexpr std::size_t kHeaderMagicOffset = 0x00;        // 00 01 00 00
-constexpr std::size_t kHeaderSignatureOffset = 0x04;    // "Standard Jet DB\0" / "Standard ACE DB\0"
+constexpr std::size_t kHeaderMagicOffset = 0x00;      // 00 01 00 00
+constexpr std::size_t kHeaderSignatureOffset = 0x04;  // "Standard Jet DB\0" / "Standard ACE DB\0"
 constexpr std::size_t kHeaderSignatureSize = 16;
 constexpr std::size_t kHeaderVersionOffset = 0x14;
-constexpr std::size_t kHeaderMaskOffset = 0x18;         // start of the RC4-masked region
+constexpr std::size_t kHeaderMaskOffset = 0x18;  // start of the RC4-masked region
 constexpr std::size_t kHeaderMaskSize = 128;
 constexpr std::size_t kHeaderCodePageOffset = 0x3C;
 constexpr std::size_t kHeaderDatabaseKeyOffset = 0x3E;
 constexpr std::size_t kHeaderPasswordOffset = 0x42;
-constexpr std::size_t kHeaderPasswordSize = 40;         // 20 UTF-16 characters
+constexpr std::size_t kHeaderPasswordSize = 40;  // 20 UTF-16 characters
 constexpr std::size_t kHeaderSortOrderOffset = 0x6E;
 constexpr std::size_t kHeaderSortOrderVersionOffset = 0x70;
 constexpr std::size_t kHeaderCreationDateOffset = 0x72;
@@ -36,18 +36,18 @@ constexpr std::uint32_t kVersionJet4 = 1;
 
 // Data pages (also long-value "LVAL" pages and pages holding usage-map rows).
 constexpr std::size_t kDataFreeSpaceOffset = 2;
-constexpr std::size_t kDataOwnerOffset = 4;             // TDEF page, or "LVAL"
+constexpr std::size_t kDataOwnerOffset = 4;  // TDEF page, or "LVAL"
 constexpr std::size_t kDataRowCountOffset = 12;
-constexpr std::size_t kDataRowTableOffset = 14;         // 2 bytes per slot
+constexpr std::size_t kDataRowTableOffset = 14;  // 2 bytes per slot
 constexpr std::uint16_t kRowOffsetMask = 0x1FFF;
-constexpr std::uint16_t kRowFlagOverflow = 0x4000;      // slot holds a 4-byte pointer
-constexpr std::uint16_t kRowFlagMoved = 0x8000;         // data of a row whose pointer is elsewhere
-constexpr std::uint16_t kRowFlagDeleted = 0xC000;       // both bits
-constexpr std::uint32_t kLvalOwner = 0x4C41564C;        // "LVAL" read little-endian
-constexpr std::size_t kRowPointerSize = 4;              // row number (1), page (3)
+constexpr std::uint16_t kRowFlagOverflow = 0x4000;  // slot holds a 4-byte pointer
+constexpr std::uint16_t kRowFlagMoved = 0x8000;     // data of a row whose pointer is elsewhere
+constexpr std::uint16_t kRowFlagDeleted = 0xC000;   // both bits
+constexpr std::uint32_t kLvalOwner = 0x4C41564C;    // "LVAL" read little-endian
+constexpr std::size_t kRowPointerSize = 4;          // row number (1), page (3)
 
 // Rows.
-constexpr std::size_t kRowColumnCountSize = 2;          // num_cols, then the fixed area
+constexpr std::size_t kRowColumnCountSize = 2;  // num_cols, then the fixed area
 constexpr std::size_t kRowVarCountSize = 2;
 constexpr std::size_t kRowVarOffsetSize = 2;
 
@@ -57,7 +57,7 @@ constexpr std::uint32_t kLongValueLengthMask = 0x3FFFFFFF;
 constexpr std::uint32_t kLongValueInline = 0x80000000;
 constexpr std::uint32_t kLongValueSingleRow = 0x40000000;
 constexpr std::size_t kLongValuePointerOffset = 4;
-constexpr std::size_t kLongValueChainLinkSize = 4;      // next pointer at the start of a chained row
+constexpr std::size_t kLongValueChainLinkSize = 4;  // next pointer at the start of a chained row
 
 // TDEF pages.
 constexpr std::size_t kTdefNextPageOffset = 4;
@@ -82,8 +82,8 @@ constexpr std::size_t kColumnEntrySize = 25;
 constexpr std::size_t kColumnTypeOffset = 0;
 constexpr std::size_t kColumnNumberOffset = 5;
 constexpr std::size_t kColumnVarIndexOffset = 7;
-constexpr std::size_t kColumnMiscOffset = 11;           // sort order LCID, or precision/scale
-constexpr std::size_t kColumnMiscExtOffset = 13;        // sort order version in the 2nd byte
+constexpr std::size_t kColumnMiscOffset = 11;     // sort order LCID, or precision/scale
+constexpr std::size_t kColumnMiscExtOffset = 13;  // sort order version in the 2nd byte
 constexpr std::size_t kColumnFlagsOffset = 15;
 constexpr std::size_t kColumnMiscFlagsOffset = 16;
 constexpr std::size_t kColumnFixedOffsetOffset = 21;
@@ -92,7 +92,7 @@ constexpr std::size_t kNameLengthSize = 2;
 
 // Real (physical) index entry (52 bytes).
 constexpr std::size_t kRealIndexEntrySize = 52;
-constexpr std::size_t kRealIndexColumnsOffset = 4;      // 10 x (column number 2, order 1)
+constexpr std::size_t kRealIndexColumnsOffset = 4;  // 10 x (column number 2, order 1)
 constexpr std::size_t kRealIndexMaxColumns = 10;
 constexpr std::size_t kRealIndexColumnSize = 3;
 constexpr std::uint16_t kRealIndexNoColumn = 0xFFFF;
@@ -121,8 +121,8 @@ constexpr std::uint8_t kMapReference = 0x01;
 constexpr std::size_t kMapInlineStartOffset = 1;
 constexpr std::size_t kMapInlineBitmapOffset = 5;
 constexpr std::size_t kMapReferencePagesOffset = 1;
-constexpr std::size_t kMapPageBitmapOffset = 4;          // on a type-0x05 page
-constexpr std::size_t kMapPageBits = (4096 - 4) * 8;     // 32 736 pages per 0x05 page
+constexpr std::size_t kMapPageBitmapOffset = 4;       // on a type-0x05 page
+constexpr std::size_t kMapPageBits = (4096 - 4) * 8;  // 32 736 pages per 0x05 page
 
 // Text.
 constexpr std::uint8_t kCompressedTextMark[2] = {0xFF, 0xFE};
@@ -135,7 +135,7 @@ constexpr std::uint8_t kMaxNumericScale = 28;
 constexpr std::size_t kMaxRowsPerPage = (4096 - kDataRowTableOffset) / 2;
 
 // Catalog.
-constexpr std::uint32_t kCatalogTdefPage = 2;           // MSysObjects
+constexpr std::uint32_t kCatalogTdefPage = 2;  // MSysObjects
 constexpr std::uint32_t kSystemObjectFlags = 0x80000002;
 
 }  // namespace vorenta::jet::format

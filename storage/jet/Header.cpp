@@ -35,8 +35,8 @@ Header DecodeHeader(std::span<const std::uint8_t> page0, std::string_view file) 
   h.creationDate = GetDouble(page0, format::kHeaderCreationDateOffset);
   const std::uint32_t mask = PasswordMask(h.creationDate);
   for (std::size_t i = 0; i < format::kHeaderPasswordSize; i += 2) {
-    const std::uint8_t lo = page0[format::kHeaderPasswordOffset + i] ^
-                            static_cast<std::uint8_t>(mask >> (8 * (i % 4)));
+    const std::uint8_t lo =
+        page0[format::kHeaderPasswordOffset + i] ^ static_cast<std::uint8_t>(mask >> (8 * (i % 4)));
     const std::uint8_t hi = page0[format::kHeaderPasswordOffset + i + 1] ^
                             static_cast<std::uint8_t>(mask >> (8 * ((i + 1) % 4)));
     const auto c = static_cast<char16_t>(lo | (hi << 8));

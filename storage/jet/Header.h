@@ -24,13 +24,13 @@
 namespace vorenta::jet {
 
 struct Header {
-  std::uint32_t version = 1;          // 1 = Jet 4
-  std::uint16_t codePage = 1252;      // e.g. 1252, 936
-  std::uint16_t sortOrder = 0x0409;   // collation LCID: 0x0409 General, 0x0804 Chinese PRC
+  std::uint32_t version = 1;         // 1 = Jet 4
+  std::uint16_t codePage = 1252;     // e.g. 1252, 936
+  std::uint16_t sortOrder = 0x0409;  // collation LCID: 0x0409 General, 0x0804 Chinese PRC
   std::uint16_t sortOrderVersion = 0;
-  std::uint32_t databaseKey = 0;      // non-zero: the file is encoded (RC4 per page)
-  double creationDate = 0;            // Jet date double
-  std::u16string password;            // the stored database password, empty if none
+  std::uint32_t databaseKey = 0;  // non-zero: the file is encoded (RC4 per page)
+  double creationDate = 0;        // Jet date double
+  std::u16string password;        // the stored database password, empty if none
 };
 
 // Decodes an unmasked page 0. Requires page0.size() == 4096. Throws JetError

@@ -54,14 +54,13 @@ Bytes ReadLongValue(const PageFile& file, std::uint32_t rowPage, ByteSpan field,
                        std::to_string(length) + " bytes");
     if (!seen.insert(next).second)
       ThrowCorrupt(file.Name(), PointerPage(next),
-                   who + ": its LVAL chain comes back to row " +
-                       std::to_string(PointerRow(next)) + " (a loop)");
+                   who + ": its LVAL chain comes back to row " + std::to_string(PointerRow(next)) +
+                       " (a loop)");
     const RowData row = FindRow(file, next, who);
     const ByteSpan data = row.Data();
     if (data.size() <= format::kLongValueChainLinkSize)
       ThrowCorrupt(file.Name(), row.pageNumber,
-                   who + ": LVAL chain row " + std::to_string(PointerRow(next)) +
-                       " holds no data");
+                   who + ": LVAL chain row " + std::to_string(PointerRow(next)) + " holds no data");
     next = Get32(data, 0);
     const ByteSpan chunk = data.subspan(format::kLongValueChainLinkSize);
     const std::size_t take = std::min(chunk.size(), length - out.size());

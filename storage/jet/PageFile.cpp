@@ -24,10 +24,10 @@ void CheckSignature(const std::string& name, ByteSpan head, std::uint64_t size) 
   static constexpr char kJet[] = "Standard Jet DB";
   static constexpr char kAce[] = "Standard ACE DB";
   const bool longEnough = head.size() >= format::kHeaderVersionOffset + 4;
-  const bool jet = longEnough &&
-                   std::memcmp(head.data() + format::kHeaderSignatureOffset, kJet, sizeof kJet) == 0;
-  const bool ace = longEnough &&
-                   std::memcmp(head.data() + format::kHeaderSignatureOffset, kAce, sizeof kAce) == 0;
+  const bool jet = longEnough && std::memcmp(head.data() + format::kHeaderSignatureOffset, kJet,
+                                             sizeof kJet) == 0;
+  const bool ace = longEnough && std::memcmp(head.data() + format::kHeaderSignatureOffset, kAce,
+                                             sizeof kAce) == 0;
   if (!longEnough || head[0] != format::kPageHeader || (!jet && !ace))
     ThrowNotJet4(name, "no Jet database signature at its start");
   const std::uint32_t version = Get32(head, format::kHeaderVersionOffset);
@@ -36,9 +36,9 @@ void CheckSignature(const std::string& name, ByteSpan head, std::uint64_t size) 
   if (version != format::kVersionJet4)
     ThrowNotJet4(name, "unknown version " + std::to_string(version));
   if (size < kPageSize)
-    throw JetError(ErrorKind::CorruptFile,
-                   name + " is damaged: it is truncated to " + std::to_string(size) +
-                       " bytes, less than one 4096-byte page");
+    throw JetError(ErrorKind::CorruptFile, name + " is damaged: it is truncated to " +
+                                               std::to_string(size) +
+                                               " bytes, less than one 4096-byte page");
   if (size % kPageSize != 0)
     throw JetError(ErrorKind::CorruptFile,
                    name + " is damaged: its size, " + std::to_string(size) +
@@ -58,14 +58,17 @@ std::unique_ptr<PageFile> PageFile::Open(const std::string& path) {
   const std::filesystem::path fsPath(
       std::u8string(reinterpret_cast<const char8_t*>(path.data()), path.size()));
   auto stream = std::make_unique<std::ifstream>(fsPath, std::ios::binary);
-  if (!*stream) throw JetError(ErrorKind::Io, "Cannot open " + path + ": no such file or no access");
+  if (!*stream)
+    throw JetError(ErrorKind::Io, "Cannot open " + path + ": no such file or no access");
   stream->seekg(0, std::ios::end);
   const std::streamoff end = stream->tellg();
   if (end < 0) throw JetError(ErrorKind::Io, "Cannot read " + path);
   const auto size = static_cast<std::uint64_t>(end);
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
   stream->seekg(0);
-  if (!stream->read(reinterpret_cast<char*>(head.data()), static_cast<std::streamsize>(head.size())))
+  if (!stream->read(reinterpret_cast<char*>(head.data()),
+                    static_cast<std::streamsize>(head.size())))
     throw JetError(ErrorKind::Io, "Cannot read " + path);
   CheckSignature(path, head, size);
   return std::unique_ptr<PageFile>(new PageFile(path, std::move(stream), {}, size));

@@ -46,8 +46,8 @@ class PageFile {
   void SetDatabaseKey(std::uint32_t key);
 
  private:
-  PageFile(std::string name, std::unique_ptr<std::ifstream> stream,
-           std::vector<std::uint8_t> bytes, std::uint64_t size);
+  PageFile(std::string name, std::unique_ptr<std::ifstream> stream, std::vector<std::uint8_t> bytes,
+           std::uint64_t size);
   std::vector<std::uint8_t> Load(std::uint32_t n) const;
 
   std::string name_;

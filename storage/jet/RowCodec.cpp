@@ -25,21 +25,28 @@ struct RowContext {
   }
 };
 
-
 Value DecodeValue(const RowContext& ctx, const Column& c, ByteSpan d) {
   const std::size_t need = ValueSize(c.type);
   if (d.size() < need)
     ctx.Fail("holds " + std::to_string(d.size()) + " bytes for " + ctx.ColumnText(c) +
              ", which needs " + std::to_string(need));
   switch (c.type) {
-    case ColumnType::Boolean: return Value(true);  // not reached: decided by the null mask
-    case ColumnType::Byte: return Value(Get8(d, 0));
-    case ColumnType::Integer: return Value(static_cast<std::int16_t>(Get16(d, 0)));
-    case ColumnType::Long: return Value(static_cast<std::int32_t>(Get32(d, 0)));
-    case ColumnType::Currency: return Value(Currency{static_cast<std::int64_t>(Get64(d, 0))});
-    case ColumnType::Single: return Value(GetFloat(d, 0));
-    case ColumnType::Double: return Value(GetDouble(d, 0));
-    case ColumnType::DateTime: return Value(DateTime{GetDouble(d, 0)});
+    case ColumnType::Boolean:
+      return Value(true);  // not reached: decided by the null mask
+    case ColumnType::Byte:
+      return Value(Get8(d, 0));
+    case ColumnType::Integer:
+      return Value(static_cast<std::int16_t>(Get16(d, 0)));
+    case ColumnType::Long:
+      return Value(static_cast<std::int32_t>(Get32(d, 0)));
+    case ColumnType::Currency:
+      return Value(Currency{static_cast<std::int64_t>(Get64(d, 0))});
+    case ColumnType::Single:
+      return Value(GetFloat(d, 0));
+    case ColumnType::Double:
+      return Value(GetDouble(d, 0));
+    case ColumnType::DateTime:
+      return Value(DateTime{GetDouble(d, 0)});
     case ColumnType::Guid: {
       Guid g;
       std::copy(d.begin(), d.begin() + 16, g.bytes.begin());
@@ -54,11 +61,14 @@ Value DecodeValue(const RowContext& ctx, const Column& c, ByteSpan d) {
       x.low = (static_cast<std::uint64_t>(Get32(d, 9)) << 32) | Get32(d, 13);
       return Value(x);
     }
-    case ColumnType::Text: return Value(DecodeJetText(d));
-    case ColumnType::Binary: return Value(Bytes(d.begin(), d.end()));
+    case ColumnType::Text:
+      return Value(DecodeJetText(d));
+    case ColumnType::Binary:
+      return Value(Bytes(d.begin(), d.end()));
     case ColumnType::Memo:
       return Value(DecodeJetText(ReadLongValue(ctx.file, ctx.page, d, ctx.ColumnText(c))));
-    case ColumnType::Ole: return Value(ReadLongValue(ctx.file, ctx.page, d, ctx.ColumnText(c)));
+    case ColumnType::Ole:
+      return Value(ReadLongValue(ctx.file, ctx.page, d, ctx.ColumnText(c)));
   }
   return Value();
 }

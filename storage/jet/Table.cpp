@@ -110,8 +110,8 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
     page = file.Read(atPage, who.c_str());
     CheckOwner(file, atPage, *page, def.firstPage, table_->name_);
     if (atSlot >= SlotCount(file, atPage, *page))
-      ThrowCorrupt(file.Name(), atPage, who + " points at row " + std::to_string(atSlot) +
-                                            ", past the page's rows");
+      ThrowCorrupt(file.Name(), atPage,
+                   who + " points at row " + std::to_string(atSlot) + ", past the page's rows");
     at = jet::ReadSlot(file, atPage, *page, atSlot);
     if (at.state == SlotState::Overflow) continue;
     if (at.state == SlotState::Deleted)

@@ -42,7 +42,8 @@ class DefReader {
     Need(at, format::kNameLengthSize, what);
     const std::uint16_t len = U16(at);
     at += format::kNameLengthSize;
-    if (len % 2 != 0) Fail(std::string("has a ") + what + " of odd byte length " + std::to_string(len));
+    if (len % 2 != 0)
+      Fail(std::string("has a ") + what + " of odd byte length " + std::to_string(len));
     Need(at, len, what);
     std::u16string name;
     for (std::size_t i = 0; i < len; i += 2) name += static_cast<char16_t>(U16(at + i));
@@ -68,12 +69,14 @@ std::vector<std::uint8_t> JoinPages(const PageFile& file, std::uint32_t first,
     if (!seen.insert(n).second)
       ThrowCorrupt(file.Name(), n, who + " continues on a page it already holds (a loop)");
     if (seen.size() > format::kMaxTdefPages)
-      ThrowCorrupt(file.Name(), first, who + " runs over more than " +
-                                           std::to_string(format::kMaxTdefPages) + " pages");
+      ThrowCorrupt(
+          file.Name(), first,
+          who + " runs over more than " + std::to_string(format::kMaxTdefPages) + " pages");
     const PageRef page = file.Read(n, who.c_str());
     if ((*page)[0] != format::kPageTableDef)
-      ThrowCorrupt(file.Name(), n, who + " expected a table definition page, found page type " +
-                                       std::to_string((*page)[0]));
+      ThrowCorrupt(
+          file.Name(), n,
+          who + " expected a table definition page, found page type " + std::to_string((*page)[0]));
     pages.push_back(n);
     const std::size_t from = bytes.empty() ? 0 : format::kTdefContinuationHeaderSize;
     bytes.insert(bytes.end(), page->begin() + static_cast<std::ptrdiff_t>(from), page->end());
@@ -88,16 +91,23 @@ bool KnownType(std::uint8_t t) { return (t >= 0x01 && t <= 0x0C) || t == 0x0F ||
 
 std::size_t ValueSize(ColumnType type) {
   switch (type) {
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
+    case ColumnType::Byte:
+      return 1;
+    case ColumnType::Integer:
+      return 2;
     case ColumnType::Long:
-    case ColumnType::Single: return 4;
+    case ColumnType::Single:
+      return 4;
     case ColumnType::Currency:
     case ColumnType::Double:
-    case ColumnType::DateTime: return 8;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return 0;
+    case ColumnType::DateTime:
+      return 8;
+    case ColumnType::Guid:
+      return 16;
+    case ColumnType::Numeric:
+      return 17;
+    default:
+      return 0;
   }
 }
 
@@ -222,7 +232,9 @@ TableDef DecodeTableDef(const PageFile& file, std::uint32_t firstPage, std::stri
     x.cascadeUpdates = r.U8(at + format::kLogicalIndexCascadeUpdOffset) != 0;
     x.cascadeDeletes = r.U8(at + format::kLogicalIndexCascadeDelOffset) != 0;
     const std::uint8_t kind = r.U8(at + format::kLogicalIndexTypeOffset);
-    x.kind = kind == 1 ? IndexKind::PrimaryKey : kind == 2 ? IndexKind::ForeignKey : IndexKind::Normal;
+    x.kind = kind == 1   ? IndexKind::PrimaryKey
+             : kind == 2 ? IndexKind::ForeignKey
+                         : IndexKind::Normal;
     if (x.realIndex >= realCount)
       r.Fail("has index " + std::to_string(i) + " backed by physical index " +
              std::to_string(x.realIndex) + " of " + std::to_string(realCount));

@@ -48,10 +48,10 @@ struct Column {
   std::uint16_t length = 0;       // bytes; Text: 2 per character; 0 for Memo/OLE
   std::uint8_t flags = 0;
   std::uint8_t miscFlags = 0;
-  std::uint16_t sortOrder = 0;    // text: collation LCID (e.g. 0x0409)
+  std::uint16_t sortOrder = 0;  // text: collation LCID (e.g. 0x0409)
   std::uint8_t sortOrderVersion = 0;
-  std::uint8_t precision = 0;     // Numeric
-  std::uint8_t scale = 0;         // Numeric
+  std::uint8_t precision = 0;       // Numeric
+  std::uint8_t scale = 0;           // Numeric
   std::uint32_t ownedPagesMap = 0;  // Memo/OLE: row pointer of its LVAL usage map
   std::uint32_t freePagesMap = 0;   // Memo/OLE: row pointer of its free-space map
 
@@ -80,7 +80,7 @@ struct RealIndex {
   std::uint32_t usageMap = 0;        // row pointer of its page map
   std::uint32_t rootPage = 0;        // first_dp
   std::uint8_t flags = 0;
-  std::uint32_t rowCount = 0;        // the per-index count of the TDEF header
+  std::uint32_t rowCount = 0;  // the per-index count of the TDEF header
 };
 
 enum class IndexKind : std::uint8_t { Normal = 0, PrimaryKey = 1, ForeignKey = 2 };
@@ -90,10 +90,10 @@ enum class IndexKind : std::uint8_t { Normal = 0, PrimaryKey = 1, ForeignKey = 2
 struct Index {
   std::string name;
   std::uint32_t number = 0;
-  std::uint32_t realIndex = 0;       // position in TableDef::realIndexes
+  std::uint32_t realIndex = 0;  // position in TableDef::realIndexes
   IndexKind kind = IndexKind::Normal;
   std::uint8_t relatedTableType = 0;
-  std::int32_t relatedIndex = -1;    // foreign key: index number in the other table
+  std::int32_t relatedIndex = -1;  // foreign key: index number in the other table
   std::uint32_t relatedTablePage = 0;
   bool cascadeUpdates = false;
   bool cascadeDeletes = false;
@@ -108,14 +108,14 @@ struct TableDef {
   std::vector<std::uint32_t> pages;  // every TDEF page, first one first
   std::uint32_t rowCount = 0;
   std::uint32_t nextAutoNumber = 0;
-  std::uint8_t tableType = 0;        // 0x4E user, 0x53 system
-  std::uint16_t maxColumns = 0;      // max_cols: never decreases
+  std::uint8_t tableType = 0;    // 0x4E user, 0x53 system
+  std::uint16_t maxColumns = 0;  // max_cols: never decreases
   std::uint16_t variableColumns = 0;
-  std::uint32_t ownedPagesMap = 0;   // row pointer of the table's usage map
-  std::uint32_t freePagesMap = 0;    // row pointer of its free-space map
-  std::vector<Column> columns;       // sorted by column number
+  std::uint32_t ownedPagesMap = 0;  // row pointer of the table's usage map
+  std::uint32_t freePagesMap = 0;   // row pointer of its free-space map
+  std::vector<Column> columns;      // sorted by column number
   std::vector<RealIndex> realIndexes;
-  std::vector<Index> indexes;        // logical, in stored order
+  std::vector<Index> indexes;  // logical, in stored order
 };
 
 // The size of a value of fixed-size type `type` (Long: 4, Decimal: 17, ...);

@@ -7,20 +7,34 @@ namespace vorenta::jet {
 
 const char* ColumnTypeName(ColumnType type) {
   switch (type) {
-    case ColumnType::Boolean: return "Yes/No";
-    case ColumnType::Byte: return "Byte";
-    case ColumnType::Integer: return "Integer";
-    case ColumnType::Long: return "Long Integer";
-    case ColumnType::Currency: return "Currency";
-    case ColumnType::Single: return "Single";
-    case ColumnType::Double: return "Double";
-    case ColumnType::DateTime: return "Date/Time";
-    case ColumnType::Binary: return "Binary";
-    case ColumnType::Text: return "Text";
-    case ColumnType::Ole: return "OLE Object";
-    case ColumnType::Memo: return "Memo";
-    case ColumnType::Guid: return "Replication ID";
-    case ColumnType::Numeric: return "Decimal";
+    case ColumnType::Boolean:
+      return "Yes/No";
+    case ColumnType::Byte:
+      return "Byte";
+    case ColumnType::Integer:
+      return "Integer";
+    case ColumnType::Long:
+      return "Long Integer";
+    case ColumnType::Currency:
+      return "Currency";
+    case ColumnType::Single:
+      return "Single";
+    case ColumnType::Double:
+      return "Double";
+    case ColumnType::DateTime:
+      return "Date/Time";
+    case ColumnType::Binary:
+      return "Binary";
+    case ColumnType::Text:
+      return "Text";
+    case ColumnType::Ole:
+      return "OLE Object";
+    case ColumnType::Memo:
+      return "Memo";
+    case ColumnType::Guid:
+      return "Replication ID";
+    case ColumnType::Numeric:
+      return "Decimal";
   }
   return "unknown";
 }
@@ -37,8 +51,9 @@ std::string Guid::ToString() const {
 
 std::string Decimal::ToString() const {
   // The magnitude as 32-bit limbs, most significant first; divide by 10 until 0.
-  std::uint32_t limbs[4] = {static_cast<std::uint32_t>(high >> 32), static_cast<std::uint32_t>(high),
-                            static_cast<std::uint32_t>(low >> 32), static_cast<std::uint32_t>(low)};
+  std::uint32_t limbs[4] = {static_cast<std::uint32_t>(high >> 32),
+                            static_cast<std::uint32_t>(high), static_cast<std::uint32_t>(low >> 32),
+                            static_cast<std::uint32_t>(low)};
   std::string digits;  // least significant first
   for (;;) {
     bool zero = true;

@@ -89,13 +89,13 @@ using Bytes = std::vector<std::uint8_t>;
 
 class Value {
  public:
-  using Data = std::variant<std::monostate, bool, std::uint8_t, std::int16_t, std::int32_t, Currency,
-                            float, double, DateTime, std::string, Bytes, Guid, Decimal>;
+  using Data = std::variant<std::monostate, bool, std::uint8_t, std::int16_t, std::int32_t,
+                            Currency, float, double, DateTime, std::string, Bytes, Guid, Decimal>;
 
   Value() = default;  // null
   template <typename T>
-    requires std::is_constructible_v<Data, T&&>
-  Value(T&& v) : data_(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
+  requires std::is_constructible_v<Data, T&&> Value(T&& v)
+      : data_(std::forward<T>(v)) {}  // NOLINT(google-explicit-constructor)
 
   bool IsNull() const { return std::holds_alternative<std::monostate>(data_); }
   // True when the value holds alternative T.

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <variant>
 #include <limits>
+#include <variant>
 
 #include "text/Unicode.h"
 
@@ -101,7 +101,8 @@ std::string IsoFromUnixMs(std::int64_t t) {
   if (y >= 0 && y <= 9999)
     std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(y));
   else
-    std::snprintf(buf, sizeof buf, "%c%06lld", y < 0 ? '-' : '+', static_cast<long long>(std::llabs(y)));
+    std::snprintf(buf, sizeof buf, "%c%06lld", y < 0 ? '-' : '+',
+                  static_cast<long long>(std::llabs(y)));
   std::string out = buf;
   std::snprintf(buf, sizeof buf, "-%02lld-%02lldT%02lld:%02lld:%02lld", static_cast<long long>(m),
                 static_cast<long long>(d), static_cast<long long>(ms / 3600000),
@@ -134,13 +135,27 @@ std::string JsonString(std::string_view s) {
   for (const char ch : s) {
     const auto c = static_cast<unsigned char>(ch);
     switch (c) {
-      case '"': out += "\\\""; break;
-      case '\\': out += "\\\\"; break;
-      case '\b': out += "\\b"; break;
-      case '\f': out += "\\f"; break;
-      case '\n': out += "\\n"; break;
-      case '\r': out += "\\r"; break;
-      case '\t': out += "\\t"; break;
+      case '"':
+        out += "\\\"";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      case '\b':
+        out += "\\b";
+        break;
+      case '\f':
+        out += "\\f";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\t':
+        out += "\\t";
+        break;
       default:
         if (c < 0x20) {
           out += "\\u00";
@@ -243,20 +258,34 @@ std::string CurrencyLiteral(std::int64_t scaled) {
 const char* TypeName(jet::ColumnType type) {
   using T = jet::ColumnType;
   switch (type) {
-    case T::Boolean: return "boolean";
-    case T::Byte: return "byte";
-    case T::Integer: return "integer";
-    case T::Long: return "long";
-    case T::Currency: return "currency";
-    case T::Single: return "float";
-    case T::Double: return "double";
-    case T::DateTime: return "datetime";
-    case T::Binary: return "binary";
-    case T::Text: return "text";
-    case T::Ole: return "ole";
-    case T::Memo: return "memo";
-    case T::Guid: return "repid";
-    case T::Numeric: return "numeric";
+    case T::Boolean:
+      return "boolean";
+    case T::Byte:
+      return "byte";
+    case T::Integer:
+      return "integer";
+    case T::Long:
+      return "long";
+    case T::Currency:
+      return "currency";
+    case T::Single:
+      return "float";
+    case T::Double:
+      return "double";
+    case T::DateTime:
+      return "datetime";
+    case T::Binary:
+      return "binary";
+    case T::Text:
+      return "text";
+    case T::Ole:
+      return "ole";
+    case T::Memo:
+      return "memo";
+    case T::Guid:
+      return "repid";
+    case T::Numeric:
+      return "numeric";
   }
   return "unknown:?";
 }

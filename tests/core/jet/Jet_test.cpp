@@ -74,7 +74,8 @@ void Put16(std::vector<std::uint8_t>& b, std::size_t at, std::uint16_t v) {
   b[at + 1] = static_cast<std::uint8_t>(v >> 8);
 }
 std::uint32_t Get32(const std::vector<std::uint8_t>& b, std::size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<std::uint32_t>(b[at + 3]) << 24);
+  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) |
+         (static_cast<std::uint32_t>(b[at + 3]) << 24);
 }
 std::uint16_t Get16(const std::vector<std::uint8_t>& b, std::size_t at) {
   return static_cast<std::uint16_t>(b[at] | (b[at + 1] << 8));
@@ -285,16 +286,19 @@ TEST(JetBadInput, NotJet4Files) {
       {{}, "damaged.mdb is not a Jet 4 database (the file is empty)"},
       {text, "damaged.mdb is not a Jet 4 database (no Jet database signature at its start)"},
       {jet3, "damaged.mdb is not a Jet 4 database (it is a Jet 3 (Access 97) database)"},
-      {ace, "damaged.mdb is not a Jet 4 database (it is an Access 2007 or later (.accdb) database)"},
-      {partial, "damaged.mdb is damaged: its size, 28572 bytes, is not a whole number of 4096-byte "
-                "pages (truncated?)"},
+      {ace,
+       "damaged.mdb is not a Jet 4 database (it is an Access 2007 or later (.accdb) database)"},
+      {partial,
+       "damaged.mdb is damaged: its size, 28572 bytes, is not a whole number of 4096-byte "
+       "pages (truncated?)"},
       {head, "damaged.mdb is damaged: it is truncated to 200 bytes, less than one 4096-byte page"},
   };
   for (const auto& c : cases) EXPECT_EQ(ExpectError(c.bytes, ErrorKind::CorruptFile), c.message);
 }
 
 TEST(JetBadInput, FileOnDiskNamedInMessages) {
-  const std::string path = (std::filesystem::temp_directory_path() / "vorenta_jet_trunc.mdb").string();
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "vorenta_jet_trunc.mdb").string();
   std::vector<std::uint8_t> bytes = GetSample("types").bytes;
   bytes.resize(3 * 4096);  // the catalog's pages are gone
   synth::WriteFile(path, bytes);
@@ -361,7 +365,9 @@ TEST(JetBadInput, DefinitionsThatLie) {
   {
     auto b = good;
     Put16(b, tdef + 63 + 25 * 3 + 21, 4095);  // fixed column beyond any row
-    EXPECT_NE(ExpectError(b, ErrorKind::CorruptFile).find("places fixed column 'long' at offset 4095, beyond any row"), std::string::npos);
+    EXPECT_NE(ExpectError(b, ErrorKind::CorruptFile)
+                  .find("places fixed column 'long' at offset 4095, beyond any row"),
+              std::string::npos);
   }
   {
     auto b = good;

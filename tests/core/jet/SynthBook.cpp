@@ -48,14 +48,21 @@ bool IsFixed(ColumnType t) {
 }
 std::uint16_t FixedSize(ColumnType t) {
   switch (t) {
-    case ColumnType::Boolean: return 0;
-    case ColumnType::Byte: return 1;
-    case ColumnType::Integer: return 2;
+    case ColumnType::Boolean:
+      return 0;
+    case ColumnType::Byte:
+      return 1;
+    case ColumnType::Integer:
+      return 2;
     case ColumnType::Long:
-    case ColumnType::Single: return 4;
-    case ColumnType::Guid: return 16;
-    case ColumnType::Numeric: return 17;
-    default: return 8;
+    case ColumnType::Single:
+      return 4;
+    case ColumnType::Guid:
+      return 16;
+    case ColumnType::Numeric:
+      return 17;
+    default:
+      return 8;
   }
 }
 
@@ -78,7 +85,9 @@ std::vector<std::uint8_t> EncodeText(const std::string& utf8, bool compress) {
 struct DataPage {
   std::uint32_t number;
   Page* bytes;
-  std::uint16_t Slots() const { return static_cast<std::uint16_t>((*bytes)[12] | ((*bytes)[13] << 8)); }
+  std::uint16_t Slots() const {
+    return static_cast<std::uint16_t>((*bytes)[12] | ((*bytes)[13] << 8));
+  }
   std::size_t Low() const {  // start of the lowest row
     const std::uint16_t n = Slots();
     if (n == 0) return kPage;
@@ -169,16 +178,21 @@ class Builder {
     for (std::size_t i = 0; i < n; ++i) {
       const Column& c = cols[i];
       const Value v = i < values.size() ? values[i] : Value();
-      const bool present = c.type == ColumnType::Boolean ? v.Is<bool>() && v.Get<bool>() : !v.IsNull();
+      const bool present =
+          c.type == ColumnType::Boolean ? v.Is<bool>() && v.Get<bool>() : !v.IsNull();
       if (present) mask[i / 8] |= static_cast<std::uint8_t>(1u << (i % 8));
       if (!IsFixed(c.type)) {
         hasVar = true;
         std::vector<std::uint8_t> b;
         if (present) {
-          if (c.type == ColumnType::Text) b = EncodeText(v.Get<std::string>(), c.compressed);
-          else if (c.type == ColumnType::Binary) b = v.Get<Bytes>();
-          else if (c.type == ColumnType::Memo) b = LongValue(EncodeText(v.Get<std::string>(), c.compressed));
-          else b = LongValue(v.Get<Bytes>());
+          if (c.type == ColumnType::Text)
+            b = EncodeText(v.Get<std::string>(), c.compressed);
+          else if (c.type == ColumnType::Binary)
+            b = v.Get<Bytes>();
+          else if (c.type == ColumnType::Memo)
+            b = LongValue(EncodeText(v.Get<std::string>(), c.compressed));
+          else
+            b = LongValue(v.Get<Bytes>());
         }
         var.push_back(std::move(b));
         continue;
@@ -187,10 +201,18 @@ class Builder {
       std::vector<std::uint8_t> b;
       if (present) {
         switch (c.type) {
-          case ColumnType::Byte: b.push_back(v.Get<std::uint8_t>()); break;
-          case ColumnType::Integer: Append16(b, static_cast<std::uint16_t>(v.Get<std::int16_t>())); break;
-          case ColumnType::Long: Append32(b, static_cast<std::uint32_t>(v.Get<std::int32_t>())); break;
-          case ColumnType::Currency: Append64(b, static_cast<std::uint64_t>(v.Get<Currency>().scaled)); break;
+          case ColumnType::Byte:
+            b.push_back(v.Get<std::uint8_t>());
+            break;
+          case ColumnType::Integer:
+            Append16(b, static_cast<std::uint16_t>(v.Get<std::int16_t>()));
+            break;
+          case ColumnType::Long:
+            Append32(b, static_cast<std::uint32_t>(v.Get<std::int32_t>()));
+            break;
+          case ColumnType::Currency:
+            Append64(b, static_cast<std::uint64_t>(v.Get<Currency>().scaled));
+            break;
           case ColumnType::Single: {
             float f = v.Get<float>();
             std::uint32_t u;
@@ -220,7 +242,8 @@ class Builder {
             Append32(b, static_cast<std::uint32_t>(d.low));
             break;
           }
-          default: break;
+          default:
+            break;
         }
       }
       b.resize(FixedSize(c.type), 0);
@@ -245,10 +268,9 @@ class Builder {
   }
 
   // The definition bytes (the first page's 8-byte header included) of a table.
-  static std::vector<std::uint8_t> Definition(const std::vector<Column>& cols, bool system,
-                                              std::uint32_t rows, std::uint32_t ownedMap,
-                                              std::uint32_t freeMap,
-                                              const std::vector<std::pair<std::uint16_t, std::uint32_t>>& lvMaps) {
+  static std::vector<std::uint8_t> Definition(
+      const std::vector<Column>& cols, bool system, std::uint32_t rows, std::uint32_t ownedMap,
+      std::uint32_t freeMap, const std::vector<std::pair<std::uint16_t, std::uint32_t>>& lvMaps) {
     std::vector<std::uint8_t> d(63, 0);
     d[0] = 0x02;
     d[1] = 0x01;
@@ -427,11 +449,12 @@ void Builder::Header() {
   std::memcpy(h.data() + 4, "Standard Jet DB", 16);
   Put32(h.data() + 0x14, 1);
   static const std::uint8_t kConst[24] = {0, 1, 0, 0, 1, 1, 0, 0, 2, 0, 0, 0,
-                                           3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
+                                          3, 0, 0, 0, 4, 0, 0, 0, 5, 0, 0, 0};
   std::memcpy(h.data() + 0x18, kConst, sizeof kConst);
   Put16(h.data() + 0x3C, options_.codePage);
   Put32(h.data() + 0x3E, options_.databaseKey);
-  const auto day = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(options_.creationDate)));
+  const auto day =
+      static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(options_.creationDate)));
   for (std::size_t i = 0; i < 40; ++i) {
     const std::size_t c = i / 2;
     const char16_t ch = c < options_.password.size() ? options_.password[c] : u'\0';
@@ -442,16 +465,19 @@ void Builder::Header() {
   std::uint64_t date;
   std::memcpy(&date, &options_.creationDate, 8);
   Put64(h.data() + 0x72, date);
-  std::memcpy(h.data() + 0x98, "\x54\x06\x00\x00" "4.0", 8);
+  std::memcpy(h.data() + 0x98,
+              "\x54\x06\x00\x00"
+              "4.0",
+              8);
   static const std::uint8_t kMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
   Rc4Apply(kMaskKey, std::span(h).subspan(0x18, 128));
 }
 
 std::vector<std::uint8_t> Builder::Run(const std::vector<Table>& tables) {
-  NewPage();                                        // 0 header
-  const DataPage global = NewDataPage(0);           // 1 global free-page map
-  const std::uint32_t catalogDef = NewPage();       // 2 MSysObjects
-  const DataPage maps = NewDataPage(0);             // 3 usage-map rows
+  NewPage();                                   // 0 header
+  const DataPage global = NewDataPage(0);      // 1 global free-page map
+  const std::uint32_t catalogDef = NewPage();  // 2 MSysObjects
+  const DataPage maps = NewDataPage(0);        // 3 usage-map rows
   std::uint16_t nextMap = 0;
   auto mapPointer = [&](std::uint16_t k) { return (maps.number << 8) | k; };
 
@@ -461,10 +487,12 @@ std::vector<std::uint8_t> Builder::Run(const std::vector<Table>& tables) {
     std::vector<std::pair<std::uint16_t, std::uint32_t>> lvMaps;
     std::uint32_t tdef = 0;
   };
-  const std::vector<Column> catalogCols = {
-      {"Id", ColumnType::Long},         {"ParentId", ColumnType::Long},
-      {"Name", ColumnType::Text, 510, false}, {"Type", ColumnType::Integer},
-      {"Flags", ColumnType::Long},      {"LvProp", ColumnType::Ole}};
+  const std::vector<Column> catalogCols = {{"Id", ColumnType::Long},
+                                           {"ParentId", ColumnType::Long},
+                                           {"Name", ColumnType::Text, 510, false},
+                                           {"Type", ColumnType::Integer},
+                                           {"Flags", ColumnType::Long},
+                                           {"LvProp", ColumnType::Ole}};
   Plan catalogPlan{nextMap, static_cast<std::uint16_t>(nextMap + 1), {}};
   nextMap = static_cast<std::uint16_t>(nextMap + 2);
   catalogPlan.lvMaps.push_back({5, mapPointer(nextMap)});
@@ -486,14 +514,16 @@ std::vector<std::uint8_t> Builder::Run(const std::vector<Table>& tables) {
   for (std::size_t i = 0; i < tables.size(); ++i) {
     const auto& t = tables[i];
     plans[i].tdef = NewPage();
-    const auto def = Definition(t.columns, false, static_cast<std::uint32_t>(t.rows.size()),
-                                mapPointer(plans[i].owned), mapPointer(plans[i].free), plans[i].lvMaps);
+    const auto def =
+        Definition(t.columns, false, static_cast<std::uint32_t>(t.rows.size()),
+                   mapPointer(plans[i].owned), mapPointer(plans[i].free), plans[i].lvMaps);
     PlaceDefinition(def, plans[i].tdef);
   }
   // The catalog.
   std::vector<std::vector<Value>> objects = {
       {Value(static_cast<std::int32_t>(kTablesContainer)), Value(std::int32_t{0x0F000000}),
-       Value(std::string("Tables")), Value(std::int16_t{3}), Value(std::int32_t(0x80000000u)), Value()},
+       Value(std::string("Tables")), Value(std::int16_t{3}), Value(std::int32_t(0x80000000u)),
+       Value()},
       {Value(std::int32_t{2}), Value(static_cast<std::int32_t>(kTablesContainer)),
        Value(std::string("MSysObjects")), Value(std::int16_t{1}), Value(std::int32_t(0x80000000u)),
        Value()}};
@@ -502,10 +532,10 @@ std::vector<std::uint8_t> Builder::Run(const std::vector<Table>& tables) {
                        Value(static_cast<std::int32_t>(kTablesContainer)), Value(tables[i].name),
                        Value(std::int16_t{1}), Value(std::int32_t{0}), Value()});
   const Placed catalogPlaced = PlaceRows(catalogDef, catalogCols, objects, {}, {});
-  PlaceDefinition(Definition(catalogCols, true, static_cast<std::uint32_t>(objects.size()),
-                             mapPointer(catalogPlan.owned), mapPointer(catalogPlan.free),
-                             catalogPlan.lvMaps),
-                  catalogDef);
+  PlaceDefinition(
+      Definition(catalogCols, true, static_cast<std::uint32_t>(objects.size()),
+                 mapPointer(catalogPlan.owned), mapPointer(catalogPlan.free), catalogPlan.lvMaps),
+      catalogDef);
   std::vector<std::vector<std::uint8_t>> mapRows(nextMap, std::vector<std::uint8_t>(69, 0));
   mapRows[catalogPlan.owned] = MapRow(catalogPlaced.dataPages);
   mapRows[catalogPlan.lvMaps[0].second & 0xFF] = MapRow(catalogPlaced.lvalPages);
@@ -522,7 +552,8 @@ std::vector<std::uint8_t> Builder::Run(const std::vector<Table>& tables) {
   }
   // The global map: every page past the end of the file is free.
   std::vector<std::uint8_t> g(69, 0);
-  for (std::size_t p = pages_.size(); p < 512; ++p) g[5 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
+  for (std::size_t p = pages_.size(); p < 512; ++p)
+    g[5 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
   Data(global.number).Add(g, 0);
   Data(global.number).Add(std::vector<std::uint8_t>(69, 0), 0);
 
@@ -531,7 +562,8 @@ std::vector<std::uint8_t> Builder::Run(const std::vector<Table>& tables) {
     for (std::uint32_t n = 1; n < pages_.size(); ++n) {
       const std::uint32_t k = options_.databaseKey ^ n;
       const std::uint8_t key[4] = {static_cast<std::uint8_t>(k), static_cast<std::uint8_t>(k >> 8),
-                                   static_cast<std::uint8_t>(k >> 16), static_cast<std::uint8_t>(k >> 24)};
+                                   static_cast<std::uint8_t>(k >> 16),
+                                   static_cast<std::uint8_t>(k >> 24)};
       Rc4Apply(key, pages_[n]);
     }
   }

@@ -30,16 +30,16 @@ struct Table {
   std::string name;
   std::vector<Column> columns;
   std::vector<std::vector<Value>> rows;
-  std::set<std::size_t> movedRows;    // stored as overflow pointer + moved row on a later page
+  std::set<std::size_t> movedRows;      // stored as overflow pointer + moved row on a later page
   std::set<std::size_t> deletedBefore;  // a deleted slot is placed before these rows
 };
 
 struct Options {
-  std::u16string password;          // database password, empty for none
-  double creationDate = 45000.25;   // Jet date double
+  std::u16string password;         // database password, empty for none
+  double creationDate = 45000.25;  // Jet date double
   std::uint16_t codePage = 1252;
   std::uint16_t sortOrder = 0x0409;
-  std::uint32_t databaseKey = 0;    // non-zero: encode every page with RC4
+  std::uint32_t databaseKey = 0;        // non-zero: encode every page with RC4
   std::size_t longValueInlineMax = 64;  // longer Memo/OLE values go to LVAL pages
 };
 

@@ -27,13 +27,20 @@ std::string Repeat(const std::string& s, std::size_t n) {
 Table TypesTable() {
   Table t;
   t.name = "types";
-  t.columns = {{"yes", ColumnType::Boolean},    {"byte", ColumnType::Byte},
-               {"int", ColumnType::Integer},    {"long", ColumnType::Long},
-               {"money", ColumnType::Currency}, {"single", ColumnType::Single},
-               {"double", ColumnType::Double},  {"when", ColumnType::DateTime},
-               {"bin", ColumnType::Binary, 32}, {"text", ColumnType::Text, 100},
-               {"ole", ColumnType::Ole},        {"memo", ColumnType::Memo},
-               {"guid", ColumnType::Guid},      {"dec", ColumnType::Numeric, 0, true, 18, 4},
+  t.columns = {{"yes", ColumnType::Boolean},
+               {"byte", ColumnType::Byte},
+               {"int", ColumnType::Integer},
+               {"long", ColumnType::Long},
+               {"money", ColumnType::Currency},
+               {"single", ColumnType::Single},
+               {"double", ColumnType::Double},
+               {"when", ColumnType::DateTime},
+               {"bin", ColumnType::Binary, 32},
+               {"text", ColumnType::Text, 100},
+               {"ole", ColumnType::Ole},
+               {"memo", ColumnType::Memo},
+               {"guid", ColumnType::Guid},
+               {"dec", ColumnType::Numeric, 0, true, 18, 4},
                {"plain", ColumnType::Text, 100, false}};
   const double inf = std::numeric_limits<double>::infinity();
   t.rows = {
@@ -59,9 +66,9 @@ Table TypesTable() {
        Value(Decimal{false, 18, 4, 0, 50000}), Value(std::string("𝄞 outside the BMP"))},
       {Value(true), Value(std::uint8_t{128}), Value(std::int16_t{-1}), Value(std::int32_t{0}),
        Value(Currency{1}), Value(3.4028235e38f), Value(std::numeric_limits<double>::quiet_NaN()),
-       Value(DateTime{-657434.0}), Value(Bytes{0}), Value(std::string("0")),
-       Value(Bytes{0}), Value(std::string("x")), Value(MakeGuid(4)),
-       Value(Decimal{true, 18, 4, 0, 0}), Value(std::string(""))},
+       Value(DateTime{-657434.0}), Value(Bytes{0}), Value(std::string("0")), Value(Bytes{0}),
+       Value(std::string("x")), Value(MakeGuid(4)), Value(Decimal{true, 18, 4, 0, 0}),
+       Value(std::string(""))},
   };
   return t;
 }
@@ -69,7 +76,9 @@ Table TypesTable() {
 Table LongValuesTable() {
   Table t;
   t.name = "longvalues";
-  t.columns = {{"id", ColumnType::Long}, {"notes", ColumnType::Memo}, {"blob", ColumnType::Ole},
+  t.columns = {{"id", ColumnType::Long},
+               {"notes", ColumnType::Memo},
+               {"blob", ColumnType::Ole},
                {"wide", ColumnType::Memo, 0, false}};
   const std::vector<std::size_t> sizes = {0, 10, 64, 65, 700, 3999, 4000, 4001, 9000, 23000};
   for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -101,7 +110,7 @@ Table WideTable() {
   for (int r = 0; r < 3; ++r) {
     std::vector<Value> row;
     for (int i = 0; i < 200; ++i)
-      row.push_back(i % 3 == 0 ? Value(std::int32_t{r * 1000 + i})
+      row.push_back(i % 3 == 0         ? Value(std::int32_t{r * 1000 + i})
                     : (i + r) % 4 == 0 ? Value()
                                        : Value(std::string(1, static_cast<char>('a' + i % 26))));
     t.rows.push_back(std::move(row));
@@ -113,10 +122,10 @@ Table Contacts(std::size_t rows) {
   Table t;
   t.name = "data";
   t.columns = {{"ID", ColumnType::Long},          {"类别", ColumnType::Text, 100},
-               {"姓名", ColumnType::Text, 100},    {"QQ", ColumnType::Text, 40},
-               {"电话", ColumnType::Text, 60},     {"地址", ColumnType::Text, 200},
+               {"姓名", ColumnType::Text, 100},   {"QQ", ColumnType::Text, 40},
+               {"电话", ColumnType::Text, 60},    {"地址", ColumnType::Text, 200},
                {"E-mail", ColumnType::Text, 100}, {"加入", ColumnType::DateTime},
-               {"常用", ColumnType::Boolean},      {"备注", ColumnType::Memo}};
+               {"常用", ColumnType::Boolean},     {"备注", ColumnType::Memo}};
   for (std::size_t i = 0; i < rows; ++i) {
     const auto n = static_cast<std::int32_t>(i);
     t.rows.push_back({Value(n), Value(std::string(i % 3 == 0 ? "朋友" : "同事")),

@@ -86,8 +86,10 @@ TEST(Canonical, CurrencyAndDecimal) {
 }
 
 TEST(Canonical, JsonStringsAsJsonStringify) {
-  EXPECT_EQ(JsonString("a\"b\\c\n\r\t\b\f\x01\x1f\x7f\xE2\x80\xA8" "é漢"),
-            "\"a\\\"b\\\\c\\n\\r\\t\\b\\f\\u0001\\u001f\x7f\xE2\x80\xA8" "é漢\"");
+  EXPECT_EQ(JsonString("a\"b\\c\n\r\t\b\f\x01\x1f\x7f\xE2\x80\xA8"
+                       "é漢"),
+            "\"a\\\"b\\\\c\\n\\r\\t\\b\\f\\u0001\\u001f\x7f\xE2\x80\xA8"
+            "é漢\"");
 }
 
 TEST(Canonical, Document) {
