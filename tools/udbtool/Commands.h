@@ -24,8 +24,8 @@ struct Command {
 void AddCryptoCommands(std::vector<Command>& commands);
 void AddDumpCommand(std::vector<Command>& commands);
 void AddSqlCommand(std::vector<Command>& commands);
-
 void AddCreateCommand(std::vector<Command>& commands);
 void AddCheckCommand(std::vector<Command>& commands);
 void AddCompactCommand(std::vector<Command>& commands);
+
 }  // namespace vorenta::udbtool
