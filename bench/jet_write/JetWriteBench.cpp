@@ -1,6 +1,6 @@
 // bench_jet_write [FOLDER]: the write side's costs, in one run.
 //   - one insert into a 1,000-row and into a 100,000-row book (each its own
-//     atomic statement, journal included; median of 25): the ratio must stay
+//     atomic statement, journal included; median of 200): the ratio must stay
 //     near 1, since nothing in an insert grows with the table;
 //   - 100,000 inserts in one write scope;
 //   - compaction of the 100,000-row book;
@@ -55,7 +55,7 @@ double Fill(const std::string& path, int rows) {
 double MedianInsert(const std::string& path) {
   auto db = WritableDatabase::Open(path, kPassword);
   std::vector<double> times;
-  for (int i = 0; i < 25; ++i) {
+  for (int i = 0; i < 200; ++i) {
     const auto start = Clock::now();
     db->Insert("data", Record(i));
     times.push_back(Seconds(start));

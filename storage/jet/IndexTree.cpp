@@ -286,10 +286,27 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
   }
 }
 
-void IndexTree::Insert(const IndexEntry& entry) {
+void IndexTree::Insert(const IndexEntry& entry, bool unique) {
   IndexNode leaf;
   auto path = PathTo(entry, leaf);
   auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), entry);
+  if (unique) {
+    // Equal keys sit next to each other, possibly across a leaf boundary.
+    const KeyBytes* before = at != leaf.entries.begin() ? &std::prev(at)->key : nullptr;
+    const KeyBytes* after = at != leaf.entries.end() ? &at->key : nullptr;
+    IndexNode neighbour;
+    if (!before && leaf.prev) {
+      neighbour = ReadIndexNode(pager_, leaf.prev);
+      if (!neighbour.entries.empty()) before = &neighbour.entries.back().key;
+    } else if (!after && leaf.next) {
+      neighbour = ReadIndexNode(pager_, leaf.next);
+      if (!neighbour.entries.empty()) after = &neighbour.entries.front().key;
+    }
+    if ((before && *before == entry.key) || (after && *after == entry.key))
+      throw JetError(ErrorKind::Constraint,
+                     "The changes you requested to the table were not successful because they would create "
+                     "duplicate values in the index, primary key, or relationship.");
+  }
   leaf.entries.insert(at, entry);
   Fix(path, std::move(leaf));
 }
@@ -303,23 +320,6 @@ bool IndexTree::Remove(const IndexEntry& entry) {
   leaf.entries.erase(at);
   Fix(path, std::move(leaf));
   return true;
-}
-
-bool IndexTree::ContainsKey(const KeyBytes& key) {
-  IndexEntry probe;
-  probe.key = key;
-  IndexNode leaf;
-  PathTo(probe, leaf);
-  // Equal keys may continue on the next leaf.
-  for (int hops = 0; hops < 2; ++hops) {
-    for (const auto& e : leaf.entries) {
-      if (e.key == key) return true;
-      if (CompareKeys(key, e.key) < 0) return false;
-    }
-    if (leaf.next == 0) return false;
-    leaf = ReadIndexNode(pager_, leaf.next);
-  }
-  return false;
 }
 
 void IndexTree::Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries,

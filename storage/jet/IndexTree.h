@@ -55,11 +55,11 @@ class IndexTree {
   IndexTree(Pager& pager, UsageMaps& maps, std::uint32_t root, std::uint32_t map, std::uint32_t owner)
       : pager_(pager), maps_(maps), root_(root), map_(map), owner_(owner) {}
 
-  void Insert(const IndexEntry& entry);
+  // With `unique`, an entry with the same key already there is refused:
+  // JetError(Constraint) with Jet's message.
+  void Insert(const IndexEntry& entry, bool unique = false);
   // Removes the entry for exactly this key and row; false if there is none.
   bool Remove(const IndexEntry& entry);
-  // Whether some entry has this key (for unique indexes).
-  bool ContainsKey(const KeyBytes& key);
   // Every leaf entry in order (for checks); throws on a damaged tree.
   std::vector<IndexEntry> AllEntries();
   // Pages of the tree (for checks).

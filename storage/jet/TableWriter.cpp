@@ -81,22 +81,19 @@ bool TableWriter::CanComputeKeys(const std::vector<StoredField>& fields) const {
   }
 }
 
+bool TableWriter::AnyKeyNull(const RealIndex& r, const std::vector<StoredField>& fields) const {
+  for (const auto& ic : r.columns)
+    for (std::size_t i = 0; i < def_.columns.size(); ++i)
+      if (def_.columns[i].number == ic.columnNumber && !fields[i]) return true;
+  return false;
+}
+
+// Uniqueness is checked where each entry goes into its tree (IndexTree::Insert).
 void TableWriter::CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old) {
   for (const auto& r : def_.realIndexes) {
-    const auto key = KeyOf(r, fields);
-    if (old && KeyOf(r, *old) == key) continue;
-    bool anyNull = false;
-    for (const auto& ic : r.columns)
-      for (std::size_t i = 0; i < def_.columns.size(); ++i)
-        if (def_.columns[i].number == ic.columnNumber && !fields[i]) anyNull = true;
-    if (anyNull && (r.flags & RealIndex::kRequired))
+    if (old && KeyOf(r, *old) == KeyOf(r, fields)) continue;
+    if ((r.flags & RealIndex::kRequired) && AnyKeyNull(r, fields))
       throw JetError(ErrorKind::Constraint, "Index or primary key cannot contain a Null value.");
-    // Nulls never collide in a unique index.
-    if ((r.flags & RealIndex::kUnique) && !anyNull &&
-        IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).ContainsKey(key))
-      throw JetError(ErrorKind::Constraint,
-                     "The changes you requested to the table were not successful because they would create "
-                     "duplicate values in the index, primary key, or relationship.");
   }
 }
 
@@ -116,7 +113,9 @@ void TableWriter::AddIndexEntries(const std::vector<StoredField>& fields, RowId 
     if (old && HasEntry(r, *old) && KeyOf(r, *old) == e.key) continue;
     e.page = id.page;
     e.slot = id.row;
-    IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e);
+    // Nulls never collide in a unique index.
+    const bool unique = (r.flags & RealIndex::kUnique) && !AnyKeyNull(r, fields);
+    IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e, unique);
   }
 }
 

@@ -73,6 +73,7 @@ class TableWriter {
   std::size_t ColumnIndex(const std::string& name) const;
   std::string KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const;
   void CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old);
+  bool AnyKeyNull(const RealIndex& index, const std::vector<StoredField>& fields) const;
   void AddIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* old);
   void RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* keep);
   std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row, std::uint16_t flags,
