@@ -1,11 +1,15 @@
 #include "storage/jet/NewBook.h"
 
+#include "storage/jet/JetError.h"
+#include "storage/jet/Journal.h"
 #include "storage/jet/WritableDatabase.h"
 
 namespace vorenta::jet {
 
-void CreateBook(const std::string& path, const NewBookOptions& options) {
-  auto db = WritableDatabase::CreateEmpty(path, options.databasePassword);
+namespace {
+
+void WriteBook(const std::string& path, const NewBookOptions& options, FileSystem& fs) {
+  auto db = WritableDatabase::CreateEmpty(path, options.databasePassword, fs);
   using T = ColumnType;
   db->CreateTable({"data",
                    {{"编号", T::Long, 0, true},
@@ -22,6 +26,22 @@ void CreateBook(const std::string& path, const NewBookOptions& options) {
                    {{"PrimaryKey", {"编号"}, true, true}}});
   db->CreateTable({"Pass", {{"密码", T::Text, 255}}, {}});
   db->Insert("Pass", {{"密码", Value(options.passwordCipherHex)}});
+}
+
+}  // namespace
+
+void CreateBook(const std::string& path, const NewBookOptions& options, FileSystem& fs) {
+  if (DiskFiles().Exists(path)) throw JetError(ErrorKind::Io, "The file '" + path + "' already exists.");
+  try {
+    WriteBook(path, options, fs);
+  } catch (...) {
+    try {  // on the disk itself: the file system that failed may fail again
+      if (DiskFiles().Exists(JournalPath(path))) DiskFiles().Remove(JournalPath(path));
+      if (DiskFiles().Exists(path)) DiskFiles().Remove(path);
+    } catch (...) {
+    }
+    throw;
+  }
 }
 
 }  // namespace vorenta::jet

@@ -6,6 +6,8 @@
 
 #include <string>
 
+#include "storage/jet/FileIO.h"
+
 namespace vorenta::jet {
 
 struct NewBookOptions {
@@ -13,7 +15,8 @@ struct NewBookOptions {
   std::string passwordCipherHex;  // the row of table Pass
 };
 
-// Writes the book at `path`, which must not exist. Throws JetError.
-void CreateBook(const std::string& path, const NewBookOptions& options);
+// Writes the book at `path`, which must not exist. Throws JetError; a book
+// that could not be written completely is removed again.
+void CreateBook(const std::string& path, const NewBookOptions& options, FileSystem& fs = DiskFiles());
 
 }  // namespace vorenta::jet

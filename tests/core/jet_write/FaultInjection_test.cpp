@@ -130,6 +130,28 @@ INSTANTIATE_TEST_SUITE_P(Changes, FaultInjectionTest,
                            return n;
                          });
 
+// A new book under the same faults: a sound book, or an error and no file.
+TEST(CreateFaultTest, AFailedCreateLeavesNoFile) {
+  TempFolder dir;
+  const std::string path = dir.Path("new.udb");
+  std::uint64_t failures = 0;
+  for (std::uint64_t k = 1; k < 2000; ++k) {
+    FaultyFiles faulty(k, /*crash=*/true);
+    try {
+      CreateBook(path, {kDbPassword, "E308B1BD2882775F"}, faulty);
+    } catch (const JetError&) {
+      ++failures;
+      EXPECT_FALSE(std::filesystem::exists(path)) << "fault at operation " << k;
+      EXPECT_FALSE(std::filesystem::exists(JournalPath(path))) << "fault at operation " << k;
+      continue;
+    }
+    EXPECT_FALSE(faulty.Fired());
+    EXPECT_EQ(Read(path).pass, (Rows{{"E308B1BD2882775F"}}));
+    break;
+  }
+  EXPECT_GE(failures, 4u);
+}
+
 // Compaction under the same faults: either a sound copy or an error with no
 // destination left; the source never changes.
 TEST(CompactionFaultTest, AFailedCompactionLeavesNoCopyAndTheSourceAsItWas) {
