@@ -52,17 +52,25 @@ const ours = load(fJet), pages = load(fPages), reader = load(fReader);
 // 1. Page order: byte for byte.
 if (text(fPages) !== text(fReader)) fail(`udbtool (--order pages) vs mdb-reader: ${firstDifference(pages, reader)}`);
 
-// 2. Jet order: same tables and columns; rows equal, or the same set where moved rows reorder them.
-const pageTables = new Map(pages.tables.map((t) => [t.name, t]));
-if (JSON.stringify(ours.tables.map((t) => [t.name, t.columns])) !== JSON.stringify(pages.tables.map((t) => [t.name, t.columns]))) {
-  fail(`udbtool (Jet order) vs (--order pages): ${firstDifference(ours, pages)}`);
+// 2. Jet order: same tables and columns as mdb-reader; rows equal, or the same
+//    set where moved rows reorder a table.
+const readerTables = new Map(reader.tables.map((t) => [t.name, t]));
+if (JSON.stringify(ours.tables.map((t) => [t.name, t.columns])) !== JSON.stringify(reader.tables.map((t) => [t.name, t.columns]))) {
+  fail(`udbtool (Jet order) vs mdb-reader: ${firstDifference(ours, reader)}`);
 } else {
   for (const t of ours.tables) {
-    const p = pageTables.get(t.name);
+    const p = readerTables.get(t.name);
     const a = t.rows.map((r) => JSON.stringify(r)), b = p.rows.map((r) => JSON.stringify(r));
     if (a.join("\n") === b.join("\n")) continue;
-    const sa = [...a].sort().join("\n"), sb = [...b].sort().join("\n");
-    if (sa !== sb) fail(`udbtool (Jet order) vs mdb-reader, table ${t.name}: not the same rows: ${firstDifference({ tables: [t] }, { tables: [p] })}`);
+    const count = new Map();
+    for (const r of b) count.set(r, (count.get(r) ?? 0) + 1);
+    let extra = -1;
+    for (let i = 0; i < a.length && extra < 0; i++) {
+      const n = count.get(a[i]) ?? 0;
+      if (n === 0) extra = i; else count.set(a[i], n - 1);
+    }
+    if (extra >= 0) fail(`udbtool (Jet order) vs mdb-reader, table ${t.name}: row ${extra} ${short(t.rows[extra])} is not among mdb-reader's rows`);
+    else if (a.length !== b.length) fail(`udbtool (Jet order) vs mdb-reader, table ${t.name}: ${a.length} rows vs ${b.length}`);
     else console.log(`note: table ${t.name} holds moved rows: Jet's order differs from the page order; compared as row sets (${a.length} rows)`);
   }
 }
@@ -77,7 +85,7 @@ if (fMdbtools) {
     if (!m) { fail(`mdbtools has no table ${t.name}`); continue; }
     if (JSON.stringify(m.columns) !== JSON.stringify(t.columns)) { fail(`mdbtools: columns of ${t.name} differ`); continue; }
     if (m.rows.length !== t.rows.length) { fail(`mdbtools: ${t.name} has ${m.rows.length} rows, mdb-reader ${t.rows.length}`); continue; }
-    const ourRows = pageTables.get(t.name)?.rows ?? [];
+    const ourRows = pages.tables.find((x) => x.name === t.name)?.rows ?? [];
     for (let r = 0; r < t.rows.length; r++)
       for (let c = 0; c < t.columns.length; c++) {
         const vr = JSON.stringify(t.rows[r][c]), vm = JSON.stringify(m.rows[r][c]);
