@@ -21,7 +21,7 @@ all=$build/samples
 mkdir -p "$all"
 "$build/tests/core/jet/jet_synth_tool" samples "$all"
 # The small books only: larger inputs slow every execution down.
-for s in types overflow widedef password empty; do cp "$all/$s.mdb" "$seeds/"; done
+for s in types overflow widedef password empty chain-encoded; do cp "$all/$s.mdb" "$seeds/"; done
 # A few damaged copies of our own books as further seeds.
 head -c 12288 "$all/types.mdb" >"$seeds/types-truncated.mdb"
 head -c 100 "$all/types.mdb" >"$seeds/header-only.mdb"

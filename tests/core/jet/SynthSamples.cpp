@@ -90,6 +90,16 @@ Table LongValuesTable() {
   return t;
 }
 
+// Small enough for a fuzz seed: a value on one LVAL row and a chain of three.
+Table ChainTable() {
+  Table t;
+  t.name = "chain";
+  t.columns = {{"id", ColumnType::Long}, {"notes", ColumnType::Memo}, {"blob", ColumnType::Ole}};
+  t.rows = {{Value(std::int32_t{1}), Value(Repeat("abc", 3000)), Value(MakeBytes(700, 5))},
+            {Value(std::int32_t{2}), Value(std::string("short")), Value(MakeBytes(9000, 1))}};
+  return t;
+}
+
 Table OverflowTable() {
   Table t;
   t.name = "overflow";
@@ -154,6 +164,9 @@ std::vector<Sample> Samples() {
   enc.databaseKey = 0x12345678;
   s.push_back({"encoded", "", Build({Contacts(20), LongValuesTable()}, enc)});
   s.push_back({"empty", "", Build({})});
+  Options chain;
+  chain.databaseKey = 0x0BADF00D;
+  s.push_back({"chain-encoded", "", Build({ChainTable()}, chain)});
   return s;
 }
 

@@ -18,7 +18,8 @@ struct Sample {
 // Every sample: "types" (every column type, nulls, edge values), "longvalues"
 // (inline, single-row and chained Memo/OLE), "overflow" (moved rows and deleted
 // slots), "widedef" (a table definition over several pages), "password"
-// (database password "Pa55wörd"), "encoded" (RC4-encoded pages), "empty".
+// (database password "Pa55wörd"), "encoded" (RC4-encoded pages), "empty",
+// "chain-encoded" (a small encoded book with LVAL chains, for fuzz seeds).
 std::vector<Sample> Samples();
 
 // One table "data" with `rows` rows of contact-like values (a Long key, texts,
