@@ -87,13 +87,14 @@ void CopyTable(WritableDatabase& from, WritableDatabase& to, const std::string& 
       IndexTree sourceTree(from.Pages(), from.Maps(), s.rootPage, s.usageMap, source.Definition().firstPage);
       IndexTree targetTree(to.Pages(), to.Maps(), targetReal[i].rootPage, targetReal[i].usageMap,
                            target.Definition().firstPage);
+      std::uint32_t keys = 0;
       for (IndexEntry e : sourceTree.AllEntries()) {
         auto it = moved.find({e.page, e.slot});
         if (it == moved.end()) continue;  // an entry for a row that is gone
         e.page = it->second.page;
         e.slot = it->second.row;
         e.child = 0;
-        targetTree.Insert(e);
+        if (targetTree.Insert(e)) PatchIndexKeyCount(to.Pages(), target.Definition().firstPage, i, ++keys);
       }
     }
   }

@@ -286,40 +286,47 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
   }
 }
 
-void IndexTree::Insert(const IndexEntry& entry, bool unique) {
+// The keys next to position `at` of `leaf`, looking into the neighbouring
+// leaf when `at` is at an end. Equal keys sit next to each other.
+bool IndexTree::NeighbourHasKey(const IndexNode& leaf, std::size_t at, const KeyBytes& key) {
+  if (at > 0 && leaf.entries[at - 1].key == key) return true;
+  if (at < leaf.entries.size() && leaf.entries[at].key == key) return true;
+  if (at == 0 && leaf.prev) {
+    const IndexNode prev = ReadIndexNode(pager_, leaf.prev);
+    if (!prev.entries.empty() && prev.entries.back().key == key) return true;
+  }
+  if (at == leaf.entries.size() && leaf.next) {
+    const IndexNode next = ReadIndexNode(pager_, leaf.next);
+    if (!next.entries.empty() && next.entries.front().key == key) return true;
+  }
+  return false;
+}
+
+bool IndexTree::Insert(const IndexEntry& entry, bool unique) {
   IndexNode leaf;
   auto path = PathTo(entry, leaf);
   auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), entry);
-  if (unique) {
-    // Equal keys sit next to each other, possibly across a leaf boundary.
-    const KeyBytes* before = at != leaf.entries.begin() ? &std::prev(at)->key : nullptr;
-    const KeyBytes* after = at != leaf.entries.end() ? &at->key : nullptr;
-    IndexNode neighbour;
-    if (!before && leaf.prev) {
-      neighbour = ReadIndexNode(pager_, leaf.prev);
-      if (!neighbour.entries.empty()) before = &neighbour.entries.back().key;
-    } else if (!after && leaf.next) {
-      neighbour = ReadIndexNode(pager_, leaf.next);
-      if (!neighbour.entries.empty()) after = &neighbour.entries.front().key;
-    }
-    if ((before && *before == entry.key) || (after && *after == entry.key))
-      throw JetError(ErrorKind::Constraint,
-                     "The changes you requested to the table were not successful because they would create "
-                     "duplicate values in the index, primary key, or relationship.");
-  }
+  const bool seen = NeighbourHasKey(leaf, static_cast<std::size_t>(at - leaf.entries.begin()), entry.key);
+  if (unique && seen)
+    throw JetError(ErrorKind::Constraint,
+                   "The changes you requested to the table were not successful because they would create "
+                   "duplicate values in the index, primary key, or relationship.");
   leaf.entries.insert(at, entry);
   Fix(path, std::move(leaf));
+  return !seen;
 }
 
-bool IndexTree::Remove(const IndexEntry& entry) {
+IndexTree::Removed IndexTree::Remove(const IndexEntry& entry) {
   IndexNode leaf;
   auto path = PathTo(entry, leaf);
   auto at = std::find_if(leaf.entries.begin(), leaf.entries.end(),
                          [&](const IndexEntry& e) { return e.SameRow(entry); });
-  if (at == leaf.entries.end()) return false;
+  if (at == leaf.entries.end()) return Removed::kMissing;
+  const auto position = static_cast<std::size_t>(at - leaf.entries.begin());
   leaf.entries.erase(at);
+  const bool remains = NeighbourHasKey(leaf, position, entry.key);
   Fix(path, std::move(leaf));
-  return true;
+  return remains ? Removed::kKeyRemains : Removed::kKeyGone;
 }
 
 void IndexTree::Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries,

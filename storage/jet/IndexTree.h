@@ -56,10 +56,12 @@ class IndexTree {
       : pager_(pager), maps_(maps), root_(root), map_(map), owner_(owner) {}
 
   // With `unique`, an entry with the same key already there is refused:
-  // JetError(Constraint) with Jet's message.
-  void Insert(const IndexEntry& entry, bool unique = false);
-  // Removes the entry for exactly this key and row; false if there is none.
-  bool Remove(const IndexEntry& entry);
+  // JetError(Constraint) with Jet's message. Returns whether the key is new
+  // to the index (the definition counts distinct keys).
+  bool Insert(const IndexEntry& entry, bool unique = false);
+  enum class Removed { kMissing, kKeyGone, kKeyRemains };
+  // Removes the entry for exactly this key and row.
+  Removed Remove(const IndexEntry& entry);
   // Every leaf entry in order (for checks); throws on a damaged tree.
   std::vector<IndexEntry> AllEntries();
   // Pages of the tree (for checks).
@@ -71,6 +73,7 @@ class IndexTree {
     std::size_t index;  // entry chosen in this intermediate node
   };
   std::vector<Step> PathTo(const IndexEntry& entry, IndexNode& leaf);
+  bool NeighbourHasKey(const IndexNode& leaf, std::size_t at, const KeyBytes& key);
   void Fix(std::vector<Step>& path, IndexNode node);
   std::uint32_t NewPage();
   void FreePage(std::uint32_t page);

@@ -88,10 +88,10 @@ class Checker {
     for (std::uint32_t page : maps.Pages(def.freePagesMap)) {
       if (!ownedSet.count(page))
         Fault("table '" + name + "': page " + std::to_string(page) + " is in its free-space map but not its own");
-      else if (options_.exactFreeMaps && !datapage::HasRoom(pager.Read(page)))
+      else if (options_.strict && !datapage::HasRoom(pager.Read(page)))
         Fault("table '" + name + "': full page " + std::to_string(page) + " is in its free-space map");
     }
-    if (options_.exactFreeMaps)
+    if (options_.strict)
       for (std::uint32_t page : owned)
         if (datapage::IsDataPage(pager.Read(page)) && datapage::HasRoom(pager.Read(page)) &&
             !maps.Test(def.freePagesMap, page))
@@ -144,8 +144,14 @@ class Checker {
     for (std::uint32_t page : pages)
       if (!db_.Maps().Test(r.usageMap, page)) Fault(where + ": page " + std::to_string(page) + " is not in its usage map");
     const auto entries = tree.AllEntries();
-    for (std::size_t i = 1; i < entries.size(); ++i)
+    std::size_t keys = entries.empty() ? 0 : 1;
+    for (std::size_t i = 1; i < entries.size(); ++i) {
       if (!(entries[i - 1] < entries[i])) Fault(where + ": entries are out of order");
+      if (entries[i - 1].key != entries[i].key) ++keys;
+    }
+    // Jet lets the count drift in files it wrote (it never counts down); this engine keeps it exact.
+    if (options_.strict && keys != r.rowCount)
+      Fault(where + " counts " + std::to_string(r.rowCount) + " distinct keys but holds " + std::to_string(keys));
     for (const auto& ic : r.columns)
       for (const auto& c : def.columns)
         if (c.number == ic.columnNumber && !CanIndexColumn(c)) return;  // keys the engine cannot compute

@@ -12,9 +12,10 @@ namespace vorenta::jet {
 class WritableDatabase;
 
 struct CheckOptions {
-  // Also require each free-space map to list exactly the pages with room
-  // (the rule this engine keeps; Access files follow their own).
-  bool exactFreeMaps = false;
+  // Also require what this engine keeps exact and files Access wrote may not:
+  // free-space maps listing exactly the pages with room, and each index's
+  // count of distinct keys.
+  bool strict = false;
 };
 
 // The faults found, each a sentence naming the table and page; empty when the

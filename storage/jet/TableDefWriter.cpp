@@ -311,6 +311,13 @@ void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& co
   def = ReadTableDef(pager, def.firstPage);
 }
 
+void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index, std::uint32_t keys) {
+  PutU32(pager.Write(firstPage),
+         format::kTdefRealIndexCountsOffset + format::kTdefRealIndexCountEntrySize * index +
+             format::kTdefRealIndexRowCountOffset,
+         keys);
+}
+
 void PatchTableCounts(Pager& pager, std::uint32_t firstPage, std::uint32_t rowCount,
                       std::uint32_t nextAutoNumber) {
   std::uint8_t* p = pager.Write(firstPage);

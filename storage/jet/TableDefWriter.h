@@ -45,6 +45,10 @@ void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vect
 // definition of `def`, which must be ReadTableDef's result.
 void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& column);
 
+// The count of distinct keys of real index `index` (the 12-byte entries at 63),
+// in place on the first page.
+void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index, std::uint32_t keys);
+
 // Row count and next AutoNumber, in place on the first page.
 void PatchTableCounts(Pager& pager, std::uint32_t firstPage, std::uint32_t rowCount,
                       std::uint32_t nextAutoNumber);

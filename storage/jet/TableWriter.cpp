@@ -106,7 +106,7 @@ bool TableWriter::HasEntry(const RealIndex& index, const std::vector<StoredField
 }
 
 void TableWriter::AddIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* old) {
-  for (const auto& r : def_.realIndexes) {
+  for (auto& r : def_.realIndexes) {
     if (!HasEntry(r, fields)) continue;
     IndexEntry e;
     e.key = KeyOf(r, fields);
@@ -115,19 +115,21 @@ void TableWriter::AddIndexEntries(const std::vector<StoredField>& fields, RowId 
     e.slot = id.row;
     // Nulls never collide in a unique index.
     const bool unique = (r.flags & RealIndex::kUnique) && !AnyKeyNull(r, fields);
-    IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e, unique);
+    if (IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e, unique)) ++r.rowCount;
   }
 }
 
 void TableWriter::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* keep) {
-  for (const auto& r : def_.realIndexes) {
+  for (auto& r : def_.realIndexes) {
     if (!HasEntry(r, fields)) continue;
     IndexEntry e;
     e.key = KeyOf(r, fields);
     if (keep && HasEntry(r, *keep) && KeyOf(r, *keep) == e.key) continue;
     e.page = id.page;
     e.slot = id.row;
-    if (!IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e))
+    const auto removed = IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e);
+    if (removed == IndexTree::Removed::kKeyGone && r.rowCount > 0) --r.rowCount;
+    if (removed == IndexTree::Removed::kMissing)
       throw JetError(ErrorKind::CorruptFile, "The database is damaged: an index of table '" + name_ +
                                                  "' has no entry for a row it must hold.");
   }
@@ -154,7 +156,11 @@ std::pair<std::uint32_t, std::uint16_t> TableWriter::Place(const std::vector<std
   return {*page, slot};
 }
 
-void TableWriter::SaveCounts() { PatchTableCounts(*pager_, def_.firstPage, def_.rowCount, def_.nextAutoNumber); }
+void TableWriter::SaveCounts() {
+  PatchTableCounts(*pager_, def_.firstPage, def_.rowCount, def_.nextAutoNumber);
+  for (std::size_t i = 0; i < def_.realIndexes.size(); ++i)
+    PatchIndexKeyCount(*pager_, def_.firstPage, i, def_.realIndexes[i].rowCount);
+}
 
 RowId TableWriter::InsertFields(std::vector<StoredField> fields, bool withIndexes) {
   if (withIndexes) RequireWritable();

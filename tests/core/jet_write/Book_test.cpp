@@ -28,7 +28,7 @@ std::string Slurp(const std::string& path) {
 
 void ExpectClean(const std::string& path) {
   auto db = WritableDatabase::Open(path, kDbPassword);
-  const auto faults = CheckStructure(*db, {.exactFreeMaps = true});
+  const auto faults = CheckStructure(*db, {.strict = true});
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 

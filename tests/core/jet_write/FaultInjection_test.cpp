@@ -110,7 +110,7 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
       EXPECT_TRUE(after == newState) << "operation " << k;
     }
     auto db = WritableDatabase::Open(work, kDbPassword);
-    const auto faults = CheckStructure(*db, {.exactFreeMaps = true});
+    const auto faults = CheckStructure(*db, {.strict = true});
     EXPECT_TRUE(faults.empty()) << "fault at operation " << k << ": " << faults.size() << " faults, first: "
                                 << (faults.empty() ? "" : faults[0]);
     if (!faulty.Fired()) break;
