@@ -83,7 +83,10 @@ TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, TableDefLayout* lay
   def.firstPage = firstPage;
   std::vector<std::uint8_t> b = LoadJoined(pager, firstPage, def.pages);
   const std::uint8_t* d = b.data();
-  const std::size_t end = std::min<std::size_t>(b.size(), GetU32(d, format::kTdefLengthOffset));
+  // Jet's tdef_len counts from the start of the page; some writers count from
+  // offset 8. The sections describe their own sizes, so the larger reading
+  // only bounds them.
+  const std::size_t end = std::min<std::size_t>(b.size(), std::size_t{GetU32(d, format::kTdefLengthOffset)} + 8);
   def.rowCount = GetU32(d, format::kTdefRowCountOffset);
   def.nextAutoNumber = GetU32(d, format::kTdefAutoNumberOffset);
   def.tableType = d[format::kTdefTableTypeOffset];

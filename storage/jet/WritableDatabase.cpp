@@ -119,6 +119,14 @@ std::unique_ptr<WritableDatabase> WritableDatabase::Open(const std::string& path
   const std::uint8_t* page0 = pager->Read(0);
   if (std::memcmp(page0 + 4, "Standard Jet DB", 15) != 0 || GetU32(page0, kHeaderVersionOffset) != format::kVersionJet4)
     throw JetError(ErrorKind::CorruptFile, path + " is not a Jet 4 (Access 2000) database.");
+  {
+    // An encoded ("encrypted") database has every page RC4-encrypted; this
+    // engine reads such files but does not write them.
+    std::vector<std::uint8_t> header(page0, page0 + kPageSize);
+    ToggleHeaderMask(header.data());
+    if (GetU32(header.data(), format::kHeaderDatabaseKeyOffset) != 0)
+      throw JetError(ErrorKind::Unsupported, "The engine cannot change an encoded database: " + path + ".");
+  }
   const std::u16string stored = StoredPassword(page0);
   if (!stored.empty() && stored != text::Utf8ToUtf16(password))
     throw JetError(ErrorKind::WrongPassword, "Not a valid password.");

@@ -13,7 +13,10 @@
 #include "storage/jet/JetError.h"
 #include "storage/jet/NewBook.h"
 #include "storage/jet/WritableDatabase.h"
+#include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
+
+#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace vorenta::jet;
@@ -151,6 +154,25 @@ int main(int argc, char** argv) {
                           {"列138", Value(std::string("文本"))}, {"长备注", Value(LongNote(7000, 9))}});
     }
     std::cout << "wide.udb\t" << kDbPassword << '\n';
+    // The read side's synthetic books (every type, long values, moved rows, a
+    // definition over several pages, a password), with rows written on top
+    // and compacted. The encoded one is refused by the write side.
+    for (const auto& sample : synth::Samples()) {
+      if (sample.name.find("encoded") != std::string::npos) continue;
+      const std::string name = "synth-" + sample.name + ".mdb";
+      fs::remove(out / name);
+      {
+        std::ofstream file(out / name, std::ios::binary);
+        file.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
+      }
+      std::cerr << name << ":\n";
+      WriteOnTop(*WritableDatabase::Open((out / name).string(), sample.password));
+      std::cout << name << '\t' << sample.password << '\n';
+      const std::string compacted = "compacted-" + name;
+      fs::remove(out / compacted);
+      CompactDatabase((out / name).string(), (out / compacted).string(), sample.password);
+      std::cout << compacted << '\t' << sample.password << '\n';
+    }
     if (argc > 2 && fs::exists(argv[2])) {
       for (const auto& entry : fs::directory_iterator(argv[2])) {
         if (entry.path().extension() != ".mdb") continue;

@@ -14,6 +14,7 @@
 #include "storage/jet/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "storage/jet/WritableDatabase.h"
+#include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -264,6 +265,27 @@ TEST(IndexSupportTest, RefusesWritesItCannotIndexExactly) {
   EXPECT_EQ(Slurp(path), before);
   db.reset();
   ExpectClean(path);
+}
+
+TEST(EncodedBookTest, IsRefusedAndLeftAsItWas) {
+  TempFolder dir;
+  for (const auto& sample : synth::Samples()) {
+    if (sample.name != "encoded") continue;
+    const std::string path = dir.Path("encoded.mdb");
+    {
+      std::ofstream file(path, std::ios::binary);
+      file.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
+    }
+    try {
+      WritableDatabase::Open(path, sample.password);
+      ADD_FAILURE() << "an encoded book opened for changes";
+    } catch (const JetError& e) {
+      EXPECT_EQ(e.Kind(), ErrorKind::Unsupported) << e.what();
+    }
+    EXPECT_EQ(Slurp(path), std::string(sample.bytes.begin(), sample.bytes.end()));
+    return;
+  }
+  FAIL() << "the synthetic samples hold no encoded book";
 }
 
 }  // namespace
