@@ -7,6 +7,7 @@
 #include "storage/jet/ByteCoding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/PageFile.h"
+#include "storage/jet/UsageMap.h"
 
 namespace vorenta::jet::datapage {
 namespace {
@@ -94,6 +95,17 @@ bool CanAdd(const std::uint8_t* page, std::size_t size) {
 
 std::uint16_t AddRow(std::uint8_t* page, std::span<const std::uint8_t> row, std::uint16_t flags) {
   const std::uint16_t count = SlotCount(page);
+  const bool longValues = Owner(page) == kLvalOwner;
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const std::uint16_t raw = GetU16(page, kSlotsOffset + 2 * i);
+    const std::size_t begin = raw & kOffsetMask;
+    const std::size_t end = i == 0 ? kPageSize : GetU16(page, kSlotsOffset + 2 * (i - 1)) & kOffsetMask;
+    const std::uint16_t slotFlags = raw & ~kOffsetMask;
+    if (begin == end && (slotFlags == kDeleted || (longValues && slotFlags == 0))) {
+      ReplaceRow(page, i, row, flags, 0);
+      return i;
+    }
+  }
   const std::size_t end = count == 0 ? kPageSize : GetU16(page, kSlotsOffset + 2 * (count - 1)) & kOffsetMask;
   const std::size_t begin = end - row.size();
   std::copy(row.begin(), row.end(), page + begin);
@@ -116,6 +128,15 @@ void ReplaceRow(std::uint8_t* page, std::uint16_t slot, std::span<const std::uin
 
 void DeleteRow(std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
   ReplaceRow(page, slot, {}, kDeleted, pageNo);
+}
+
+std::vector<std::uint32_t> Candidates(UsageMaps& maps, std::uint32_t freeMap) {
+  constexpr std::size_t kFirstPages = 8;
+  std::vector<std::uint32_t> pages;
+  if (auto last = maps.Highest(freeMap)) pages.push_back(*last);
+  for (std::uint32_t page : maps.Lowest(freeMap, kFirstPages))
+    if (pages.empty() || page != pages.front()) pages.push_back(page);
+  return pages;
 }
 
 bool HasRoom(const std::uint8_t* page) {

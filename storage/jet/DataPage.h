@@ -15,6 +15,10 @@
 
 #include "storage/jet/Format.h"
 
+namespace vorenta::jet {
+class UsageMaps;
+}
+
 namespace vorenta::jet::datapage {
 
 constexpr std::size_t kFreeSpaceOffset = format::kDataFreeSpaceOffset;
@@ -50,7 +54,9 @@ std::span<const std::uint8_t> RowBytes(const std::uint8_t* page, const Slot& slo
 std::size_t ComputeFreeSpace(const std::uint8_t* page, std::uint32_t pageNo);
 
 bool CanAdd(const std::uint8_t* page, std::size_t size);
-// Appends a row in a new slot; requires CanAdd. Returns the slot number.
+// Adds a row, in the first empty slot that nothing points at any more (a
+// deleted one, or on a long-value page a freed one) or else in a new slot;
+// requires CanAdd. Returns the slot number.
 std::uint16_t AddRow(std::uint8_t* page, std::span<const std::uint8_t> row, std::uint16_t flags);
 // Room for replacing slot `slot` by `size` bytes.
 bool CanReplace(const std::uint8_t* page, std::uint16_t slot, std::size_t size, std::uint32_t pageNo);
@@ -61,5 +67,10 @@ void ReplaceRow(std::uint8_t* page, std::uint16_t slot, std::span<const std::uin
 void DeleteRow(std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
 // True when the page belongs in its table's (or column's) free-space map.
 bool HasRoom(const std::uint8_t* page);
+
+// Where a new row may go, from a free-space map: the last page with room
+// (where rows are being added), then the first few (where deletes made room).
+// A bounded number, so that finding room costs the same in any table.
+std::vector<std::uint32_t> Candidates(UsageMaps& maps, std::uint32_t freeMap);
 
 }  // namespace vorenta::jet::datapage

@@ -37,10 +37,12 @@ std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::
 
 std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint8_t> row) {
   std::optional<std::uint32_t> page;
-  if (auto last = maps_.Highest(column.freePagesMap)) {
-    const std::uint8_t* p = pager_.Read(*last);
-    if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner && datapage::CanAdd(p, row.size()))
-      page = *last;
+  for (std::uint32_t candidate : datapage::Candidates(maps_, column.freePagesMap)) {
+    const std::uint8_t* p = pager_.Read(candidate);
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner && datapage::CanAdd(p, row.size())) {
+      page = candidate;
+      break;
+    }
   }
   if (!page) {
     page = maps_.Allocate();

@@ -139,12 +139,17 @@ void TableWriter::RefreshFreeMap(std::uint32_t page) {
   maps_->Set(def_.freePagesMap, page, datapage::HasRoom(pager_->Read(page)));
 }
 
+// The row goes to a page with room (see datapage::Candidates), else to a new one.
 std::pair<std::uint32_t, std::uint16_t> TableWriter::Place(const std::vector<std::uint8_t>& row, std::uint16_t flags,
                                                            std::uint32_t avoidPage) {
   std::optional<std::uint32_t> page;
-  if (auto last = maps_->Highest(def_.freePagesMap); last && *last != avoidPage) {
-    const std::uint8_t* p = pager_->Read(*last);
-    if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage && datapage::CanAdd(p, row.size())) page = *last;
+  for (std::uint32_t candidate : datapage::Candidates(*maps_, def_.freePagesMap)) {
+    if (candidate == avoidPage) continue;
+    const std::uint8_t* p = pager_->Read(candidate);
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage && datapage::CanAdd(p, row.size())) {
+      page = candidate;
+      break;
+    }
   }
   if (!page) {
     page = maps_->Allocate();

@@ -142,31 +142,37 @@ std::vector<std::uint32_t> UsageMaps::Pages(std::uint32_t map) {
   return pages;
 }
 
-// Scans from the end: inserts ask for the last page with room on every row,
-// and the answer must not cost more as the table grows.
-std::optional<std::uint32_t> UsageMaps::Highest(std::uint32_t map) {
+// Scans from one end for at most `limit` pages: inserts ask for pages with
+// room on every row, and the answer must not cost more as the table grows.
+std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::size_t limit) {
   const Row r = Locate(map);
   const std::uint8_t* p = pager_.Read(r.page) + r.begin;
   const std::uint32_t count = pager_.PageCount();
-  auto last = [&](const std::uint8_t* bits, std::size_t bytes, std::uint64_t first) -> std::optional<std::uint32_t> {
-    for (std::size_t i = bytes; i-- > 0;) {
+  std::vector<std::uint32_t> found;
+  auto find = [&](const std::uint8_t* bits, std::size_t bytes, std::uint64_t first) {
+    for (std::size_t n = 0; n < bytes && found.size() < limit; ++n) {
+      const std::size_t i = last ? bytes - 1 - n : n;
       if (bits[i] == 0) continue;
-      for (int b = 7; b >= 0; --b) {
+      for (int k = 0; k < 8 && found.size() < limit; ++k) {
+        const int b = last ? 7 - k : k;
         const std::uint64_t page = first + i * 8 + static_cast<std::uint32_t>(b);
-        if (((bits[i] >> b) & 1) && page < count) return static_cast<std::uint32_t>(page);
+        if (((bits[i] >> b) & 1) && page < count) found.push_back(static_cast<std::uint32_t>(page));
       }
     }
-    return std::nullopt;
   };
-  if (p[0] == kInline) return last(p + kBitmapOffset, r.size - kBitmapOffset, GetU32(p, 1));
-  for (std::size_t i = kReferencePages; i-- > 0;) {
+  if (p[0] == kInline) {
+    find(p + kBitmapOffset, r.size - kBitmapOffset, GetU32(p, 1));
+    return found;
+  }
+  for (std::size_t n = 0; n < kReferencePages && found.size() < limit; ++n) {
+    const std::size_t i = last ? kReferencePages - 1 - n : n;
     const std::uint32_t mapPage = GetU32(pager_.Read(r.page) + r.begin, 1 + 4 * i);
     if (mapPage == 0) continue;
     const std::uint8_t* m = pager_.Read(mapPage);
     if (m[0] != 0x05) Bad(map, "points at page " + std::to_string(mapPage) + ", not a map page");
-    if (auto found = last(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage)) return found;
+    find(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage);
   }
-  return std::nullopt;
+  return found;
 }
 
 void UsageMaps::GrowGlobal(std::uint32_t page) {

@@ -33,7 +33,13 @@ class UsageMaps {
   void Set(std::uint32_t map, std::uint32_t page, bool on);
   // The pages whose bit is set, in ascending order.
   std::vector<std::uint32_t> Pages(std::uint32_t map);
-  std::optional<std::uint32_t> Highest(std::uint32_t map);
+  // The highest page whose bit is set.
+  std::optional<std::uint32_t> Highest(std::uint32_t map) {
+    const auto pages = Edge(map, true, 1);
+    return pages.empty() ? std::nullopt : std::optional<std::uint32_t>(pages[0]);
+  }
+  // The `limit` lowest pages whose bit is set, in ascending order.
+  std::vector<std::uint32_t> Lowest(std::uint32_t map, std::size_t limit) { return Edge(map, false, limit); }
 
   // A page for new use: the lowest free page of the file, else a new one at
   // the end; either way cleared in the global map. The caller formats it.
@@ -48,6 +54,7 @@ class UsageMaps {
     std::size_t size;
   };
   Row Locate(std::uint32_t map);
+  std::vector<std::uint32_t> Edge(std::uint32_t map, bool last, std::size_t limit);
   void SetGlobal(std::uint32_t page, bool free);
   void GrowGlobal(std::uint32_t page);
   void Promote(std::uint32_t map);

@@ -157,6 +157,21 @@ TEST(RowChangesTest, InsertsUpdatesAndDeletesReadBackExactly) {
   ExpectClean(path);
 }
 
+TEST(RowChangesTest, RowsGoWhereDeletesMadeRoom) {
+  TempFolder dir;
+  const std::string path = NewBook(dir);
+  auto db = WritableDatabase::Open(path, kDbPassword);
+  for (int i = 0; i < 300; ++i) db->Insert("data", Record(i, 30));
+  const auto ids = db->Table("data").RowIds();
+  for (std::size_t n = 0; n + 1 < ids.size(); ++n) db->Delete("data", ids[n]);
+  const std::uint32_t pages = db->Pages().PageCount();
+  for (int i = 0; i < 250; ++i) db->Insert("data", Record(i, 30));
+  EXPECT_EQ(db->Pages().PageCount(), pages) << "the freed room is used before the file grows";
+  db.reset();
+  EXPECT_EQ(ReadBack(path, "data").size(), 251u);
+  ExpectClean(path);
+}
+
 TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
   TempFolder dir;
   const std::string path = NewBook(dir);
