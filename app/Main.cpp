@@ -23,8 +23,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     application.SetTitle("Vorenta");
     application.SetIcon(ui::TheArtwork().windowIcon);
     const settings::Settings settings = settings::LoadSettings(toolkit::Seams().programFolder());
-    application.CreateForm<ui::TForm1>(settings);
-    application.CreateForm<ui::TForm2>();
+    ui::TForm1& form1 = application.CreateForm<ui::TForm1>(settings);
+    application.CreateForm<ui::TForm2>(form1);
     application.Run();
   } catch (...) {
     // A window that cannot be built: say why rather than vanish.

@@ -206,13 +206,22 @@ void TADOQuery::Delete() {
 int TADOQuery::FieldCount() const { return static_cast<int>(Rows().columnNames.size()); }
 
 TField TADOQuery::Fields(int index) const {
+  return current_ < 0 ? MakeField(nullptr, index) : FieldOfRow(current_, index);
+}
+
+TField TADOQuery::FieldOfRow(int row, int index) const {
+  const sql::ResultSet& rows = Rows();
+  if (row < 0 || row >= static_cast<int>(rows.rows.size()))
+    Fail("Row " + std::to_string(row) + " out of range");
+  return MakeField(&rows.rows[static_cast<size_t>(row)], index);
+}
+
+TField TADOQuery::MakeField(const sql::ResultSet::Row* row, int index) const {
   const sql::ResultSet& rows = Rows();
   if (index < 0 || index >= static_cast<int>(rows.columnNames.size()))
     Fail("Field index " + std::to_string(index) + " out of range");
   static const jet::Value kNoRow;  // an empty data set shows empty fields
-  const jet::Value* value =
-      current_ < 0 ? &kNoRow
-                   : &rows.rows[static_cast<size_t>(current_)].values[static_cast<size_t>(index)];
+  const jet::Value* value = row ? &row->values[static_cast<size_t>(index)] : &kNoRow;
   return TField(rows.columnNames[static_cast<size_t>(index)],
                 rows.columnTypes[static_cast<size_t>(index)], value);
 }

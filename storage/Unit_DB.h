@@ -158,7 +158,14 @@ class TADOQuery {
   void Delete();
 
   int FieldCount() const;
+  // Field `index` of the current row; an empty data set shows null fields.
   TField Fields(int index) const;
+  // Field `index` of row `row` (0-based, below RecordCount()) without moving
+  // the current row, for a view that shows every row, such as the grid.
+  // Throws the data-set error when the query is closed or either position is
+  // out of range. The field points into the snapshot: it is valid until the
+  // query closes, opens again or deletes a row.
+  TField FieldOfRow(int row, int index) const;
   TField FieldByName(std::string_view name) const;
 
   // Called after every change of state or position, for a data source.
@@ -168,6 +175,8 @@ class TADOQuery {
   friend class TADOConnection;
   [[noreturn]] void Fail(std::string_view what) const;
   const sql::ResultSet& Rows() const;  // the snapshot; throws when closed
+  // Field `index` of `row`, or of no row (a null field) when `row` is null.
+  TField MakeField(const sql::ResultSet::Row* row, int index) const;
   std::vector<jet::Value> BoundValues() const;
   void Notify(DataEvent event) const;
   void MoveTo(int index);

@@ -108,8 +108,13 @@ void DataGrid::DataSetChanged() {
       columns_.push_back({.title = data_->FieldName(field)});
   }
   RebuildListColumns();
+  RowsChanged();
+}
+
+void DataGrid::RowsChanged() {
   // LVSICF_NOSCROLL would keep a stale scroll position into a shorter list.
   ListView_SetItemCountEx(Handle(), VisibleRowCount(), 0);
+  InvalidateRect(Handle(), nullptr, TRUE);
   highlighted_ = -1;
   CurrentRowChanged();
 }

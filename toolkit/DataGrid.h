@@ -17,7 +17,8 @@ class GridData {
   // The grid listens; the data set calls these after it changes.
   class Listener {
    public:
-    virtual void DataSetChanged() = 0;  // opened, closed, or its rows or fields changed
+    virtual void DataSetChanged() = 0;  // opened or closed: new fields and rows
+    virtual void RowsChanged() = 0;     // rows gone or come, the same fields
     virtual void CurrentRowChanged() = 0;
 
    protected:
@@ -39,6 +40,9 @@ class GridData {
  protected:
   void NotifyDataSetChanged() const {
     if (listener_) listener_->DataSetChanged();
+  }
+  void NotifyRowsChanged() const {
+    if (listener_) listener_->RowsChanged();
   }
   void NotifyCurrentRowChanged() const {
     if (listener_) listener_->CurrentRowChanged();
@@ -89,6 +93,7 @@ class DataGrid : public Control, private GridData::Listener {
 
  private:
   void DataSetChanged() override;
+  void RowsChanged() override;
   void CurrentRowChanged() override;
   void RebuildListColumns();
   void ReadBackWidths();

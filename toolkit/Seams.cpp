@@ -10,6 +10,8 @@ int SystemMessageBox(HWND owner, const std::string& text, const std::string& cap
   return MessageBoxW(owner, Wide(text).c_str(), Wide(caption).c_str(), flags);
 }
 
+void SystemMessageBeep(unsigned type) { MessageBeep(type); }
+
 SYSTEMTIME SystemLocalTime() {
   SYSTEMTIME now;
   GetLocalTime(&now);
@@ -29,7 +31,9 @@ std::string ExecutableFolder() {
   return Narrow(path.substr(0, path.find_last_of(L"\\/") + 1));
 }
 
-SeamTable SystemSeams() { return {SystemMessageBox, SystemLocalTime, ExecutableFolder}; }
+SeamTable SystemSeams() {
+  return {SystemMessageBox, SystemMessageBeep, SystemLocalTime, ExecutableFolder};
+}
 
 }  // namespace
 

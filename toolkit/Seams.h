@@ -1,6 +1,6 @@
 #pragma once
 // The system services a test replaces, each in one place: modal message
-// boxes, the clock and the program folder. Production code reaches them only
+// boxes, the message beep, the clock and the program folder. Production code reaches them only
 // through Seams(); a test assigns a member and calls ResetSeams() afterwards.
 #include <functional>
 #include <string>
@@ -14,6 +14,8 @@ struct SeamTable {
   std::function<int(HWND owner, const std::string& text, const std::string& caption,
                     unsigned flags)>
       messageBox;
+  // The system's message beep (MessageBeep) with that sound type.
+  std::function<void(unsigned type)> messageBeep;
   // Local date and time (GetLocalTime).
   std::function<SYSTEMTIME()> localTime;
   // The folder of the running executable, ending in a path separator.

@@ -1,13 +1,18 @@
 #include "ui/Unit1.h"
 
+#include <stdexcept>
+
+#include "crypto/Unit_DESCrypt.h"
 #include "records/Address.h"
 #include "records/CategoryFile.h"
 #include "storage/ConnectionString.h"
+#include "text/Gbk.h"
 #include "toolkit/DateFormat.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Seams.h"
 #include "ui/Artwork.h"
 #include "ui/Files.h"
+#include "ui/Unit_Login.h"
 
 namespace vorenta::ui {
 namespace {
@@ -19,6 +24,13 @@ const Font kBlueLabel{.color = RGB(0, 0, 255)};
 const Font kRedLabel{.color = RGB(255, 0, 0)};
 const Font kGreenLink{.color = RGB(0, 128, 0)};
 const Font kAboutLabel{.height = 16};
+
+// The cipher text form works on GBK bytes, so that a stored password reads
+// the same on every machine; the program holds UTF-8.
+std::string DecryptPassword(const std::string& cipherHex, const std::string& keyText) {
+  return text::GbkToUtf8(
+      crypto::DecryptFromHex(text::Utf8ToGbk(cipherHex), text::Utf8ToGbk(keyText)));
+}
 
 }  // namespace
 
@@ -41,7 +53,17 @@ TForm1::TForm1(const settings::Settings& settings)
   toolkit::RunHandler([this] { FormCreate(); });
 }
 
-TForm1::~TForm1() { DestroyHandle(); }
+TForm1::~TForm1() {
+  DBGrid1.SetDataSource(nullptr);  // the grid's data goes before the grid does
+  DestroyHandle();
+  SecureZeroMemory(StoredPassword.data(), StoredPassword.size());
+  StoredPassword.clear();
+}
+
+TForm2& TForm1::LoginWindow() const {
+  if (!loginWindow_) throw std::logic_error("The login window does not exist.");
+  return *loginWindow_;
+}
 
 void TForm1::CreateTopLevel() {
   Image2.Create(this,
@@ -83,6 +105,7 @@ void TForm1::CreateRecordsTab() {
   Button_Last.Create(&GroupBox1, {.rect = {650, 14, 20, 20}, .caption = "|>", .tabOrder = 8});
   Button_Refresh.Create(&GroupBox1, {.rect = {676, 14, 20, 20}, .caption = "刷", .tabOrder = 1});
   DBGrid1.Create(&GroupBox1, {.rect = {2, 43, 704, 172}, .tabOrder = 0});
+  DBGrid1.SetDataSource(&DBGrid1Data);
   GroupBox4.Create(&GroupBox1, {.rect = {2, 215, 704, 228}, .tabOrder = 11});
   GroupBox1.ApplyTabOrder();
   TabSheet1.ApplyTabOrder();
@@ -212,6 +235,8 @@ void TForm1::ConnectHandlers() {
   Button_UpdateData.onClick = [this] { Button_UpdateDataClick(); };
   Timer1.onTimer = [this] { Timer1Timer(); };
   Timer_CloseMe.onTimer = [this] { Timer_CloseMeTimer(); };
+  Timer_CheckLogin.onTimer = [this] { Timer_CheckLoginTimer(); };
+  Button_CheckLogin.onClick = [this] { Button_CheckLoginClick(); };
 }
 
 void TForm1::FormCreate() {
@@ -253,6 +278,36 @@ void TForm1::Timer1Timer() {
   // One reading of the clock, so that date and time cannot straddle midnight.
   const SYSTEMTIME now = toolkit::Seams().localTime();
   StatusBar1.SetPanelText(2, toolkit::ShortDateText(now) + " " + toolkit::LongTimeText(now));
+}
+
+void TForm1::Timer_CheckLoginTimer() {
+  // Off however the check ends, also by an error: the timer runs it once.
+  struct SwitchOff {
+    toolkit::Timer& timer;
+    ~SwitchOff() { timer.SetEnabled(false); }
+  } switchOff{Timer_CheckLogin};
+  Button_CheckLogin.Click();
+}
+
+void TForm1::Button_CheckLoginClick() {
+  TForm2& login = LoginWindow();
+  ADOQuery_Pass.Close();
+  ADOQuery_Pass.SetSQL("Select 密码 from Pass");
+  ADOQuery_Pass.Open();
+  // A null field and a table without rows both read as the empty text.
+  StoredPassword =
+      DecryptPassword(ADOQuery_Pass.FieldByName("密码").AsString(), settings_.PasswordKeyText);
+  if (StoredPassword.empty()) {
+    Close();
+    return;
+  }
+  Hide();
+  // Hidden and shown again through the system, which activates it even
+  // when it was showing already.
+  ShowWindow(login.Handle(), SW_HIDE);
+  ShowWindow(login.Handle(), SW_SHOW);
+  login.Show();
+  toolkit::Application::Instance().ProcessMessages();
 }
 
 }  // namespace vorenta::ui

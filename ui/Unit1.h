@@ -12,8 +12,11 @@
 #include "toolkit/DataGrid.h"
 #include "toolkit/Form.h"
 #include "toolkit/StdControls.h"
+#include "ui/DataSourceGrid.h"
 
 namespace vorenta::ui {
+
+class TForm2;
 
 class TForm1 : public toolkit::Form {
  public:
@@ -67,6 +70,7 @@ class TForm1 : public toolkit::Form {
   storage::TADOConnection ADOConnection1;
   storage::TADOQuery ADOQuery1{ADOConnection1, "ADOQuery1"};
   storage::TDataSource DataSource1{ADOQuery1};
+  DataSourceGrid DBGrid1Data{DataSource1};  // what DBGrid1 reads from DataSource1
   storage::TADOQuery ADOQuery_Pass{ADOConnection1, "ADOQuery_Pass"};
   storage::TADOQuery ADOQuery_EnCrypt{ADOConnection1, "ADOQuery_EnCrypt"};
 
@@ -85,8 +89,17 @@ class TForm1 : public toolkit::Form {
   void Button_UpdateDataClick();
   void Timer_CloseMeTimer();
   void Timer1Timer();
+  void Timer_CheckLoginTimer();
+  void Button_CheckLoginClick();
+
+  // The decrypted management password, replaced by every login check and
+  // wiped when the window goes at the end of the run.
+  std::string StoredPassword;
 
   const settings::Settings& Settings() const { return settings_; }
+  // The login window registers itself here when it is created, and leaves
+  // again when it goes.
+  void SetLoginWindow(TForm2* loginWindow) { loginWindow_ = loginWindow; }
 
  private:
   void CreateTopLevel();
@@ -99,7 +112,11 @@ class TForm1 : public toolkit::Form {
   // written from the category box's built-in items when it is missing.
   void LoadCategoryLists();
 
+  // The login window; throws when there is none.
+  TForm2& LoginWindow() const;
+
   settings::Settings settings_;
+  TForm2* loginWindow_ = nullptr;
 };
 
 }  // namespace vorenta::ui

@@ -146,6 +146,23 @@ TEST_F(NorthwindQuery, MovesStopAtTheEnds) {
   EXPECT_EQ(query_.Fields(0).AsString(), "3");
 }
 
+TEST_F(NorthwindQuery, AnyRowsFieldsAreReadWithoutMovingTheCurrentRow) {
+  Select("select ShipperID,CompanyName from Shippers");
+  query_.Next();
+  std::vector<std::string> read;
+  for (int row = 2; row >= 0; --row) read.push_back(query_.FieldOfRow(row, 1).AsString());
+  EXPECT_EQ(read, (std::vector<std::string>{"联邦货运", "统一包裹", "急速快递"}));
+  EXPECT_EQ(query_.FieldOfRow(0, 0).FieldName(), "ShipperID");
+  EXPECT_EQ(query_.RecNo(), 2);
+  EXPECT_EQ(query_.Fields(1).AsString(), query_.FieldOfRow(1, 1).AsString());
+  EXPECT_EQ(ErrorOf([&] { query_.FieldOfRow(3, 0); }), "ADOQuery1: Row 3 out of range");
+  EXPECT_EQ(ErrorOf([&] { query_.FieldOfRow(-1, 0); }), "ADOQuery1: Row -1 out of range");
+  EXPECT_EQ(ErrorOf([&] { query_.FieldOfRow(0, 2); }), "ADOQuery1: Field index 2 out of range");
+  query_.Close();
+  EXPECT_EQ(ErrorOf([&] { query_.FieldOfRow(0, 0); }),
+            "ADOQuery1: Cannot perform this operation on a closed dataset");
+}
+
 TEST_F(NorthwindQuery, AnEmptyResultHasRecordNumberMinusOne) {
   query_.SetSQL("select CompanyName from Shippers where CompanyName like ?");
   query_.Parameters()[0].SetText("%没有这家%");

@@ -79,7 +79,7 @@ TEST_F(MainWindowLayout, TopLevelAndStatusBar) {
 }
 
 TEST_F(MainWindowLayout, FrameHasNoButtonsAndCannotBeResized) {
-  TForm2 login;
+  TForm2 login(*form_);
   for (HWND window : {form_->Handle(), login.Handle()}) {
     const auto style = GetWindowLongPtrW(window, GWL_STYLE);
     EXPECT_TRUE(style & WS_CAPTION);
@@ -275,8 +275,8 @@ TEST_F(MainWindowLayout, TrayIconAndMenu) {
   EXPECT_EQ(f.Timer1.Interval(), 1000u);
 }
 
-TEST(LoginWindowLayout, ControlsAndFrame) {
-  TForm2 f;
+TEST_F(MainWindowLayout, LoginWindowControlsAndFrame) {
+  TForm2 f(*form_);
   RECT client;
   GetClientRect(f.Handle(), &client);
   EXPECT_EQ(client.right, 294);
