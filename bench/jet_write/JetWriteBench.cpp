@@ -1,6 +1,6 @@
 // bench_jet_write [FOLDER]: the write side's costs, in one run.
 //   - one insert into a 1,000-row and into a 100,000-row book (each its own
-//     atomic statement, journal included; median of 200): the ratio must stay
+//     atomic statement, journal included; median of 400, taken in turn): the ratio must stay
 //     near 1, since nothing in an insert grows with the table;
 //   - 100,000 inserts in one write scope;
 //   - compaction of the 100,000-row book;
@@ -13,6 +13,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "storage/jet/Compaction.h"
@@ -52,16 +53,25 @@ double Fill(const std::string& path, int rows) {
   return Seconds(start);
 }
 
-double MedianInsert(const std::string& path) {
-  auto db = WritableDatabase::Open(path, kPassword);
-  std::vector<double> times;
-  for (int i = 0; i < 200; ++i) {
-    const auto start = Clock::now();
-    db->Insert("data", Record(i));
-    times.push_back(Seconds(start));
-  }
+double Median(std::vector<double> times) {
   std::sort(times.begin(), times.end());
   return times[times.size() / 2];
+}
+
+// Single-statement inserts into both books, taken in turn so that the machine's
+// drift (caches, clock) weighs on both alike. Returns the two medians.
+std::pair<double, double> MedianInserts(const std::string& small, const std::string& big) {
+  auto a = WritableDatabase::Open(small, kPassword);
+  auto b = WritableDatabase::Open(big, kPassword);
+  std::vector<double> timesA, timesB;
+  for (int i = 0; i < 400; ++i) {
+    for (auto* db : {a.get(), b.get()}) {
+      const auto start = Clock::now();
+      db->Insert("data", Record(i));
+      (db == a.get() ? timesA : timesB).push_back(Seconds(start));
+    }
+  }
+  return {Median(timesA), Median(timesB)};
 }
 
 double TimeCommand(const std::string& command) {
@@ -80,7 +90,7 @@ int main(int argc, char** argv) {
   Fill(small, 1000);
   const double fill = Fill(big, 100000);
   std::printf("  100,000 inserts in one go        %8.2f s  (%.0f rows/s)\n", fill, 100000 / fill);
-  const double one1k = MedianInsert(small), one100k = MedianInsert(big);
+  const auto [one1k, one100k] = MedianInserts(small, big);
   std::printf("  one insert, 1,000-row book       %8.3f ms\n", one1k * 1e3);
   std::printf("  one insert, 100,000-row book     %8.3f ms\n", one100k * 1e3);
   std::printf("  ratio 100k / 1k                  %8.2f  (must stay near 1)\n", one100k / one1k);
