@@ -1,0 +1,112 @@
+// The structural check finds what a damaged book gets wrong: each case damages
+// one structure of a sound book and expects the fault that names it.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+
+#include "storage/jet/ByteCoding.h"
+#include "storage/jet/DataPage.h"
+#include "storage/jet/NewBook.h"
+#include "storage/jet/StructureCheck.h"
+#include "storage/jet/WritableDatabase.h"
+#include "tests/core/jet_write/TestBooks.h"
+
+namespace vorenta::jet::testing {
+namespace {
+
+// Where things are in the sound book, found through the write side.
+struct Places {
+  TableDef data;
+  RowId firstRow;
+  std::uint32_t memoRow = 0;  // an LVAL row pointer of a chained memo
+};
+
+void Poke(const std::string& path, std::uint64_t offset, std::vector<std::uint8_t> bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> Le32(std::uint32_t v) {
+  std::vector<std::uint8_t> b(4);
+  PutU32(b.data(), 0, v);
+  return b;
+}
+
+struct Damage {
+  const char* what;
+  std::function<void(const std::string& path, const Places&)> apply;
+  const char* fault;
+};
+
+const Damage kDamages[] = {
+    {"row count", [](const std::string& p, const Places& at) { Poke(p, at.data.firstPage * 4096ull + 16, Le32(99)); },
+     "the definition counts 99 rows but 30 were found"},
+    {"data page claimed by no table",
+     [](const std::string& p, const Places& at) { Poke(p, at.firstRow.page * 4096ull + 4, Le32(3)); },
+     "is in its usage map but is not its data page"},
+    {"free-space count of a data page",
+     [](const std::string& p, const Places& at) { Poke(p, at.firstRow.page * 4096ull + 2, {0x01, 0x00}); },
+     "has a wrong free-space count"},
+    {"page in use marked free",
+     [](const std::string& p, const Places& at) {
+       Poke(p, 4096ull + 4096 - 69 + 5 + at.firstRow.page / 8, {0xFF});
+     },
+     "is in use but marked free in the global map"},
+    {"index entry pointing at another row",
+     [](const std::string& p, const Places& at) {
+       // The first leaf entry: key (5 bytes) then the row's page (3) and slot (1).
+       Poke(p, at.data.realIndexes[0].rootPage * 4096ull + 0x1E0 + 5 + 3, {0x7E});
+     },
+     "index 0"},
+    {"long-value chain pointing nowhere",
+     [](const std::string& p, const Places& at) {
+       const std::uint32_t page = at.memoRow >> 8;
+       // The chain row's first 4 bytes point at the next row: point past the file.
+       std::ifstream in(p, std::ios::binary);
+       std::vector<std::uint8_t> bytes(4096);
+       in.seekg(static_cast<std::streamoff>(page * 4096ull));
+       in.read(reinterpret_cast<char*>(bytes.data()), 4096);
+       const auto slot = datapage::GetSlot(bytes.data(), static_cast<std::uint16_t>(at.memoRow & 0xFF), page);
+       Poke(p, page * 4096ull + slot.begin, Le32(0x7FFFFF00));
+     },
+     "column '备注'"},
+};
+
+class CheckTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(CheckTest, NamesTheDamage) {
+  TempFolder dir;
+  const std::string path = dir.Path("book.udb");
+  CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  Places at;
+  {
+    auto db = WritableDatabase::Open(path, kDbPassword);
+    for (int i = 0; i < 30; ++i)
+      db->Insert("data", {{"姓名", Value("名" + std::to_string(i))}, {"备注", Value(LongNote(i == 0 ? 5000 : 10, i))}});
+    TableWriter t = db->Table("data");
+    at.data = t.Definition();
+    at.firstRow = t.RowIds()[0];
+    const auto fields = t.ReadStored(at.firstRow);
+    at.memoRow = GetU32(fields[9]->data(), 4);
+    ASSERT_TRUE(CheckStructure(*db, {.strict = true}).empty());
+  }
+  GetParam().apply(path, at);
+  auto db = WritableDatabase::Open(path, kDbPassword);
+  const auto faults = CheckStructure(*db);
+  bool named = false;
+  for (const auto& f : faults) named |= f.find(GetParam().fault) != std::string::npos;
+  EXPECT_TRUE(named) << GetParam().what << ": " << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, CheckTest, ::testing::ValuesIn(kDamages), [](const auto& param) {
+  std::string n = param.param.what;
+  for (auto& c : n)
+    if (c == ' ' || c == '-') c = '_';
+  return n;
+});
+
+}  // namespace
+}  // namespace vorenta::jet::testing
