@@ -62,11 +62,15 @@ void ProgramFolder::Write(const std::string& name, const std::string& bytes) con
 }
 
 void ProgramFolder::CreateBook(const std::string& password) const {
+  Udbtool(L"create", L"--password " + Wide(password));
+}
+
+void ProgramFolder::Udbtool(const std::wstring& command, const std::wstring& arguments) const {
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION info{};
   std::wstring commandLine =
-      L"udbtool.exe create \"" + (path_ / L"_.udb").wstring() + L"\" --password " + Wide(password);
+      L"udbtool.exe " + command + L" \"" + (path_ / L"_.udb").wstring() + L"\" " + arguments;
   if (!CreateProcessW(Wide(UDBTOOL_EXE_PATH).c_str(), commandLine.data(), nullptr, nullptr, FALSE,
                       CREATE_NO_WINDOW, nullptr, nullptr, &startup, &info))
     throw std::runtime_error("cannot start " UDBTOOL_EXE_PATH);
@@ -75,7 +79,7 @@ void ProgramFolder::CreateBook(const std::string& password) const {
   GetExitCodeProcess(info.hProcess, &code);
   CloseHandle(info.hThread);
   CloseHandle(info.hProcess);
-  if (code != 0) throw std::runtime_error("udbtool create failed");
+  if (code != 0) throw std::runtime_error("udbtool " + Utf8(command) + " failed");
 }
 
 std::string ProgramFolder::Read(const std::string& name) const {
@@ -219,6 +223,17 @@ HWND FindChildAt(HWND root, const wchar_t* className, int left, int top) {
       },
       reinterpret_cast<LPARAM>(&search));
   return search.found;
+}
+
+void EnterPassword(HWND loginWindow, const std::wstring& password) {
+  HWND field = FindChildAt(loginWindow, L"Edit", 40, 56);
+  HWND enter = FindChildAt(loginWindow, L"Button", 102, 96);
+  if (!field || !enter)
+    throw std::runtime_error("no password field or no 进入 in the login window");
+  // WM_SETTEXT carries a pointer: sent, so that the system copies the text
+  // across; the click is posted.
+  SendMessageW(field, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(password.c_str()));
+  PostMessageW(enter, BM_CLICK, 0, 0);
 }
 
 std::string WindowTextOf(HWND window) {

@@ -23,6 +23,9 @@ class ProgramFolder {
   void Write(const std::string& name, const std::string& bytes) const;
   // A new, empty book "_.udb" made by udbtool, with that management password.
   void CreateBook(const std::string& password) const;
+  // Runs udbtool with these arguments after its book argument, which is
+  // "_.udb" in this folder; throws unless it succeeds.
+  void Udbtool(const std::wstring& command, const std::wstring& arguments) const;
   std::string Read(const std::string& name) const;
   bool Exists(const std::string& name) const;
 
@@ -68,6 +71,9 @@ bool TrayIconShown(HWND iconWindow);
 // A descendant of `root` with that class whose rectangle within its parent
 // has that top-left corner; null if none.
 HWND FindChildAt(HWND root, const wchar_t* className, int left, int top);
+// Types `password` into the login window's field and presses "进入", as
+// posted messages: the press may open a modal box, which must not block us.
+void EnterPassword(HWND loginWindow, const std::wstring& password);
 // The text of a static control inside a message box.
 std::string MessageBoxText(HWND box);
 std::string WindowTextOf(HWND window);

@@ -1,9 +1,9 @@
 #!/bin/bash
-# Screenshots for looking at the windows: the main window on each of its three
-# tabs and the login window, from the real vorenta.exe with a new demo book.
+# Screenshots for looking at the windows, from the real vorenta.exe with a new
+# demo book: the login window as it opens and after a wrong password, then the
+# main window after the login on each of its three tabs.
 # Usage: take-screenshots.sh BUILD_DIR OUT_DIR   (BUILD_DIR: a built win64 tree)
-# The windows are hidden until a login; this test program's --show-window
-# mode shows them from outside, as no user could before logging in.
+# This test program's --enter-password and --show-window modes play the user.
 set -euo pipefail
 BUILD=$(cd "$1" && pwd)
 OUT=$2
@@ -19,9 +19,10 @@ HELPER="$BUILD/tests/e2e/shell/shell_e2e_test.exe"
 "$W" "$RUN/vorenta.exe" &
 sleep 3
 shot() { sleep 0.7; import -display "$DISPLAY" -window root "$OUT/$1.png"; echo "$OUT/$1.png"; }
-"$W" "$HELPER" --show-window TForm1 0 && shot main-records
+shot login
+"$W" "$HELPER" --enter-password wrong1 && shot login-wrong-password
+"$W" "$HELPER" --enter-password abc123 && shot main-records
 "$W" "$HELPER" --show-window TForm1 1 && shot main-settings
 "$W" "$HELPER" --show-window TForm1 2 && shot main-about
-"$W" "$HELPER" --show-window TForm2 && shot login
 wine_session_stop
 rm -rf "$RUN"
