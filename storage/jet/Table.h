@@ -38,7 +38,8 @@ enum class RowOrder {
 
 class Table;
 
-// Forward cursor over a table's rows. Borrows the Table (and so its Database).
+// Forward cursor over a table's rows. Borrows the Table (and so its Database):
+// the Table must neither move nor be destroyed while the cursor is in use.
 class Cursor {
  public:
   // Moves to the next live row; false when there is none. Deleted rows are
