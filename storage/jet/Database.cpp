@@ -1,3 +1,4 @@
+#include "storage/jet/Journal.h"
 #include "storage/jet/Database.h"
 
 #include "storage/jet/Format.h"
@@ -64,6 +65,9 @@ Database& Database::operator=(Database&&) noexcept = default;
 Database::~Database() = default;
 
 Database Database::Open(const std::string& path, std::string_view password) {
+  // A change that did not finish left its journal: roll it back first, so
+  // that no reader sees half a change.
+  RollBackJournal(DiskFiles(), path);
   return Database(PageFile::Open(path), password);
 }
 

@@ -32,10 +32,12 @@ struct CatalogEntry {
 
 class Database {
  public:
-  // Opens the file at `path` (UTF-8) read-only and checks `password` (UTF-8)
-  // the way Jet does (see CheckPassword). Throws JetError: Io when the file
-  // cannot be read, CorruptFile when it is not a sound Jet 4 file (the message
-  // names the file), WrongPassword ("Not a valid password.").
+  // Rolls back a journal left beside the file by a change that did not finish
+  // (see Journal.h), then opens the file at `path` (UTF-8) read-only and
+  // checks `password` (UTF-8) the way Jet does (see CheckPassword). Throws
+  // JetError: Io when the file cannot be read or the journal not rolled
+  // back, CorruptFile when it is not a sound Jet 4 file (the message names
+  // the file), WrongPassword ("Not a valid password.").
   static Database Open(const std::string& path, std::string_view password);
   // The same over bytes held in memory; `name` stands for the file in messages.
   static Database OpenBytes(std::string name, std::vector<std::uint8_t> bytes,

@@ -1,16 +1,15 @@
-# The write side of the Jet engine. Included once from the build (see the
-# folder that includes it); it joins storage/jet's own list when the read side
-# is complete.
+# The write side of the Jet engine, over the read side's library (which also
+# holds the file layer and the journal, since opening rolls a journal back).
+# Included from storage/jet/CMakeLists.txt; the guard makes other includes
+# harmless.
 include_guard(GLOBAL)
 vorenta_library(vorenta_jet_write
   SOURCES
     ${CMAKE_CURRENT_LIST_DIR}/Compaction.cpp
     ${CMAKE_CURRENT_LIST_DIR}/DataPage.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/FileIO.cpp
     ${CMAKE_CURRENT_LIST_DIR}/HeaderWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IndexKey.cpp
     ${CMAKE_CURRENT_LIST_DIR}/IndexTree.cpp
-    ${CMAKE_CURRENT_LIST_DIR}/Journal.cpp
     ${CMAKE_CURRENT_LIST_DIR}/LongValueWriter.cpp
     ${CMAKE_CURRENT_LIST_DIR}/NewBook.cpp
     ${CMAKE_CURRENT_LIST_DIR}/Pager.cpp

@@ -101,7 +101,11 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
       EXPECT_EQ(e.Kind(), ErrorKind::Io) << e.what();
     }
     if (std::filesystem::exists(JournalPath(work))) ++journalsLeft;
-    const State after = Read(work);  // reopening rolls back a journal left behind
+    // The read side opens first, as the program does after a crash; it rolls
+    // back a journal left behind.
+    const Rows viaReader = ReadBack(work, "data");
+    EXPECT_TRUE(viaReader == oldState.data || viaReader == newState.data) << "fault at operation " << k;
+    const State after = Read(work);
     EXPECT_FALSE(std::filesystem::exists(JournalPath(work)));
     if (threw) {
       ++failures;
