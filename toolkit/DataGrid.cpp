@@ -18,8 +18,11 @@ DataGrid::~DataGrid() {
 void DataGrid::Create(Container* parent, const DataGridArgs& args) {
   CreateHandle({.parent = parent,
                 .className = WC_LISTVIEWW,
-                .style = LVS_REPORT | LVS_OWNERDATA | LVS_SINGLESEL | LVS_SHOWSELALWAYS |
-                         LVS_NOSORTHEADER | TabStopStyle(args.tabOrder),
+                // No LVS_SINGLESEL: with it, every select walks all rows under
+                // Wine (tens of milliseconds per move in 100,000 rows). The
+                // grid keeps the selection to the current row itself.
+                .style = LVS_REPORT | LVS_OWNERDATA | LVS_SHOWSELALWAYS | LVS_NOSORTHEADER |
+                         TabStopStyle(args.tabOrder),
                 .exStyle = WS_EX_CLIENTEDGE,
                 .rect = args.rect,
                 .tabOrder = args.tabOrder,
@@ -115,24 +118,40 @@ void DataGrid::RowsChanged() {
   // LVSICF_NOSCROLL would keep a stale scroll position into a shorter list.
   ListView_SetItemCountEx(Handle(), VisibleRowCount(), 0);
   InvalidateRect(Handle(), nullptr, TRUE);
-  highlighted_ = -1;
   CurrentRowChanged();
 }
 
 void DataGrid::CurrentRowChanged() {
   const int current = data_ && data_->Active() ? data_->CurrentRow() : -1;
+  const int previous = highlighted_;
   following_ = true;
-  ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
+  // The row before keeps its selection through a new count of rows.
+  if (previous >= 0 && previous != current && previous < ListView_GetItemCount(Handle()))
+    ListView_SetItemState(Handle(), previous, 0, LVIS_SELECTED);
   if (current >= 0) {
     ListView_SetItemState(Handle(), current, LVIS_SELECTED | LVIS_FOCUSED,
                           LVIS_SELECTED | LVIS_FOCUSED);
     ListView_EnsureVisible(Handle(), current, FALSE);
+  } else {
+    // No rows: at most the one blank row is in the list.
+    ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED | LVIS_FOCUSED);
   }
   following_ = false;
-  // The indicator column moves with the current row.
-  if (highlighted_ >= 0) ListView_RedrawItems(Handle(), highlighted_, highlighted_);
-  if (current >= 0) ListView_RedrawItems(Handle(), current, current);
   highlighted_ = current;
+  // The indicator column moves with the current row.
+  if (previous >= 0 && previous < ListView_GetItemCount(Handle()))
+    ListView_RedrawItems(Handle(), previous, previous);
+  if (current >= 0) ListView_RedrawItems(Handle(), current, current);
+}
+
+void DataGrid::KeepSingleSelection() {
+  // Shift and Ctrl with a click or a key select more than one row.
+  if (ListView_GetSelectedCount(Handle()) <= 1) return;
+  following_ = true;
+  ListView_SetItemState(Handle(), -1, 0, LVIS_SELECTED);
+  if (highlighted_ >= 0)
+    ListView_SetItemState(Handle(), highlighted_, LVIS_SELECTED, LVIS_SELECTED);
+  following_ = false;
 }
 
 LRESULT DataGrid::OnNotify(NMHDR* header) {
@@ -158,8 +177,12 @@ LRESULT DataGrid::OnNotify(NMHDR* header) {
       if ((change->uNewState & LVIS_FOCUSED) && !(change->uOldState & LVIS_FOCUSED) &&
           change->iItem < data_->RowCount() && change->iItem != data_->CurrentRow())
         data_->SetCurrentRow(change->iItem);
+      KeepSingleSelection();
       return 0;
     }
+    case LVN_ODSTATECHANGED:
+      if (!following_) KeepSingleSelection();
+      return 0;
     case NM_CLICK: {
       const auto* click = reinterpret_cast<NMITEMACTIVATE*>(header);
       if (!data_ || !data_->Active() || click->iItem < 0 || click->iItem >= data_->RowCount())

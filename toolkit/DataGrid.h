@@ -95,6 +95,7 @@ class DataGrid : public Control, private GridData::Listener {
   void DataSetChanged() override;
   void RowsChanged() override;
   void CurrentRowChanged() override;
+  void KeepSingleSelection();
   void RebuildListColumns();
   void ReadBackWidths();
   int ListColumnOf(int column) const;  // -1 when hidden

@@ -113,6 +113,23 @@ TEST_F(Grid, CurrentRowFollowsTheDataSetAndTheKeysMoveIt) {
   EXPECT_EQ(SelectedItem(), 1);
 }
 
+TEST_F(Grid, OnlyTheCurrentRowIsSelected) {
+  rows_.Open(100000);
+  rows_.SetCurrentRow(5);
+  rows_.Open(10);  // a new listing starts on its first row
+  EXPECT_EQ(ListView_GetSelectedCount(grid_.Handle()), 1u);
+  EXPECT_EQ(SelectedItem(), 0);
+  // Shift with a click selects a range in a list view; the grid keeps one row.
+  RECT row;
+  ListView_GetItemRect(grid_.Handle(), 3, &row, LVIR_BOUNDS);
+  const LPARAM at = MAKELPARAM(row.left + 40, row.top + 2);
+  SendMessageW(grid_.Handle(), WM_LBUTTONDOWN, MK_LBUTTON | MK_SHIFT, at);
+  SendMessageW(grid_.Handle(), WM_LBUTTONUP, MK_SHIFT, at);
+  EXPECT_EQ(rows_.CurrentRow(), 3);
+  EXPECT_EQ(ListView_GetSelectedCount(grid_.Handle()), 1u);
+  EXPECT_EQ(SelectedItem(), 3);
+}
+
 TEST_F(Grid, AnEmptyDataSetShowsItsTitlesAndOneBlankRow) {
   rows_.Open(0);
   EXPECT_EQ(grid_.ColumnCount(), 3);
