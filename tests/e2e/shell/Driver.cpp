@@ -14,16 +14,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-template <class Predicate>
-bool WaitUntil(std::chrono::milliseconds timeout, Predicate done) {
-  const auto end = std::chrono::steady_clock::now() + timeout;
-  for (;;) {
-    if (done()) return true;
-    if (std::chrono::steady_clock::now() >= end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-}
-
 std::wstring ClassOf(HWND window) {
   wchar_t name[128] = {};
   GetClassNameW(window, name, 128);

@@ -9,9 +9,21 @@
 #include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace vorenta::e2e {
+
+// Polls `done` every 20 ms; false if it has not come true within `timeout`.
+template <class Predicate>
+bool WaitUntil(std::chrono::milliseconds timeout, Predicate done) {
+  const auto end = std::chrono::steady_clock::now() + timeout;
+  for (;;) {
+    if (done()) return true;
+    if (std::chrono::steady_clock::now() >= end) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+}
 
 // A scratch folder with its own copy of vorenta.exe; removed again.
 class ProgramFolder {

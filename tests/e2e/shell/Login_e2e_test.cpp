@@ -16,16 +16,6 @@ using Clock = std::chrono::steady_clock;
 constexpr char kManagementPassword[] = "abc123";
 constexpr wchar_t kLoginCaption[] = L"管理登录";
 
-template <class Predicate>
-bool WaitUntil(std::chrono::milliseconds timeout, Predicate done) {
-  const auto end = Clock::now() + timeout;
-  while (!done()) {
-    if (Clock::now() >= end) return false;
-    std::this_thread::sleep_for(20ms);
-  }
-  return true;
-}
-
 // The login window once it shows; null if it does not within `timeout`.
 HWND WaitForLoginWindow(const ProgramRun& run, std::chrono::milliseconds timeout = 10s) {
   HWND login = nullptr;
