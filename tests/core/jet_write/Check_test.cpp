@@ -75,6 +75,8 @@ const Damage kDamages[] = {
      "column '备注'"},
 };
 
+void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.what; }
+
 class CheckTest : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(CheckTest, NamesTheDamage) {

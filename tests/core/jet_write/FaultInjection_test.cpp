@@ -57,6 +57,8 @@ const Change kChanges[] = {
      }},
 };
 
+void PrintTo(const Change& change, std::ostream* os) { *os << change.name; }
+
 // Without `crash` the engine itself puts the old state back after the fault;
 // with it, every later operation fails too and the journal left behind is
 // rolled back when the book is opened again.
