@@ -40,6 +40,12 @@ function(vorenta_test name)
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_DEPS} GTest::gtest GTest::gtest_main)
   vorenta_warnings(${name})
+  # Window tests share one desktop: activation and focus are global to it, so
+  # tests that make windows take turns.
+  set(_lock "")
+  if(CMAKE_CURRENT_SOURCE_DIR MATCHES "/tests/(win|e2e)/")
+    set(_lock RESOURCE_LOCK desktop)
+  endif()
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-                       PROPERTIES TIMEOUT ${ARG_TIMEOUT})
+                       PROPERTIES TIMEOUT ${ARG_TIMEOUT} ${_lock})
 endfunction()
