@@ -7,7 +7,7 @@
 
 namespace vorenta::jet {
 
-std::uint16_t SlotCount(const PageFile& file, std::uint32_t pageNumber, ByteSpan page) {
+std::uint16_t SlotCount(const PageSource& file, std::uint32_t pageNumber, ByteSpan page) {
   if (page[0] != format::kPageData)
     ThrowCorrupt(file.Name(), pageNumber,
                  "expected a data page, found page type " + std::to_string(page[0]));
@@ -18,7 +18,7 @@ std::uint16_t SlotCount(const PageFile& file, std::uint32_t pageNumber, ByteSpan
   return count;
 }
 
-SlotInfo ReadSlot(const PageFile& file, std::uint32_t pageNumber, ByteSpan page,
+SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan page,
                   std::uint16_t slot) {
   const std::uint16_t count = Get16(page, format::kDataRowCountOffset);
   const std::size_t rowArea = format::kDataRowTableOffset + 2u * count;
@@ -44,7 +44,7 @@ SlotInfo ReadSlot(const PageFile& file, std::uint32_t pageNumber, ByteSpan page,
   return s;
 }
 
-RowData FindRow(const PageFile& file, std::uint32_t pointer, std::string_view what) {
+RowData FindRow(const PageSource& file, std::uint32_t pointer, std::string_view what) {
   const std::uint32_t pageNumber = PointerPage(pointer);
   const std::uint8_t row = PointerRow(pointer);
   const std::string who(what);

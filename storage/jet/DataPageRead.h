@@ -40,17 +40,17 @@ struct RowData {
 
 // The number of slots on data page `pageNumber`; checks that the page is a data
 // page and that its slot table fits. Throws JetError (CorruptFile).
-std::uint16_t SlotCount(const PageFile& file, std::uint32_t pageNumber, ByteSpan page);
+std::uint16_t SlotCount(const PageSource& file, std::uint32_t pageNumber, ByteSpan page);
 
 // Slot `slot` (< SlotCount) of the page. For Deleted slots the bounds are not
 // checked; for the others [start, end) lies inside the page's row area.
-SlotInfo ReadSlot(const PageFile& file, std::uint32_t pageNumber, ByteSpan page,
+SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan page,
                   std::uint16_t slot);
 
 // The row a pointer (row number in the low byte, page above) points at, which
 // must be a live or moved row on a data page. `what` names the pointer's owner
 // in error messages ("long value of column 'Notes'").
-RowData FindRow(const PageFile& file, std::uint32_t pointer, std::string_view what);
+RowData FindRow(const PageSource& file, std::uint32_t pointer, std::string_view what);
 
 // The owner field of a data page (TDEF page number, or format::kLvalOwner).
 inline std::uint32_t DataPageOwner(ByteSpan page) { return Get32(page, 4); }

@@ -12,7 +12,7 @@ namespace {
 constexpr std::int16_t kObjectTable = 1;
 
 // The catalog: every row of MSysObjects (TDEF page 2).
-std::vector<CatalogEntry> ReadCatalog(const PageFile& file) {
+std::vector<CatalogEntry> ReadCatalog(const PageSource& file) {
   const Table objects(file, "MSysObjects", format::kCatalogTdefPage);
   auto column = [&](const char* name, ColumnType type) {
     const auto& cols = objects.Columns();

@@ -9,7 +9,7 @@
 
 namespace vorenta::jet {
 
-Bytes ReadLongValue(const PageFile& file, std::uint32_t rowPage, ByteSpan field,
+Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
                     std::string_view what) {
   const std::string who = std::string(what);
   if (field.size() < format::kLongValueHeaderSize)

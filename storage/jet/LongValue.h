@@ -23,7 +23,7 @@ namespace vorenta::jet {
 // `field`, found on page `rowPage`. `what` names the value in error messages
 // ("column 'Notes' of table 'data'"). Throws JetError (CorruptFile) on a
 // field, pointer or chain that does not hold together (loops included).
-Bytes ReadLongValue(const PageFile& file, std::uint32_t rowPage, ByteSpan field,
+Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
                     std::string_view what);
 
 }  // namespace vorenta::jet

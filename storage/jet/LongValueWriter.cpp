@@ -7,6 +7,7 @@
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/LongValue.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/UsageMap.h"
 
@@ -98,25 +99,8 @@ std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field)
   return rows;
 }
 
-std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field) {
-  if (field.size() < kHeaderSize) Bad("header is cut short");
-  const std::size_t length = GetU24(field.data(), 0);
-  const std::uint8_t storage = field[3];
-  std::vector<std::uint8_t> out;
-  if (storage == kInline) {
-    if (field.size() < kHeaderSize + length) Bad("runs past its row");
-    return {field.begin() + kHeaderSize, field.begin() + static_cast<std::ptrdiff_t>(kHeaderSize + length)};
-  }
-  for (std::uint32_t ptr : Rows(field)) {
-    const std::uint8_t* p = pager_.Read(ptr >> 8);
-    if (!datapage::IsDataPage(p)) Bad("points at page " + std::to_string(ptr >> 8) + ", not a data page");
-    const auto slot = datapage::GetSlot(p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
-    const std::size_t skip = storage == kChain ? 4 : 0;
-    out.insert(out.end(), p + slot.begin + skip, p + slot.end);
-  }
-  if (out.size() < length) Bad("is shorter than its header says");
-  out.resize(length);
-  return out;
+std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field, std::uint32_t rowPage) {
+  return ReadLongValue(PagerPages(pager_), rowPage, field, "a long value");
 }
 
 void LongValues::Free(const Column& column, std::span<const std::uint8_t> field) {

@@ -22,8 +22,9 @@ class LongValues {
   LongValues(Pager& pager, UsageMaps& maps) : pager_(pager), maps_(maps) {}
   // Stores `data` for `column`; returns the field bytes for the row.
   std::vector<std::uint8_t> Write(const Column& column, std::span<const std::uint8_t> data);
-  // The value's bytes from its field bytes. Throws JetError(CorruptFile).
-  std::vector<std::uint8_t> Read(std::span<const std::uint8_t> field);
+  // The value's bytes from its field bytes (the read side's ReadLongValue
+  // over the pager). Throws JetError(CorruptFile).
+  std::vector<std::uint8_t> Read(std::span<const std::uint8_t> field, std::uint32_t rowPage = 0);
   // Gives back the LVAL rows of a stored value.
   void Free(const Column& column, std::span<const std::uint8_t> field);
   // The LVAL rows (page << 8 | slot) a field uses, for checks.

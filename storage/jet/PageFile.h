@@ -23,7 +23,21 @@ constexpr std::size_t kPageSize = 4096;
 
 using PageRef = std::shared_ptr<const std::vector<std::uint8_t>>;
 
-class PageFile {
+// Where the codecs read pages from: a PageFile, or the write side's pager
+// (which also hands out the pages a change has not committed yet).
+class PageSource {
+ public:
+  virtual ~PageSource() = default;
+  // The file's name, for messages.
+  virtual const std::string& Name() const = 0;
+  virtual std::uint32_t PageCount() const = 0;
+  // Page `n`, exactly kPageSize bytes. Throws JetError (CorruptFile) when `n`
+  // is past the end of the file; `what` says who wanted it, for the message
+  // ("usage map of table 'data'").
+  virtual PageRef Read(std::uint32_t n, const char* what = "page") const = 0;
+};
+
+class PageFile : public PageSource {
  public:
   // Opens `path` (UTF-8) read-only. Throws JetError: Io if it cannot be opened
   // or read; CorruptFile if it is empty, not a whole number of pages, or
@@ -32,16 +46,13 @@ class PageFile {
   // The same over bytes in memory; `name` stands for the file in messages.
   static std::unique_ptr<PageFile> FromBytes(std::string name, std::vector<std::uint8_t> bytes);
 
-  ~PageFile();
+  ~PageFile() override;
   PageFile(const PageFile&) = delete;
   PageFile& operator=(const PageFile&) = delete;
 
-  const std::string& Name() const { return name_; }
-  std::uint32_t PageCount() const { return pageCount_; }
-  // Page `n`, exactly kPageSize bytes. Throws JetError (CorruptFile) when `n`
-  // is past the end of the file; `what` says who wanted it, for the message
-  // ("usage map of table 'data'").
-  PageRef Read(std::uint32_t n, const char* what = "page") const;
+  const std::string& Name() const override { return name_; }
+  std::uint32_t PageCount() const override { return pageCount_; }
+  PageRef Read(std::uint32_t n, const char* what = "page") const override;
   // Sets the database key (header offset 0x3E); 0 = pages in clear.
   void SetDatabaseKey(std::uint32_t key);
 

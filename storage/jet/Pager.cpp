@@ -67,6 +67,14 @@ std::uint32_t Pager::Append() {
   return n;
 }
 
+PageRef PagerPages::Read(std::uint32_t n, const char* what) const {
+  if (n >= pager_->PageCount())
+    throw JetError(ErrorKind::CorruptFile, pager_->Path() + " is damaged: page " + std::to_string(n) + " (" + what +
+                                               ") is past the end of the file.");
+  const std::uint8_t* page = pager_->Read(n);
+  return std::make_shared<const std::vector<std::uint8_t>>(page, page + kPageSize);
+}
+
 void Pager::Begin() {
   if (depth_ == 0) failed_ = false;
   ++depth_;

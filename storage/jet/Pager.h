@@ -66,6 +66,19 @@ class Pager {
   std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;
 };
 
+// The pager as a page source for the read side's codecs: they then see the
+// pages of the change in progress too. Borrows the pager.
+class PagerPages : public PageSource {
+ public:
+  explicit PagerPages(Pager& pager) : pager_(&pager) {}
+  const std::string& Name() const override { return pager_->Path(); }
+  std::uint32_t PageCount() const override { return pager_->PageCount(); }
+  PageRef Read(std::uint32_t n, const char* what = "page") const override;
+
+ private:
+  Pager* pager_;
+};
+
 // RAII write scope: commits on Commit(), abandons on destruction otherwise.
 class WriteScope {
  public:

@@ -11,7 +11,7 @@ namespace vorenta::jet {
 namespace {
 
 struct RowContext {
-  const PageFile& file;
+  const PageSource& file;
   std::string_view table;
   std::uint32_t page;
   std::uint16_t slot;
@@ -75,7 +75,7 @@ Value DecodeValue(const RowContext& ctx, const Column& c, ByteSpan d) {
 
 }  // namespace
 
-void DecodeRow(const PageFile& file, const TableDef& def, std::string_view table,
+void DecodeRow(const PageSource& file, const TableDef& def, std::string_view table,
                std::uint32_t page, std::uint16_t slot, ByteSpan row, std::vector<Value>& values) {
   const RowContext ctx{file, table, page, slot};
   const std::size_t size = row.size();

@@ -34,7 +34,7 @@ namespace vorenta::jet {
 // defined by `def` into `values`, one per def.columns entry. Long values are
 // read through `file`. Throws JetError (CorruptFile) naming file, page and row
 // when the row does not fit its definition.
-void DecodeRow(const PageFile& file, const TableDef& def, std::string_view table,
+void DecodeRow(const PageSource& file, const TableDef& def, std::string_view table,
                std::uint32_t page, std::uint16_t slot, ByteSpan row, std::vector<Value>& values);
 
 }  // namespace vorenta::jet

@@ -61,7 +61,7 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
   return row;
 }
 
-std::vector<StoredField> DecodeRow(const TableDef& def, std::span<const std::uint8_t> row, std::uint32_t page) {
+std::vector<StoredField> DecodeStoredFields(const TableDef& def, std::span<const std::uint8_t> row, std::uint32_t page) {
   if (row.size() < 3) Bad(page, "is too short");
   const std::size_t numCols = GetU16(row.data(), 0);
   const std::size_t maskSize = (numCols + 7) / 8;

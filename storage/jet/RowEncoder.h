@@ -25,7 +25,7 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
 // Splits a stored row into fields, in TableDef::columns order; columns added
 // after the row was written come back null. Throws JetError(CorruptFile)
 // naming `page` when the row does not fit its own offsets.
-std::vector<StoredField> DecodeRow(const TableDef& def, std::span<const std::uint8_t> row, std::uint32_t page);
+std::vector<StoredField> DecodeStoredFields(const TableDef& def, std::span<const std::uint8_t> row, std::uint32_t page);
 
 // Bytes of the fixed area of new rows: the end of the last fixed column.
 std::size_t FixedAreaSize(const TableDef& def);

@@ -16,7 +16,7 @@ namespace {
 constexpr int kMaxOverflowHops = 8;
 
 // Checks that `page` is a data page of the table whose TDEF is `tdef`.
-void CheckOwner(const PageFile& file, std::uint32_t pageNumber, ByteSpan page, std::uint32_t tdef,
+void CheckOwner(const PageSource& file, std::uint32_t pageNumber, ByteSpan page, std::uint32_t tdef,
                 const std::string& table) {
   SlotCount(file, pageNumber, page);
   const std::uint32_t owner = DataPageOwner(page);
@@ -30,7 +30,7 @@ void CheckOwner(const PageFile& file, std::uint32_t pageNumber, ByteSpan page, s
 
 }  // namespace
 
-Table::Table(const PageFile& file, std::string name, std::uint32_t definitionPage)
+Table::Table(const PageSource& file, std::string name, std::uint32_t definitionPage)
     : file_(&file), name_(std::move(name)), def_(DecodeTableDef(file, definitionPage, name_)) {}
 
 const Column* Table::FindColumn(std::string_view name) const {
@@ -48,7 +48,7 @@ Cursor::Cursor(const Table& table, RowOrder order) : table_(&table), order_(orde
 }
 
 bool Cursor::LoadPage() {
-  const PageFile& file = *table_->file_;
+  const PageSource& file = *table_->file_;
   while (pageIndex_ < pages_.size()) {
     const std::uint32_t n = pages_[pageIndex_++];
     const std::string who = "table '" + table_->name_ + "'";
@@ -74,7 +74,7 @@ bool Cursor::Next() {
 
 // Reads slot `slot` of the current page; false when it yields no row here.
 bool Cursor::ReadSlot(std::uint16_t slot) {
-  const PageFile& file = *table_->file_;
+  const PageSource& file = *table_->file_;
   const TableDef& def = table_->def_;
   const std::uint32_t pageNumber = id_.page;
   const SlotInfo s = jet::ReadSlot(file, pageNumber, *page_, slot);

@@ -16,7 +16,7 @@
 
 namespace vorenta::jet {
 
-class PageFile;
+class PageSource;
 
 // Where a row lives: data page and slot number on it. For a row that Jet moved
 // to another page (overflow), this is the slot of the pointer that stays behind,
@@ -72,7 +72,7 @@ class Table {
  public:
   // Reads the definition starting at TDEF page `definitionPage` of `file`.
   // `file` must outlive the Table. Throws JetError (CorruptFile, Unsupported).
-  Table(const PageFile& file, std::string name, std::uint32_t definitionPage);
+  Table(const PageSource& file, std::string name, std::uint32_t definitionPage);
 
   // The name as stored in the catalog.
   const std::string& Name() const { return name_; }
@@ -94,7 +94,7 @@ class Table {
 
  private:
   friend class Cursor;
-  const PageFile* file_;
+  const PageSource* file_;
   std::string name_;
   TableDef def_;
 };

@@ -18,7 +18,7 @@ namespace {
 // against the definition's first page.
 class DefReader {
  public:
-  DefReader(const PageFile& file, std::uint32_t page, std::string_view table,
+  DefReader(const PageSource& file, std::uint32_t page, std::string_view table,
             std::vector<std::uint8_t> bytes)
       : file_(file), page_(page), table_(table), bytes_(std::move(bytes)) {}
 
@@ -52,7 +52,7 @@ class DefReader {
   }
 
  private:
-  const PageFile& file_;
+  const PageSource& file_;
   std::uint32_t page_;
   std::string_view table_;
   std::vector<std::uint8_t> bytes_;
@@ -60,7 +60,7 @@ class DefReader {
 
 // Joins the TDEF pages starting at `first`: the first page whole, the others
 // from offset 8 on.
-std::vector<std::uint8_t> JoinPages(const PageFile& file, std::uint32_t first,
+std::vector<std::uint8_t> JoinPages(const PageSource& file, std::uint32_t first,
                                     std::string_view table, std::vector<std::uint32_t>& pages) {
   std::vector<std::uint8_t> bytes;
   std::set<std::uint32_t> seen;
@@ -117,7 +117,7 @@ std::size_t FixedColumnSize(const Column& column) {
   return size != 0 ? size : column.length;
 }
 
-TableDef DecodeTableDef(const PageFile& file, std::uint32_t firstPage, std::string_view table) {
+TableDef DecodeTableDef(const PageSource& file, std::uint32_t firstPage, std::string_view table) {
   TableDef def;
   def.firstPage = firstPage;
   DefReader r(file, firstPage, table, JoinPages(file, firstPage, table, def.pages));

@@ -27,7 +27,7 @@
 
 namespace vorenta::jet {
 
-class PageFile;
+class PageSource;
 
 struct Column {
   // Column flags (the descriptor's flags byte).
@@ -129,6 +129,6 @@ std::size_t FixedColumnSize(const Column& column);
 // table in error messages. Throws JetError: CorruptFile when the definition
 // does not hold together (the message names the file and page), Unsupported
 // for a column type that Jet 4 does not define.
-TableDef DecodeTableDef(const PageFile& file, std::uint32_t firstPage, std::string_view table);
+TableDef DecodeTableDef(const PageSource& file, std::uint32_t firstPage, std::string_view table);
 
 }  // namespace vorenta::jet

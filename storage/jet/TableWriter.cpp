@@ -9,6 +9,7 @@
 #include "storage/jet/JetError.h"
 #include "storage/jet/LongValueWriter.h"
 #include "storage/jet/Pager.h"
+#include "storage/jet/RowCodec.h"
 #include "storage/jet/TableDefWriter.h"
 #include "storage/jet/UsageMap.h"
 #include "storage/jet/ValueCodec.h"
@@ -246,18 +247,16 @@ TableWriter::Located TableWriter::Locate(RowId id) {
 std::vector<StoredField> TableWriter::ReadStored(RowId id) {
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Read(at.page);
-  return DecodeRow(def_, datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page)), at.page);
+  return DecodeStoredFields(def_, datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page)), at.page);
 }
 
 std::vector<Value> TableWriter::ReadRow(RowId id) {
-  auto fields = ReadStored(id);
-  LongValues longValues(*pager_, *maps_);
+  const Located at = Locate(id);
+  const std::uint8_t* p = pager_->Read(at.page);
+  const auto row = datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page));
+  const std::vector<std::uint8_t> bytes(row.begin(), row.end());  // the pager may load pages while decoding
   std::vector<Value> values;
-  for (std::size_t i = 0; i < def_.columns.size(); ++i) {
-    const Column& c = def_.columns[i];
-    if (c.IsLongValue() && fields[i]) fields[i] = longValues.Read(*fields[i]);
-    values.push_back(DecodeFieldValue(c, fields[i]));
-  }
+  DecodeRow(PagerPages(*pager_), def_, name_, at.page, at.slot, bytes, values);
   return values;
 }
 

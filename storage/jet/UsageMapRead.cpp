@@ -10,7 +10,7 @@ namespace vorenta::jet {
 namespace {
 
 // Appends the pages of `bitmap` (bit k = page first + k).
-void AddPages(const PageFile& file, std::uint32_t mapPage, ByteSpan bitmap, std::uint64_t first,
+void AddPages(const PageSource& file, std::uint32_t mapPage, ByteSpan bitmap, std::uint64_t first,
               std::string_view what, std::vector<std::uint32_t>& pages) {
   for (std::size_t i = 0; i < bitmap.size(); ++i) {
     const std::uint8_t byte = bitmap[i];
@@ -30,7 +30,7 @@ void AddPages(const PageFile& file, std::uint32_t mapPage, ByteSpan bitmap, std:
 
 }  // namespace
 
-std::vector<std::uint32_t> DecodeUsageMap(const PageFile& file, std::uint32_t pointer,
+std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
                                           std::string_view what) {
   const RowData row = FindRow(file, pointer, what);
   const ByteSpan map = row.Data();

@@ -20,7 +20,7 @@ namespace vorenta::jet {
 // The pages set in the map stored at `pointer`, ascending. Every page must lie
 // inside the file. `what` names the map's owner for error messages ("usage map
 // of table 'data'"). Throws JetError (CorruptFile).
-std::vector<std::uint32_t> DecodeUsageMap(const PageFile& file, std::uint32_t pointer,
+std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
                                           std::string_view what);
 
 }  // namespace vorenta::jet

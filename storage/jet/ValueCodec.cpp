@@ -7,7 +7,6 @@
 
 #include "storage/jet/ByteCoding.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/TextCodec.h"
 #include "storage/jet/TextStorage.h"
 #include "text/Unicode.h"
 
@@ -133,48 +132,6 @@ std::vector<std::uint8_t> LongValueData(const Column& c, const Value& v) {
     return {b->begin(), b->end()};
   }
   return EncodeStoredText(text::Utf8ToUtf16(AsText(c, v)), c.IsCompressedUnicode());
-}
-
-Value DecodeFieldValue(const Column& c, const StoredField& f) {
-  if (c.type == ColumnType::Boolean) return Value(f.has_value());
-  if (!f) return Value();
-  const std::vector<std::uint8_t>& b = *f;
-  auto need = [&](std::size_t n) {
-    if (b.size() < n) throw JetError(ErrorKind::CorruptFile, "The database is damaged: field '" + c.name + "' is cut short.");
-  };
-  switch (c.type) {
-    case ColumnType::Byte: need(1); return Value(b[0]);
-    case ColumnType::Integer: need(2); return Value(static_cast<std::int16_t>(GetU16(b.data(), 0)));
-    case ColumnType::Long: need(4); return Value(static_cast<std::int32_t>(GetU32(b.data(), 0)));
-    case ColumnType::Currency: need(8); return Value(Currency{static_cast<std::int64_t>(GetU64(b.data(), 0))});
-    case ColumnType::Single: {
-      need(4);
-      const std::uint32_t bits = GetU32(b.data(), 0);
-      float f32;
-      std::memcpy(&f32, &bits, 4);
-      return Value(f32);
-    }
-    case ColumnType::Double:
-    case ColumnType::DateTime: {
-      need(8);
-      const std::uint64_t bits = GetU64(b.data(), 0);
-      double d;
-      std::memcpy(&d, &bits, 8);
-      return c.type == ColumnType::Double ? Value(d) : Value(DateTime{d});
-    }
-    case ColumnType::Text:
-    case ColumnType::Memo: return Value(text::Utf16ToUtf8(DecodeJetText16(b)));
-    case ColumnType::Binary:
-    case ColumnType::Ole: return Value(Bytes(b.begin(), b.end()));
-    case ColumnType::Guid: {
-      need(16);
-      Guid g;
-      std::memcpy(g.bytes.data(), b.data(), 16);
-      return Value(g);
-    }
-    default:
-      throw JetError(ErrorKind::Unsupported, "The engine cannot read values of field '" + c.name + "'.");
-  }
 }
 
 }  // namespace vorenta::jet

@@ -1,5 +1,5 @@
 #pragma once
-// Values to stored field bytes and back, per column type (long values and
+// Values to stored field bytes, per column type (long values and
 // text storage aside, which have their own codecs). Fixed types are stored
 // little-endian; Yes/No lives in the null mask.
 
@@ -17,7 +17,6 @@ namespace vorenta::jet {
 StoredField EncodeFieldValue(const Column& column, const Value& value);
 // The plain bytes a Memo (text) or OLE value stores in its long value.
 std::vector<std::uint8_t> LongValueData(const Column& column, const Value& value);
-// Back from stored bytes (long values already read in full).
-Value DecodeFieldValue(const Column& column, const StoredField& field);
+// Back from stored bytes: the read side's DecodeRow (RowCodec.h).
 
 }  // namespace vorenta::jet

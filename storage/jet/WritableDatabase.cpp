@@ -283,16 +283,15 @@ std::vector<CatalogRow> ReadCatalog(Pager& pager, UsageMaps& maps) {
   };
   const std::size_t idCol = find("Id"), parentCol = find("ParentId"), nameCol = find("Name"), typeCol = find("Type"),
                     flagsCol = find("Flags");
-  auto value = [&](const std::vector<StoredField>& f, std::size_t i) { return DecodeFieldValue(cols[i], f[i]); };
   std::vector<CatalogRow> rows;
   for (RowId id : catalog.RowIds()) {
-    const auto f = catalog.ReadStored(id);
+    const auto v = catalog.ReadRow(id);
     CatalogRow r;
-    if (auto v = value(f, idCol); v.Is<std::int32_t>()) r.id = v.Get<std::int32_t>();
-    if (auto v = value(f, parentCol); v.Is<std::int32_t>()) r.parentId = v.Get<std::int32_t>();
-    if (auto v = value(f, typeCol); v.Is<std::int16_t>()) r.type = v.Get<std::int16_t>();
-    if (auto v = value(f, flagsCol); v.Is<std::int32_t>()) r.flags = static_cast<std::uint32_t>(v.Get<std::int32_t>());
-    if (auto v = value(f, nameCol); v.Is<std::string>()) r.name = v.Get<std::string>();
+    if (auto p = v[idCol].GetIf<std::int32_t>()) r.id = *p;
+    if (auto p = v[parentCol].GetIf<std::int32_t>()) r.parentId = *p;
+    if (auto p = v[typeCol].GetIf<std::int16_t>()) r.type = *p;
+    if (auto p = v[flagsCol].GetIf<std::int32_t>()) r.flags = static_cast<std::uint32_t>(*p);
+    if (auto p = v[nameCol].GetIf<std::string>()) r.name = *p;
     rows.push_back(std::move(r));
   }
   return rows;
