@@ -39,4 +39,8 @@ std::vector<std::string> ProgramArguments(int argc, char** argv);
 // The folder of the running executable, ending in a path separator.
 std::string ProgramFolder();
 
+// Output is the same bytes on every platform: no CR added before LF on
+// Windows, so a dump made there compares byte for byte with one made here.
+void UseBinaryStandardOutput();
+
 }  // namespace vorenta::udbtool

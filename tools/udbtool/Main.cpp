@@ -64,5 +64,6 @@ int Run(const std::vector<std::string>& args) {
 }  // namespace vorenta::udbtool
 
 int main(int argc, char** argv) {
+  vorenta::udbtool::UseBinaryStandardOutput();
   return vorenta::udbtool::Run(vorenta::udbtool::ProgramArguments(argc, argv));
 }

@@ -18,4 +18,6 @@ std::string ProgramFolder() {
   return path.substr(0, path.rfind('/') + 1);
 }
 
+void UseBinaryStandardOutput() {}
+
 }  // namespace vorenta::udbtool

@@ -1,5 +1,9 @@
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #include <shellapi.h>
+
+#include <cstdio>
 
 #include "text/Unicode.h"
 #include "tools/udbtool/CommandLine.h"
@@ -27,6 +31,11 @@ std::string ProgramFolder() {
   GetModuleFileNameW(nullptr, buffer, MAX_PATH);
   std::string path = FromWide(buffer);
   return path.substr(0, path.find_last_of("\\/") + 1);
+}
+
+void UseBinaryStandardOutput() {
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
 }
 
 }  // namespace vorenta::udbtool

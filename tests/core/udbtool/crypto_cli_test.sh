@@ -7,7 +7,8 @@ fail=0
 check() {  # check NAME EXPECTED ACTUAL
   if [ "$2" != "$3" ]; then echo "FAIL $1: expected [$2], got [$3]"; fail=1; else echo "ok   $1"; fi
 }
-run() { "${tool[@]}" "$@" | tr -d '\r'; }
+# No CR may come before LF, on Windows either: the checks compare exact bytes.
+run() { "${tool[@]}" "$@"; }
 
 # OpenSSL: the key is the folded key text (byte p of the text added onto key
 # byte p mod 8); the plain text is the GBK bytes padded with zeros.
