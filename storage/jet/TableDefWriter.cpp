@@ -6,6 +6,7 @@
 #include "storage/jet/ByteCoding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Pager.h"
+#include "storage/jet/TableDef.h"
 #include "storage/jet/UsageMap.h"
 #include "text/Unicode.h"
 
@@ -48,17 +49,6 @@ void AppendColumn(std::vector<std::uint8_t>& out, const Column& c) {
   AppendU16(out, c.length);
 }
 
-std::string ReadName(const std::vector<std::uint8_t>& b, std::size_t& at, std::size_t end, std::uint32_t page) {
-  if (at + 2 > end) Bad(page, "is cut short in its names");
-  const std::size_t len = GetU16(b.data(), at);
-  at += 2;
-  if (at + len > end || len % 2 != 0) Bad(page, "holds a name that runs past its end");
-  std::u16string u;
-  for (std::size_t i = 0; i < len; i += 2) u.push_back(static_cast<char16_t>(GetU16(b.data(), at + i)));
-  at += len;
-  return text::Utf16ToUtf8(u);
-}
-
 std::vector<std::uint8_t> LoadJoined(Pager& pager, std::uint32_t first, std::vector<std::uint32_t>& pages) {
   std::vector<std::uint8_t> joined;
   std::uint32_t page = first;
@@ -77,114 +67,39 @@ std::vector<std::uint8_t> LoadJoined(Pager& pager, std::uint32_t first, std::vec
 
 }  // namespace
 
-TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, TableDefLayout* layoutOut,
-                      std::vector<std::uint8_t>* joinedOut) {
-  TableDef def;
-  def.firstPage = firstPage;
-  std::vector<std::uint8_t> b = LoadJoined(pager, firstPage, def.pages);
+TableDefLayout LocateSections(const std::vector<std::uint8_t>& b, std::uint32_t firstPage) {
   const std::uint8_t* d = b.data();
   // Jet's tdef_len counts from the start of the page; some writers count from
   // offset 8. The sections describe their own sizes, so the larger reading
   // only bounds them.
   const std::size_t end = std::min<std::size_t>(b.size(), std::size_t{GetU32(d, format::kTdefLengthOffset)} + 8);
-  def.rowCount = GetU32(d, format::kTdefRowCountOffset);
-  def.nextAutoNumber = GetU32(d, format::kTdefAutoNumberOffset);
-  def.tableType = d[format::kTdefTableTypeOffset];
-  def.maxColumns = GetU16(d, format::kTdefMaxColumnsOffset);
-  def.variableColumns = GetU16(d, format::kTdefVarColumnsOffset);
   const std::size_t columns = GetU16(d, format::kTdefColumnCountOffset);
   const std::size_t logical = GetU32(d, format::kTdefLogicalIndexCountOffset);
   const std::size_t real = GetU32(d, format::kTdefRealIndexCountOffset);
-  def.ownedPagesMap = GetU32(d, format::kTdefOwnedMapOffset);
-  def.freePagesMap = GetU32(d, format::kTdefFreeMapOffset);
-  if (columns > 256 || logical > 64 || real > 64) Bad(firstPage, "claims too many columns or indexes");
+  auto skipNames = [&](std::size_t at, std::size_t count) {
+    for (std::size_t i = 0; i < count; ++i) {
+      if (at + 2 > end) Bad(firstPage, "is cut short in its names");
+      at += 2 + GetU16(d, at);
+    }
+    if (at > end) Bad(firstPage, "holds a name that runs past its end");
+    return at;
+  };
   TableDefLayout layout;
-  std::size_t at = format::kTdefRealIndexCountsOffset;
-  std::vector<std::uint32_t> realCounts;
-  for (std::size_t i = 0; i < real; ++i, at += format::kTdefRealIndexCountEntrySize) {
-    if (at + format::kTdefRealIndexCountEntrySize > end) Bad(firstPage, "is cut short in its index counts");
-    realCounts.push_back(GetU32(d, at + format::kTdefRealIndexRowCountOffset));
-  }
-  layout.columns = at;
-  if (at + columns * format::kColumnEntrySize > end)
-    Bad(firstPage, "claims " + std::to_string(columns) + " columns but is shorter");
-  for (std::size_t i = 0; i < columns; ++i, at += format::kColumnEntrySize) {
-    Column c;
-    c.type = static_cast<ColumnType>(d[at + format::kColumnTypeOffset]);
-    c.number = GetU16(d, at + format::kColumnNumberOffset);
-    c.varIndex = GetU16(d, at + format::kColumnVarIndexOffset);
-    c.sortOrder = GetU16(d, at + format::kColumnMiscOffset);
-    c.precision = d[at + format::kColumnMiscOffset];
-    c.scale = d[at + format::kColumnMiscOffset + 1];
-    c.sortOrderVersion = d[at + format::kColumnMiscExtOffset + 1];
-    c.flags = d[at + format::kColumnFlagsOffset];
-    c.miscFlags = d[at + format::kColumnMiscFlagsOffset];
-    c.fixedOffset = GetU16(d, at + format::kColumnFixedOffsetOffset);
-    c.length = GetU16(d, at + format::kColumnLengthOffset);
-    def.columns.push_back(c);
-  }
-  layout.names = at;
-  for (auto& c : def.columns) c.name = ReadName(b, at, end, firstPage);
-  layout.realIndexes = at;
-  if (at + real * format::kRealIndexEntrySize > end) Bad(firstPage, "is cut short in its indexes");
-  for (std::size_t i = 0; i < real; ++i, at += format::kRealIndexEntrySize) {
-    RealIndex r;
-    r.number = static_cast<std::uint32_t>(i);
-    for (std::size_t k = 0; k < 10; ++k) {
-      const std::uint16_t col = GetU16(d, at + format::kRealIndexColumnsOffset + format::kRealIndexColumnSize * k);
-      if (col != format::kRealIndexNoColumn)
-        r.columns.push_back({col, d[at + format::kRealIndexColumnsOffset + format::kRealIndexColumnSize * k + 2] != 0});
-    }
-    r.usageMap = GetU32(d, at + format::kRealIndexUsageMapOffset);
-    r.rootPage = GetU32(d, at + format::kRealIndexRootOffset);
-    r.flags = d[at + format::kRealIndexFlagsOffset];
-    r.rowCount = realCounts[i];
-    def.realIndexes.push_back(r);
-  }
-  layout.logicalIndexes = at;
-  if (at + logical * format::kLogicalIndexEntrySize > end) Bad(firstPage, "is cut short in its logical indexes");
-  for (std::size_t i = 0; i < logical; ++i, at += format::kLogicalIndexEntrySize) {
-    Index x;
-    x.number = GetU32(d, at + format::kLogicalIndexNumberOffset);
-    x.realIndex = GetU32(d, at + format::kLogicalIndexRealOffset);
-    x.relatedTableType = d[at + format::kLogicalIndexRelTypeOffset];
-    x.relatedIndex = static_cast<std::int32_t>(GetU32(d, at + format::kLogicalIndexRelIndexOffset));
-    x.relatedTablePage = GetU32(d, at + format::kLogicalIndexRelTableOffset);
-    x.cascadeUpdates = d[at + format::kLogicalIndexCascadeUpdOffset] == 1;
-    x.cascadeDeletes = d[at + format::kLogicalIndexCascadeDelOffset] == 1;
-    x.kind = static_cast<IndexKind>(d[at + format::kLogicalIndexTypeOffset]);
-    if (x.realIndex >= real) Bad(firstPage, "has an index without its physical index");
-    x.columns = def.realIndexes[x.realIndex].columns;
-    x.flags = def.realIndexes[x.realIndex].flags;
-    def.indexes.push_back(x);
-  }
-  layout.logicalNames = at;
-  for (auto& x : def.indexes) x.name = ReadName(b, at, end, firstPage);
-  layout.longValueMaps = at;
-  while (true) {
-    if (at + 2 > end) break;  // some writers leave the terminator out
-    const std::uint16_t col = GetU16(d, at);
-    if (col == format::kLvMapEnd) {
-      at += 2;
-      break;
-    }
-    if (at + 10 > end) Bad(firstPage, "is cut short in its long-value maps");
-    for (auto& c : def.columns)
-      if (c.number == col) {
-        c.ownedPagesMap = GetU32(d, at + 2);
-        c.freePagesMap = GetU32(d, at + 6);
-      }
-    at += 10;
-  }
-  layout.end = at;
-  std::sort(def.columns.begin(), def.columns.end(),
-            [](const Column& a, const Column& c) { return a.number < c.number; });
-  if (layoutOut) *layoutOut = layout;
-  if (joinedOut) {
-    b.resize(std::max(end, at));
-    *joinedOut = std::move(b);
-  }
-  return def;
+  layout.columns = format::kTdefRealIndexCountsOffset + format::kTdefRealIndexCountEntrySize * real;
+  layout.names = layout.columns + format::kColumnEntrySize * columns;
+  layout.realIndexes = skipNames(layout.names, columns);
+  layout.logicalIndexes = layout.realIndexes + format::kRealIndexEntrySize * real;
+  layout.logicalNames = layout.logicalIndexes + format::kLogicalIndexEntrySize * logical;
+  layout.longValueMaps = skipNames(layout.logicalNames, logical);
+  std::size_t at = layout.longValueMaps;
+  while (at + 2 <= end && GetU16(d, at) != format::kLvMapEnd) at += format::kLvMapEntrySize;
+  if (at + 2 > end) Bad(firstPage, "has no end to its long-value maps");
+  layout.end = at + 2;
+  return layout;
+}
+
+TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, std::string_view table) {
+  return DecodeTableDef(PagerPages(pager), firstPage, table);
 }
 
 std::vector<std::uint8_t> EncodeTableDef(const TableDef& def) {
@@ -289,9 +204,10 @@ void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vect
 }
 
 void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& column) {
-  TableDefLayout layout;
-  std::vector<std::uint8_t> joined;
-  TableDef current = ReadTableDef(pager, def.firstPage, &layout, &joined);
+  TableDef current = def;
+  current.pages.clear();
+  std::vector<std::uint8_t> joined = LoadJoined(pager, def.firstPage, current.pages);
+  const TableDefLayout layout = LocateSections(joined, def.firstPage);
   joined.resize(layout.end);
   std::vector<std::uint8_t> descriptor, name, lvMap;
   AppendColumn(descriptor, column);
@@ -309,9 +225,8 @@ void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& co
   PutU16(d, format::kTdefMaxColumnsOffset, std::max<std::uint32_t>(GetU16(d, format::kTdefMaxColumnsOffset), column.number + 1u));
   if (!column.IsFixedLength()) PutU16(d, format::kTdefVarColumnsOffset, GetU16(d, format::kTdefVarColumnsOffset) + 1u);
   PutU16(d, format::kTdefColumnCountOffset, GetU16(d, format::kTdefColumnCountOffset) + 1u);
-  current.pages = def.pages;
   StoreTableDef(pager, maps, current, joined);
-  def = ReadTableDef(pager, def.firstPage);
+  def = ReadTableDef(pager, def.firstPage, "");
 }
 
 void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index, std::uint32_t keys) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "storage/jet/Format.h"
@@ -29,10 +30,13 @@ struct TableDefLayout {
               longValueMaps = 0, end = 0;
 };
 
-// Reads and checks the definition starting at `firstPage`. Throws
-// JetError(CorruptFile) naming the page when it does not hold together.
-TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, TableDefLayout* layout = nullptr,
-                      std::vector<std::uint8_t>* joined = nullptr);
+// The definition starting at `firstPage`, read through the pager (so a change
+// sees its own pages) with the read side's DecodeTableDef; `table` names it in
+// messages. Throws JetError(CorruptFile).
+TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, std::string_view table);
+
+// Where the sections of joined definition bytes begin.
+TableDefLayout LocateSections(const std::vector<std::uint8_t>& joined, std::uint32_t firstPage);
 
 // The joined bytes of a new table's definition (page header included).
 std::vector<std::uint8_t> EncodeTableDef(const TableDef& def);
@@ -42,7 +46,7 @@ std::vector<std::uint8_t> EncodeTableDef(const TableDef& def);
 void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vector<std::uint8_t>& joined);
 
 // Adds `column` (number, slots and offsets already assigned) to the stored
-// definition of `def`, which must be ReadTableDef's result.
+// definition of `def` (ReadTableDef's result, updated).
 void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& column);
 
 // The count of distinct keys of real index `index` (the 12-byte entries at 63),

@@ -37,7 +37,7 @@ std::vector<std::uint8_t> PointerBytes(std::uint32_t page, std::uint16_t slot) {
 }  // namespace
 
 TableWriter::TableWriter(Pager& pager, UsageMaps& maps, std::string name, std::uint32_t definitionPage)
-    : pager_(&pager), maps_(&maps), name_(std::move(name)), def_(ReadTableDef(pager, definitionPage)) {}
+    : pager_(&pager), maps_(&maps), name_(std::move(name)), def_(ReadTableDef(pager, definitionPage, name_)) {}
 
 void TableWriter::RequireWritable() const {
   for (const auto& index : def_.indexes) {
