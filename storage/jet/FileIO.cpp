@@ -4,6 +4,12 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef _WIN32
+#include <io.h>  // _commit: the C runtime's FlushFileBuffers
+#else
+#include <unistd.h>  // fsync
+#endif
+
 #include "storage/jet/JetError.h"
 
 namespace vorenta::jet {
@@ -48,8 +54,17 @@ class DiskFile : public RandomFile {
     std::filesystem::resize_file(NativePath(path_), size, ec);
     if (ec) Fail("cannot truncate");
   }
+  // The journal is only a guarantee if its pages are on the disk before the
+  // book's pages change, so a flush goes through the operating system's
+  // cache too, not just the C library's buffer.
   void Flush() override {
     if (std::fflush(f_) != 0) Fail("cannot write");
+#ifdef _WIN32
+    const int rc = _commit(_fileno(f_));
+#else
+    const int rc = fsync(fileno(f_));
+#endif
+    if (rc != 0) Fail("cannot write");
   }
 
  private:

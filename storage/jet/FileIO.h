@@ -18,7 +18,8 @@ class RandomFile {
   virtual void ReadAt(std::uint64_t offset, void* data, std::size_t size) = 0;
   virtual void WriteAt(std::uint64_t offset, const void* data, std::size_t size) = 0;
   virtual void Truncate(std::uint64_t size) = 0;
-  // Pushes written bytes to the operating system.
+  // Pushes written bytes through to the disk (not only to the operating
+  // system), so that what was written before survives a power cut.
   virtual void Flush() = 0;
 };
 
