@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/PageFile.h"
 #include "storage/jet/UsageMap.h"
@@ -17,7 +17,7 @@ namespace {
                  "The database is damaged: data page " + std::to_string(pageNo) + " " + what + ".");
 }
 
-void SetFreeSpace(std::uint8_t* page, std::size_t free) { PutU16(page, kFreeSpaceOffset, static_cast<std::uint32_t>(free)); }
+void SetFreeSpace(std::uint8_t* page, std::size_t free) { Put16(page, kFreeSpaceOffset, static_cast<std::uint32_t>(free)); }
 
 struct Row {
   std::uint16_t flags;
@@ -31,13 +31,13 @@ void Repack(std::uint8_t* page, const std::vector<Row>& rows) {
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t begin = end - rows[i].bytes.size();
     std::copy(rows[i].bytes.begin(), rows[i].bytes.end(), area.begin() + static_cast<std::ptrdiff_t>(begin));
-    PutU16(page, kSlotsOffset + 2 * i, static_cast<std::uint32_t>(begin | rows[i].flags));
+    Put16(page, kSlotsOffset + 2 * i, static_cast<std::uint32_t>(begin | rows[i].flags));
     end = begin;
   }
   const std::size_t rowsStart = kSlotsOffset + 2 * count;
   std::memset(page + rowsStart, 0, end - rowsStart);
   std::memcpy(page + end, area.data() + end, kPageSize - end);
-  PutU16(page, kSlotCountOffset, static_cast<std::uint32_t>(count));
+  Put16(page, kSlotCountOffset, static_cast<std::uint32_t>(count));
   SetFreeSpace(page, end - rowsStart);
 }
 
@@ -57,22 +57,22 @@ void Init(std::uint8_t* page, std::uint32_t owner) {
   std::memset(page, 0, kPageSize);
   page[0] = 0x01;
   page[1] = 0x01;
-  PutU32(page, kOwnerOffset, owner);
+  Put32(page, kOwnerOffset, owner);
   SetFreeSpace(page, kPageSize - kSlotsOffset);
 }
 
 bool IsDataPage(const std::uint8_t* page) { return page[0] == 0x01 && page[1] == 0x01; }
-std::uint32_t Owner(const std::uint8_t* page) { return GetU32(page, kOwnerOffset); }
-std::uint16_t SlotCount(const std::uint8_t* page) { return GetU16(page, kSlotCountOffset); }
-std::size_t FreeSpace(const std::uint8_t* page) { return GetU16(page, kFreeSpaceOffset); }
+std::uint32_t Owner(const std::uint8_t* page) { return Get32(page, kOwnerOffset); }
+std::uint16_t SlotCount(const std::uint8_t* page) { return Get16(page, kSlotCountOffset); }
+std::size_t FreeSpace(const std::uint8_t* page) { return Get16(page, kFreeSpaceOffset); }
 
 Slot GetSlot(const std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(page);
   if (kSlotsOffset + 2 * std::size_t{count} > kPageSize) Bad(pageNo, "claims more row slots than fit");
   if (slot >= count) Bad(pageNo, "has no row " + std::to_string(slot));
-  const std::uint16_t raw = GetU16(page, kSlotsOffset + 2 * slot);
+  const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * slot);
   const std::size_t begin = raw & kOffsetMask;
-  const std::size_t end = slot == 0 ? kPageSize : GetU16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
+  const std::size_t end = slot == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
   if (begin < kSlotsOffset + 2 * std::size_t{count} || begin > end || end > kPageSize)
     Bad(pageNo, "has a row " + std::to_string(slot) + " outside the page");
   return {static_cast<std::uint16_t>(raw & ~kOffsetMask), begin, end};
@@ -97,20 +97,20 @@ std::uint16_t AddRow(std::uint8_t* page, std::span<const std::uint8_t> row, std:
   const std::uint16_t count = SlotCount(page);
   const bool longValues = Owner(page) == kLvalOwner;
   for (std::uint16_t i = 0; i < count; ++i) {
-    const std::uint16_t raw = GetU16(page, kSlotsOffset + 2 * i);
+    const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * i);
     const std::size_t begin = raw & kOffsetMask;
-    const std::size_t end = i == 0 ? kPageSize : GetU16(page, kSlotsOffset + 2 * (i - 1)) & kOffsetMask;
+    const std::size_t end = i == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (i - 1)) & kOffsetMask;
     const std::uint16_t slotFlags = raw & ~kOffsetMask;
     if (begin == end && (slotFlags == kDeleted || (longValues && slotFlags == 0))) {
       ReplaceRow(page, i, row, flags, 0);
       return i;
     }
   }
-  const std::size_t end = count == 0 ? kPageSize : GetU16(page, kSlotsOffset + 2 * (count - 1)) & kOffsetMask;
+  const std::size_t end = count == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (count - 1)) & kOffsetMask;
   const std::size_t begin = end - row.size();
   std::copy(row.begin(), row.end(), page + begin);
-  PutU16(page, kSlotsOffset + 2 * std::size_t{count}, static_cast<std::uint32_t>(begin | flags));
-  PutU16(page, kSlotCountOffset, count + 1u);
+  Put16(page, kSlotsOffset + 2 * std::size_t{count}, static_cast<std::uint32_t>(begin | flags));
+  Put16(page, kSlotCountOffset, count + 1u);
   SetFreeSpace(page, FreeSpace(page) - row.size() - 2);
   return count;
 }

@@ -3,7 +3,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/PageFile.h"
@@ -47,27 +47,27 @@ std::vector<std::uint8_t> EncodeHeader(const NewHeader& header) {
   std::vector<std::uint8_t> page(kPageSize, 0);
   std::memcpy(page.data(), kSignature, sizeof kSignature);
   std::memcpy(page.data() + kHeaderMaskOffset, kAt18, sizeof kAt18);
-  PutU16(page.data(), kHeaderCodePageOffset, header.codePage);
+  Put16(page.data(), kHeaderCodePageOffset, header.codePage);
   // The password is XOR-ed with the creation day number, which is stored
   // even when there is no password.
   const auto day = static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(header.creationDate)));
   std::uint8_t mask[4];
-  PutU32(mask, 0, day);
+  Put32(mask, 0, day);
   for (std::size_t i = 0; i < kHeaderPasswordSize; ++i) {
     std::uint8_t plain = 0;
     if (i / 2 < header.password.size())
       plain = static_cast<std::uint8_t>(header.password[i / 2] >> (i % 2 == 0 ? 0 : 8));
     page[kHeaderPasswordOffset + i] = plain ^ mask[i % 4];
   }
-  PutU32(page.data(), kUnknown6AOffset, 0x261C);
-  PutU16(page.data(), kHeaderSortOrderOffset, header.sortOrder);
+  Put32(page.data(), kUnknown6AOffset, 0x261C);
+  Put16(page.data(), kHeaderSortOrderOffset, header.sortOrder);
   std::uint64_t dateBits;
   std::memcpy(&dateBits, &header.creationDate, sizeof dateBits);
-  PutU64(page.data(), kHeaderCreationDateOffset, dateBits);
+  Put64(page.data(), kHeaderCreationDateOffset, dateBits);
   std::memcpy(page.data() + kVersionTextOffset, kVersionText, sizeof kVersionText);
   // The word table of a fresh file.
-  PutU16(page.data(), kWordTableOffset, 0x0101);
-  for (std::size_t at = kWordTableOffset + 2; at < kPageSize; at += 2) PutU16(page.data(), at, 0x0100);
+  Put16(page.data(), kWordTableOffset, 0x0101);
+  for (std::size_t at = kWordTableOffset + 2; at < kPageSize; at += 2) Put16(page.data(), at, 0x0100);
   ToggleHeaderMask(page.data());
   return page;
 }

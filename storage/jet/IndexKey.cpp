@@ -1,6 +1,6 @@
 #include "storage/jet/IndexKey.h"
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/TextCodec.h"
 #include "storage/jet/TextStorage.h"
@@ -55,7 +55,7 @@ std::vector<std::uint8_t> EncodeKeyColumn(const Column& c, const StoredField& fi
   }
   out.push_back(kAscending);
   if (c.type == ColumnType::Long) {
-    AppendU32BE(out, GetU32(field->data(), 0) ^ 0x80000000u);
+    Append32BE(out, Get32(field->data(), 0) ^ 0x80000000u);
   } else if (CanIndexColumn(c)) {
     const auto key = GeneralTextKey(DecodeJetText16(*field));
     out.insert(out.end(), key.begin(), key.end());

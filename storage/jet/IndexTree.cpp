@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/UsageMap.h"
@@ -33,14 +33,17 @@ int CompareKeys(const KeyBytes& a, const KeyBytes& b) {
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
+// Keys are held as chars; the coding helpers take bytes.
+MutableByteSpan AsBytes(KeyBytes& k) { return {reinterpret_cast<std::uint8_t*>(k.data()), k.size()}; }
+
 KeyBytes EntryBytes(const IndexEntry& e, bool leaf) {
   KeyBytes b = e.key;
   b.resize(e.key.size() + 4);
-  PutU24BE(b.data(), e.key.size(), e.page);
+  Put24BE(AsBytes(b), e.key.size(), e.page);
   b[e.key.size() + 3] = static_cast<char>(e.slot);
   if (!leaf) {
     b.resize(b.size() + 4);
-    PutU32BE(b.data(), b.size() - 4, e.child);
+    Put32BE(AsBytes(b), b.size() - 4, e.child);
   }
   return b;
 }
@@ -83,11 +86,11 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   IndexNode n;
   n.page = page;
   n.leaf = p[0] == kLeaf;
-  n.owner = GetU32(p, 4);
-  n.prev = GetU32(p, kPrevOffset);
-  n.next = GetU32(p, kNextOffset);
-  n.tail = GetU32(p, kTailOffset);
-  const std::size_t prefix = GetU16(p, kPrefixOffset);
+  n.owner = Get32(p, 4);
+  n.prev = Get32(p, kPrevOffset);
+  n.next = Get32(p, kNextOffset);
+  n.tail = Get32(p, kTailOffset);
+  const std::size_t prefix = Get16(p, kPrefixOffset);
   const std::size_t tailSize = n.leaf ? 4 : 8;
   std::size_t start = 0;
   KeyBytes first;
@@ -106,9 +109,9 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
     IndexEntry e;
     const std::size_t keyEnd = raw.size() - tailSize;
     e.key.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyEnd));
-    e.page = GetU24BE(raw.data(), keyEnd);
+    e.page = Get24BE(AsBytes(raw), keyEnd);
     e.slot = static_cast<std::uint8_t>(raw[keyEnd + 3]);
-    if (!n.leaf) e.child = GetU32BE(raw.data(), keyEnd + 4);
+    if (!n.leaf) e.child = Get32BE(AsBytes(raw), keyEnd + 4);
     n.entries.push_back(std::move(e));
     start = end;
   }
@@ -126,14 +129,14 @@ void WriteIndexNode(Pager& pager, const IndexNode& n) {
   std::memset(p, 0, kPageSize);
   p[0] = n.leaf ? kLeaf : kIntermediate;
   p[1] = 0x01;
-  PutU32(p, 4, n.owner);
-  PutU32(p, kPrevOffset, n.prev);
-  PutU32(p, kNextOffset, n.next);
-  PutU32(p, kTailOffset, 0);
+  Put32(p, 4, n.owner);
+  Put32(p, kPrevOffset, n.prev);
+  Put32(p, kNextOffset, n.next);
+  Put32(p, kTailOffset, 0);
   std::vector<KeyBytes> entries;
   for (const auto& e : n.entries) entries.push_back(EntryBytes(e, n.leaf));
   const std::size_t prefix = SharedPrefix(entries);
-  PutU16(p, kPrefixOffset, static_cast<std::uint32_t>(prefix));
+  Put16(p, kPrefixOffset, static_cast<std::uint32_t>(prefix));
   std::size_t at = 0;
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t skip = i == 0 ? 0 : prefix;
@@ -143,15 +146,15 @@ void WriteIndexNode(Pager& pager, const IndexNode& n) {
     at += size;
     p[kBitmapOffset + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
   }
-  PutU16(p, 2, static_cast<std::uint32_t>(kEntryRoom - at));
+  Put16(p, 2, static_cast<std::uint32_t>(kEntryRoom - at));
 }
 
 std::vector<std::uint8_t> EmptyLeafPage(std::uint32_t owner) {
   std::vector<std::uint8_t> p(kPageSize, 0);
   p[0] = kLeaf;
   p[1] = 0x01;
-  PutU16(p.data(), 2, static_cast<std::uint32_t>(kEntryRoom));
-  PutU32(p.data(), 4, owner);
+  Put16(p.data(), 2, static_cast<std::uint32_t>(kEntryRoom));
+  Put32(p.data(), 4, owner);
   return p;
 }
 

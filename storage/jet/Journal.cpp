@@ -2,7 +2,7 @@
 
 #include <cstring>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/PageFile.h"
 
@@ -29,14 +29,14 @@ void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t
   auto file = fs.Open(path, OpenMode::kCreateNew);
   std::vector<std::uint8_t> body(oldImages.size() * kRecordSize);
   for (std::size_t i = 0; i < oldImages.size(); ++i) {
-    PutU32(body.data(), i * kRecordSize, oldImages[i].page);
+    Put32(body.data(), i * kRecordSize, oldImages[i].page);
     std::memcpy(body.data() + i * kRecordSize + 4, oldImages[i].bytes, kPageSize);
   }
   std::uint8_t header[kHeaderSize];
   std::memcpy(header, kMagic, sizeof kMagic);
-  PutU64(header, 8, oldSize);
-  PutU32(header, 16, static_cast<std::uint32_t>(oldImages.size()));
-  PutU32(header, 20, Fnv1a(body.data(), body.size()));
+  Put64(header, 8, oldSize);
+  Put32(header, 16, static_cast<std::uint32_t>(oldImages.size()));
+  Put32(header, 20, Fnv1a(body.data(), body.size()));
   if (!body.empty()) file->WriteAt(kHeaderSize, body.data(), body.size());
   file->WriteAt(0, header, kHeaderSize);
   file->Flush();
@@ -54,20 +54,20 @@ void RollBackJournal(FileSystem& fs, const std::string& databasePath) {
     std::uint8_t header[kHeaderSize] = {};
     if (size >= kHeaderSize) {
       journal->ReadAt(0, header, kHeaderSize);
-      const std::uint32_t count = GetU32(header, 16);
+      const std::uint32_t count = Get32(header, 16);
       if (std::memcmp(header, kMagic, sizeof kMagic) == 0 &&
           size == kHeaderSize + std::uint64_t{count} * kRecordSize) {
         body.resize(count * kRecordSize);
         if (!body.empty()) journal->ReadAt(kHeaderSize, body.data(), body.size());
-        complete = Fnv1a(body.data(), body.size()) == GetU32(header, 20);
-        oldSize = GetU64(header, 8);
+        complete = Fnv1a(body.data(), body.size()) == Get32(header, 20);
+        oldSize = Get64(header, 8);
       }
     }
   }
   if (complete) {
     auto db = fs.Open(databasePath, OpenMode::kReadWrite);
     for (std::size_t at = 0; at < body.size(); at += kRecordSize) {
-      const std::uint64_t page = GetU32(body.data(), at);
+      const std::uint64_t page = Get32(body.data(), at);
       db->WriteAt(page * kPageSize, body.data() + at + 4, kPageSize);
     }
     db->Truncate(oldSize);

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
@@ -28,9 +28,9 @@ constexpr std::size_t kMaxChainRows = 600000;
 
 std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::uint32_t pointer) {
   std::vector<std::uint8_t> h(kHeaderSize, 0);
-  PutU24(h.data(), 0, static_cast<std::uint32_t>(length));
+  Put24(h.data(), 0, static_cast<std::uint32_t>(length));
   h[3] = storage;
-  PutU32(h.data(), 4, pointer);
+  Put32(h.data(), 4, pointer);
   return h;
 }
 
@@ -71,7 +71,7 @@ std::vector<std::uint8_t> LongValues::Write(const Column& column, std::span<cons
   for (std::size_t i = starts.size(); i-- > 0;) {
     const std::size_t len = std::min(kMaxRowData, data.size() - starts[i]);
     std::vector<std::uint8_t> row(4, 0);
-    PutU32(row.data(), 0, next);
+    Put32(row.data(), 0, next);
     row.insert(row.end(), data.begin() + static_cast<std::ptrdiff_t>(starts[i]),
                data.begin() + static_cast<std::ptrdiff_t>(starts[i] + len));
     next = AddRow(column, row);
@@ -84,7 +84,7 @@ std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field)
   const std::uint8_t storage = field[3];
   std::vector<std::uint32_t> rows;
   if (storage == kInline) return rows;
-  std::uint32_t ptr = GetU32(field.data(), 4);
+  std::uint32_t ptr = Get32(field.data(), 4);
   if (storage == kSingle) return {ptr};
   if (storage != kChain) Bad("has an unknown storage kind");
   while (ptr != 0) {
@@ -94,7 +94,7 @@ std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field)
     const std::uint8_t* p = pager_.Read(ptr >> 8);
     const auto slot = datapage::GetSlot(p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
     if (slot.Size() < 4) Bad("chain row is cut short");
-    ptr = GetU32(p, slot.begin);
+    ptr = Get32(p, slot.begin);
   }
   return rows;
 }

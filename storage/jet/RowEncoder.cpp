@@ -4,7 +4,7 @@
 #include <cstring>
 #include <string>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 
 namespace vorenta::jet {
@@ -29,7 +29,7 @@ std::size_t FixedAreaSize(const TableDef& def) {
 std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields) {
   const std::size_t numCols = std::max<std::size_t>(def.maxColumns, def.columns.empty() ? 0 : def.columns.back().number + 1u);
   std::vector<std::uint8_t> row(2 + FixedAreaSize(def), 0);
-  PutU16(row.data(), 0, static_cast<std::uint32_t>(numCols));
+  Put16(row.data(), 0, static_cast<std::uint32_t>(numCols));
   std::vector<std::uint8_t> mask((numCols + 7) / 8, 0);
   std::size_t varSlots = 0;
   for (const auto& c : def.columns)
@@ -54,8 +54,8 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
       if (varData[s]) row.insert(row.end(), varData[s]->begin(), varData[s]->end());
     }
     offsets.push_back(static_cast<std::uint16_t>(row.size()));  // eod
-    for (std::size_t s = offsets.size(); s-- > 0;) AppendU16(row, offsets[s]);
-    AppendU16(row, static_cast<std::uint32_t>(varSlots));
+    for (std::size_t s = offsets.size(); s-- > 0;) Append16(row, offsets[s]);
+    Append16(row, static_cast<std::uint32_t>(varSlots));
   }
   row.insert(row.end(), mask.begin(), mask.end());
   return row;
@@ -63,7 +63,7 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
 
 std::vector<StoredField> DecodeStoredFields(const TableDef& def, std::span<const std::uint8_t> row, std::uint32_t page) {
   if (row.size() < 3) Bad(page, "is too short");
-  const std::size_t numCols = GetU16(row.data(), 0);
+  const std::size_t numCols = Get16(row.data(), 0);
   const std::size_t maskSize = (numCols + 7) / 8;
   if (2 + maskSize > row.size()) Bad(page, "is shorter than its null mask");
   const std::uint8_t* mask = row.data() + row.size() - maskSize;
@@ -74,10 +74,10 @@ std::vector<StoredField> DecodeStoredFields(const TableDef& def, std::span<const
   if (anyVar) {
     if (row.size() < maskSize + 4) Bad(page, "is shorter than its variable-column table");
     const std::size_t countAt = row.size() - maskSize - 2;
-    varCount = GetU16(row.data(), countAt);
+    varCount = Get16(row.data(), countAt);
     if (countAt < 2 * (varCount + 1)) Bad(page, "claims more variable columns than it holds");
     for (std::size_t s = 0; s <= varCount; ++s) {
-      const std::size_t off = GetU16(row.data(), countAt - 2 * (s + 1));
+      const std::size_t off = Get16(row.data(), countAt - 2 * (s + 1));
       if (off > countAt - 2 * (varCount + 1)) Bad(page, "has a variable column past its end");
       offsets.push_back(off);
     }

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/IndexKey.h"
 #include "storage/jet/IndexTree.h"
@@ -30,7 +30,7 @@ bool SameName(const std::string& a, const std::string& b) {
 
 std::vector<std::uint8_t> PointerBytes(std::uint32_t page, std::uint16_t slot) {
   std::vector<std::uint8_t> p(4);
-  PutU32(p.data(), 0, (page << 8) | slot);
+  Put32(p.data(), 0, (page << 8) | slot);
   return p;
 }
 
@@ -174,12 +174,12 @@ RowId TableWriter::InsertFields(std::vector<StoredField> fields, bool withIndexe
     const Column& c = def_.columns[i];
     if (!c.IsAutoNumber() || c.type != ColumnType::Long) continue;
     if (fields[i]) {
-      const auto given = static_cast<std::int32_t>(GetU32(fields[i]->data(), 0));
+      const auto given = static_cast<std::int32_t>(Get32(fields[i]->data(), 0));
       if (given > static_cast<std::int32_t>(def_.nextAutoNumber)) def_.nextAutoNumber = static_cast<std::uint32_t>(given);
     } else {
       ++def_.nextAutoNumber;
       fields[i] = std::vector<std::uint8_t>(4);
-      PutU32(fields[i]->data(), 0, def_.nextAutoNumber);
+      Put32(fields[i]->data(), 0, def_.nextAutoNumber);
     }
   }
   if (withIndexes) CheckKeys(fields, nullptr);
@@ -210,7 +210,7 @@ std::int32_t TableWriter::Insert(const NamedValues& values, RowId* idOut) {
   if (idOut) *idOut = id;
   const auto stored = ReadStored(id);
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
-    if (def_.columns[i].IsAutoNumber() && stored[i]) return static_cast<std::int32_t>(GetU32(stored[i]->data(), 0));
+    if (def_.columns[i].IsAutoNumber() && stored[i]) return static_cast<std::int32_t>(Get32(stored[i]->data(), 0));
   return 0;
 }
 
@@ -232,7 +232,7 @@ TableWriter::Located TableWriter::Locate(RowId id) {
   const auto slot = datapage::GetSlot(p, id.row, id.page);
   if (slot.flags == 0) return {id.page, id.row, false};
   if (slot.flags != datapage::kOverflowPointer || slot.Size() < 4) return missing();
-  const std::uint32_t ptr = GetU32(p, slot.begin);
+  const std::uint32_t ptr = Get32(p, slot.begin);
   const std::uint32_t page = ptr >> 8;
   const auto row = static_cast<std::uint16_t>(ptr & 0xFF);
   if (page >= pager_->PageCount()) return missing();

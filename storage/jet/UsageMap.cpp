@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
@@ -46,7 +46,7 @@ bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   const Row r = Locate(map);
   const std::uint8_t* p = pager_.Read(r.page) + r.begin;
   if (p[0] == kInline) {
-    const std::uint32_t start = GetU32(p, 1);
+    const std::uint32_t start = Get32(p, 1);
     if (page < start) return false;
     const std::uint64_t bit = page - start;
     if (bit >= (r.size - kBitmapOffset) * 8) return map == kGlobalMap;  // past the map: free
@@ -54,7 +54,7 @@ bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   }
   const std::uint32_t index = page / kPagesPerMapPage;
   if (index >= kReferencePages) return false;
-  const std::uint32_t mapPage = GetU32(p, 1 + 4 * index);
+  const std::uint32_t mapPage = Get32(p, 1 + 4 * index);
   if (mapPage == 0) return false;
   const std::uint32_t bit = page % kPagesPerMapPage;
   return (pager_.Read(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
@@ -68,7 +68,7 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
   Row r = Locate(map);
   const std::uint8_t* p = pager_.Read(r.page) + r.begin;
   if (p[0] == kInline) {
-    const std::uint32_t start = GetU32(p, 1);
+    const std::uint32_t start = Get32(p, 1);
     const std::uint64_t capacity = (r.size - kBitmapOffset) * 8;
     if (page >= start && page - start < capacity) {
       const std::uint32_t bit = page - start;
@@ -83,7 +83,7 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
   }
   const std::uint32_t index = page / kPagesPerMapPage;
   if (index >= kReferencePages) ThrowUnsupportedSize();
-  std::uint32_t mapPage = GetU32(pager_.Read(r.page) + r.begin, 1 + 4 * index);
+  std::uint32_t mapPage = Get32(pager_.Read(r.page) + r.begin, 1 + 4 * index);
   if (mapPage == 0) {
     if (!on) return;
     mapPage = Allocate();
@@ -91,7 +91,7 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
     std::fill(m, m + kPageSize, std::uint8_t{0});
     m[0] = 0x05;
     m[1] = 0x01;
-    PutU32(pager_.Write(r.page) + r.begin, 1 + 4 * index, mapPage);
+    Put32(pager_.Write(r.page) + r.begin, 1 + 4 * index, mapPage);
   }
   const std::uint32_t bit = page % kPagesPerMapPage;
   std::uint8_t* m = pager_.Write(mapPage);
@@ -128,11 +128,11 @@ std::vector<std::uint32_t> UsageMaps::Pages(std::uint32_t map) {
     }
   };
   if (p[0] == kInline) {
-    collect(p + kBitmapOffset, r.size - kBitmapOffset, GetU32(p, 1));
+    collect(p + kBitmapOffset, r.size - kBitmapOffset, Get32(p, 1));
     return pages;
   }
   std::vector<std::uint32_t> mapPages;
-  for (std::size_t i = 0; i < kReferencePages; ++i) mapPages.push_back(GetU32(p, 1 + 4 * i));
+  for (std::size_t i = 0; i < kReferencePages; ++i) mapPages.push_back(Get32(p, 1 + 4 * i));
   for (std::size_t i = 0; i < kReferencePages; ++i) {
     if (mapPages[i] == 0) continue;
     const std::uint8_t* m = pager_.Read(mapPages[i]);
@@ -161,12 +161,12 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
     }
   };
   if (p[0] == kInline) {
-    find(p + kBitmapOffset, r.size - kBitmapOffset, GetU32(p, 1));
+    find(p + kBitmapOffset, r.size - kBitmapOffset, Get32(p, 1));
     return found;
   }
   for (std::size_t n = 0; n < kReferencePages && found.size() < limit; ++n) {
     const std::size_t i = last ? kReferencePages - 1 - n : n;
-    const std::uint32_t mapPage = GetU32(pager_.Read(r.page) + r.begin, 1 + 4 * i);
+    const std::uint32_t mapPage = Get32(pager_.Read(r.page) + r.begin, 1 + 4 * i);
     if (mapPage == 0) continue;
     const std::uint8_t* m = pager_.Read(mapPage);
     if (m[0] != 0x05) Bad(map, "points at page " + std::to_string(mapPage) + ", not a map page");
@@ -178,7 +178,7 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
 void UsageMaps::GrowGlobal(std::uint32_t page) {
   const Row r = Locate(kGlobalMap);
   const std::uint8_t* p = pager_.Read(r.page) + r.begin;
-  if (p[0] != kInline || GetU32(p, 1) != 0) Bad(kGlobalMap, "has a form this engine does not grow");
+  if (p[0] != kInline || Get32(p, 1) != 0) Bad(kGlobalMap, "has a form this engine does not grow");
   const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
   if (needed > kGlobalMaxBitmap) ThrowUnsupportedSize();
   std::vector<std::uint8_t> row(p, p + r.size);

@@ -5,7 +5,7 @@
 #include <cstring>
 #include <limits>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/TextStorage.h"
 #include "text/Unicode.h"

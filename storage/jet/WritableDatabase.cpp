@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/HeaderWriter.h"
 #include "storage/jet/IndexTree.h"
@@ -38,10 +38,10 @@ std::u16string StoredPassword(const std::uint8_t* maskedPage0) {
   std::vector<std::uint8_t> page(maskedPage0, maskedPage0 + kPageSize);
   ToggleHeaderMask(page.data());
   double created;
-  const std::uint64_t bits = GetU64(page.data(), kHeaderCreationDateOffset);
+  const std::uint64_t bits = Get64(page.data(), kHeaderCreationDateOffset);
   std::memcpy(&created, &bits, 8);
   std::uint8_t mask[4];
-  PutU32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
+  Put32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
   std::u16string password;
   for (std::size_t i = 0; i < kHeaderPasswordSize; i += 2) {
     const auto c = static_cast<char16_t>((page[kHeaderPasswordOffset + i] ^ mask[i % 4]) |
@@ -117,14 +117,14 @@ std::unique_ptr<WritableDatabase> WritableDatabase::Open(const std::string& path
                                                          FileSystem& fs) {
   auto pager = Pager::Open(fs, path);
   const std::uint8_t* page0 = pager->Read(0);
-  if (std::memcmp(page0 + 4, "Standard Jet DB", 15) != 0 || GetU32(page0, kHeaderVersionOffset) != format::kVersionJet4)
+  if (std::memcmp(page0 + 4, "Standard Jet DB", 15) != 0 || Get32(page0, kHeaderVersionOffset) != format::kVersionJet4)
     throw JetError(ErrorKind::CorruptFile, path + " is not a Jet 4 (Access 2000) database.");
   {
     // An encoded ("encrypted") database has every page RC4-encrypted; this
     // engine reads such files but does not write them.
     std::vector<std::uint8_t> header(page0, page0 + kPageSize);
     ToggleHeaderMask(header.data());
-    if (GetU32(header.data(), format::kHeaderDatabaseKeyOffset) != 0)
+    if (Get32(header.data(), format::kHeaderDatabaseKeyOffset) != 0)
       throw JetError(ErrorKind::Unsupported, "The engine cannot change an encoded database: " + path + ".");
   }
   const std::u16string stored = StoredPassword(page0);
@@ -163,7 +163,7 @@ std::uint32_t WritableDatabase::NewMapRow() {
   const auto row = NewInlineMap();
   std::vector<std::uint32_t> candidates;
   if (pager_->PageCount() > kCatalogPage && pager_->Read(kCatalogPage)[0] == 0x02)
-    candidates.push_back(GetU32(pager_->Read(kCatalogPage), format::kTdefOwnedMapOffset) >> 8);
+    candidates.push_back(Get32(pager_->Read(kCatalogPage), format::kTdefOwnedMapOffset) >> 8);
   if (mapPage_) candidates.push_back(mapPage_);
   for (std::uint32_t page : candidates) {
     if (page == 0 || page >= pager_->PageCount()) continue;

@@ -6,7 +6,7 @@
 #include <fstream>
 #include <functional>
 
-#include "storage/jet/ByteCoding.h"
+#include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/NewBook.h"
 #include "storage/jet/StructureCheck.h"
@@ -31,7 +31,7 @@ void Poke(const std::string& path, std::uint64_t offset, std::vector<std::uint8_
 
 std::vector<std::uint8_t> Le32(std::uint32_t v) {
   std::vector<std::uint8_t> b(4);
-  PutU32(b.data(), 0, v);
+  Put32(b.data(), 0, v);
   return b;
 }
 
@@ -92,7 +92,7 @@ TEST_P(CheckTest, NamesTheDamage) {
     at.data = t.Definition();
     at.firstRow = t.RowIds()[0];
     const auto fields = t.ReadStored(at.firstRow);
-    at.memoRow = GetU32(fields[9]->data(), 4);
+    at.memoRow = Get32(fields[9]->data(), 4);
     ASSERT_TRUE(CheckStructure(*db, {.strict = true}).empty());
   }
   GetParam().apply(path, at);
