@@ -1,5 +1,7 @@
 #include "storage/jet/Table.h"
 
+#include <numeric>
+#include <stdexcept>
 #include <string>
 
 #include "storage/jet/DataPageRead.h"
@@ -28,6 +30,15 @@ void CheckOwner(const PageSource& file, std::uint32_t pageNumber, ByteSpan page,
                                                   : "page " + std::to_string(owner)));
 }
 
+// Column positions come from the caller, not the file: a bad one is a bug.
+void CheckPositions(std::span<const std::size_t> columns, std::size_t count,
+                    const std::string& table) {
+  for (std::size_t c : columns)
+    if (c >= count)
+      throw std::out_of_range("column position " + std::to_string(c) + " past the " +
+                              std::to_string(count) + " columns of table '" + table + "'");
+}
+
 }  // namespace
 
 Table::Table(const PageSource& file, std::string name, std::uint32_t definitionPage)
@@ -40,9 +51,19 @@ const Column* Table::FindColumn(std::string_view name) const {
   return nullptr;
 }
 
-Cursor Table::Scan(RowOrder order) const { return Cursor(*this, order); }
+Cursor Table::Scan(RowOrder order) const {
+  std::vector<std::size_t> all(def_.columns.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return Cursor(*this, order, std::move(all));
+}
 
-Cursor::Cursor(const Table& table, RowOrder order) : table_(&table), order_(order) {
+Cursor Table::Scan(RowOrder order, std::span<const std::size_t> columns) const {
+  CheckPositions(columns, def_.columns.size(), name_);
+  return Cursor(*this, order, std::vector<std::size_t>(columns.begin(), columns.end()));
+}
+
+Cursor::Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns)
+    : table_(&table), order_(order), columns_(std::move(columns)) {
   pages_ = DecodeUsageMap(*table.file_, table.def_.ownedPagesMap,
                           "usage map of table '" + table.name_ + "'");
 }
@@ -81,10 +102,9 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
   if (s.state == SlotState::Deleted) return false;
   if (order_ == RowOrder::Jet && s.state == SlotState::Moved) return false;
   if (order_ == RowOrder::Pages && s.state == SlotState::Overflow) return false;
+  id_.row = static_cast<std::uint8_t>(slot);
   if (s.state != SlotState::Overflow) {
-    DecodeRow(file, def, table_->name_, pageNumber, slot,
-              ByteSpan(*page_).subspan(s.start, s.end - s.start), values_);
-    id_.row = static_cast<std::uint8_t>(slot);
+    DecodeCurrent(page_, pageNumber, slot, s.start, s.end);
     return true;
   }
   // An overflow pointer: the row lives on, possibly after further moves.
@@ -118,10 +138,31 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
       ThrowCorrupt(file.Name(), atPage, who + " points at a deleted row");
     break;
   }
-  DecodeRow(file, def, table_->name_, atPage, atSlot,
-            ByteSpan(*page).subspan(at.start, at.end - at.start), values_);
-  id_.row = static_cast<std::uint8_t>(slot);
+  DecodeCurrent(std::move(page), atPage, atSlot, at.start, at.end);
   return true;
+}
+
+// Makes the row at [start, end) of `page` the current one and decodes the
+// scan's columns; the others are null.
+void Cursor::DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot,
+                           std::uint16_t start, std::uint16_t end) {
+  rowPage_ = std::move(page);
+  rowPageNumber_ = pageNumber;
+  rowSlot_ = slot;
+  rowStart_ = start;
+  rowEnd_ = end;
+  const RowReader row(*table_->file_, table_->def_, table_->name_, pageNumber, slot,
+                      ByteSpan(*rowPage_).subspan(start, end - start));
+  values_.assign(table_->def_.columns.size(), Value());
+  for (std::size_t c : columns_) values_[c] = row.Decode(c);
+}
+
+void Cursor::Fetch(std::span<const std::size_t> columns) {
+  if (!rowPage_) throw std::logic_error("Cursor::Fetch before the first row");
+  CheckPositions(columns, values_.size(), table_->name_);
+  const RowReader row(*table_->file_, table_->def_, table_->name_, rowPageNumber_, rowSlot_,
+                      ByteSpan(*rowPage_).subspan(rowStart_, rowEnd_ - rowStart_));
+  for (std::size_t c : columns) values_[c] = row.Decode(c);
 }
 
 }  // namespace vorenta::jet

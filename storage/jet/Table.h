@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,6 +18,7 @@
 namespace vorenta::jet {
 
 class PageSource;
+using PageRef = std::shared_ptr<const std::vector<std::uint8_t>>;
 
 // Where a row lives: data page and slot number on it. For a row that Jet moved
 // to another page (overflow), this is the slot of the pointer that stays behind,
@@ -40,31 +42,53 @@ class Table;
 
 // Forward cursor over a table's rows. Borrows the Table (and so its Database):
 // the Table must neither move nor be destroyed while the cursor is in use.
+//
+// A cursor decodes the columns its scan asked for (all of them unless told
+// otherwise); others stay null in Values() until Fetch() decodes them. A
+// column never decoded is never checked either: a damaged long value in it
+// does not stop the scan.
 class Cursor {
  public:
   // Moves to the next live row; false when there is none. Deleted rows are
-  // skipped. Throws JetError (CorruptFile) on a damaged page or row.
+  // skipped. Throws JetError (CorruptFile) on a damaged page or row, or a
+  // damaged value in a column the scan asked for.
   bool Next();
-  // The current row's values, one per Table::Columns() entry, in that order.
+  // The current row's values, one per Table::Columns() entry, in that order;
+  // null for a column neither the scan asked for nor Fetch() decoded.
   // Valid after Next() returned true, until the next call of Next().
   const std::vector<Value>& Values() const { return values_; }
+  // Decodes further columns of the current row (positions in
+  // Table::Columns()) into Values(), e.g. once a test on the scanned columns
+  // has kept the row. Requires that Next() returned true (std::logic_error
+  // before the first row). Throws std::out_of_range for a position past the
+  // columns, JetError (CorruptFile) for a damaged value.
+  void Fetch(std::span<const std::size_t> columns);
   // The current row's identity (see RowId).
   RowId Id() const { return id_; }
 
  private:
   friend class Table;
-  Cursor(const Table& table, RowOrder order);
+  Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns);
   bool LoadPage();
   bool ReadSlot(std::uint16_t slot);
+  void DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot, std::uint16_t start,
+                     std::uint16_t end);
 
   const Table* table_;
   RowOrder order_;
+  std::vector<std::size_t> columns_;  // decoded by Next()
   std::vector<std::uint32_t> pages_;
   std::size_t pageIndex_ = 0;
-  std::shared_ptr<const std::vector<std::uint8_t>> page_;  // the current data page
+  PageRef page_;  // the current data page
   std::uint16_t slotCount_ = 0;
   std::uint16_t nextSlot_ = 0;
   RowId id_;
+  // Where the current row's bytes lie (after any overflow hops), for Fetch().
+  PageRef rowPage_;
+  std::uint32_t rowPageNumber_ = 0;
+  std::uint16_t rowSlot_ = 0;
+  std::uint16_t rowStart_ = 0;
+  std::uint16_t rowEnd_ = 0;
   std::vector<Value> values_;
 };
 
@@ -88,9 +112,14 @@ class Table {
   // The whole decoded definition (usage maps, counts, physical indexes).
   const TableDef& Definition() const { return def_; }
 
-  // A cursor before the first row. The table's data pages are read from its
-  // usage map here; throws JetError (CorruptFile) if that map is damaged.
+  // A cursor before the first row, decoding every column. The table's data
+  // pages are read from its usage map here; throws JetError (CorruptFile) if
+  // that map is damaged.
   Cursor Scan(RowOrder order = RowOrder::Jet) const;
+  // The same, decoding only `columns` (positions in Columns(); none is
+  // allowed, for row identities alone). Throws std::out_of_range for a
+  // position past the columns.
+  Cursor Scan(RowOrder order, std::span<const std::size_t> columns) const;
 
  private:
   friend class Cursor;

@@ -1,6 +1,8 @@
 #include "storage/jet/TableWriter.h"
 
 #include <algorithm>
+#include <numeric>
+#include <stdexcept>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
@@ -251,12 +253,24 @@ std::vector<StoredField> TableWriter::ReadStored(RowId id) {
 }
 
 std::vector<Value> TableWriter::ReadRow(RowId id) {
+  std::vector<std::size_t> all(def_.columns.size());
+  std::iota(all.begin(), all.end(), std::size_t{0});
+  return ReadRow(id, all);
+}
+
+std::vector<Value> TableWriter::ReadRow(RowId id, std::span<const std::size_t> columns) {
+  for (std::size_t c : columns)
+    if (c >= def_.columns.size())
+      throw std::out_of_range("column position " + std::to_string(c) + " past the columns of table '" + name_ +
+                              "'");
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Read(at.page);
   const auto row = datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page));
   const std::vector<std::uint8_t> bytes(row.begin(), row.end());  // the pager may load pages while decoding
-  std::vector<Value> values;
-  DecodeRow(PagerPages(*pager_), def_, name_, at.page, at.slot, bytes, values);
+  const PagerPages pages(*pager_);
+  const RowReader reader(pages, def_, name_, at.page, at.slot, bytes);
+  std::vector<Value> values(def_.columns.size());
+  for (std::size_t c : columns) values[c] = reader.Decode(c);
   return values;
 }
 

@@ -10,6 +10,7 @@
 // cannot keep exact refuse every change (JetError Unsupported).
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,6 +45,10 @@ class TableWriter {
   std::vector<RowId> RowIds();
   // The row's values in Definition().columns order.
   std::vector<Value> ReadRow(RowId id);
+  // The same with only `columns` (positions in Definition().columns) decoded,
+  // the others null; a long value is read only when its column is asked for.
+  // Throws std::out_of_range for a position past the columns.
+  std::vector<Value> ReadRow(RowId id, std::span<const std::size_t> columns);
   // The row's stored fields (long values as their field bytes).
   std::vector<StoredField> ReadStored(RowId id);
 

@@ -1,5 +1,7 @@
 #include "storage/sql/Executor.h"
 
+#include <algorithm>
+
 #include "storage/jet/Pager.h"
 #include "storage/sql/CaseFold.h"
 #include "storage/sql/RowFilter.h"
@@ -44,6 +46,15 @@ std::optional<RowFilter> MakeFilter(const std::vector<jet::Column>& columns,
   return RowFilter(where->op, index, columns[index], bind(where->value));
 }
 
+// `columns` without repeats and without `except`, in first-seen order.
+std::vector<size_t> Distinct(const std::vector<size_t>& columns,
+                             std::optional<size_t> except = std::nullopt) {
+  std::vector<size_t> out;
+  for (size_t c : columns)
+    if (c != except && std::find(out.begin(), out.end(), c) == out.end()) out.push_back(c);
+  return out;
+}
+
 ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder& bind) {
   std::optional<jet::Table> found = db.FindTable(s.table);
   if (!found) TableNotFound(s.table);
@@ -64,10 +75,18 @@ ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder
     result.columnTypes.push_back(columns[i].type);
   }
   if (!filter) result.rows.reserve(table.RowCountInDefinition());
-  jet::Cursor cursor = table.Scan();
+  // With a WHERE, each row is decoded as far as its test needs (one column);
+  // the listed columns only for the rows it keeps.
+  const std::vector<size_t> tested = filter ? std::vector<size_t>{filter->Column()} : Distinct(picked);
+  const std::vector<size_t> rest =
+      filter ? Distinct(picked, filter->Column()) : std::vector<size_t>{};
+  jet::Cursor cursor = table.Scan(jet::RowOrder::Jet, tested);
   while (cursor.Next()) {
+    if (filter) {
+      if (!filter->Accepts(cursor.Values())) continue;
+      cursor.Fetch(rest);
+    }
     const std::vector<jet::Value>& values = cursor.Values();
-    if (filter && !filter->Accepts(values)) continue;
     ResultSet::Row row{cursor.Id(), {}};
     row.values.reserve(picked.size());
     for (size_t i : picked) row.values.push_back(values[i]);
@@ -86,8 +105,10 @@ std::vector<jet::RowId> MatchingRows(jet::TableWriter& table, const std::optiona
                                      const Binder& bind) {
   const std::optional<RowFilter> filter = MakeFilter(table.Definition().columns, where, bind);
   std::vector<jet::RowId> ids = table.RowIds();
-  if (filter)
-    std::erase_if(ids, [&](jet::RowId id) { return !filter->Accepts(table.ReadRow(id)); });
+  if (filter) {
+    const size_t tested[] = {filter->Column()};
+    std::erase_if(ids, [&](jet::RowId id) { return !filter->Accepts(table.ReadRow(id, tested)); });
+  }
   return ids;
 }
 

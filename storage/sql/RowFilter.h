@@ -25,6 +25,8 @@ class RowFilter {
   RowFilter(Condition::Op op, size_t columnIndex, const jet::Column& column,
             const jet::Value& operand);
 
+  // The column the condition reads: the only value of `row` Accepts uses.
+  size_t Column() const { return column_; }
   bool Accepts(const std::vector<jet::Value>& row) const;
 
  private:

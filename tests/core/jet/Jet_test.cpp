@@ -3,9 +3,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <stdexcept>
 
 #include "storage/jet/Database.h"
 #include "storage/jet/JetError.h"
@@ -230,6 +232,66 @@ TEST(JetTable, MovedRowsAtTheirPointerInJetOrder) {
   EXPECT_EQ(ids[2].page, ids[1].page);
 }
 
+// Equal, a NaN counting as equal to a NaN (the types sample stores some).
+bool Same(const Value& a, const Value& b) {
+  if (a == b) return true;
+  auto nan = [](const Value& v) {
+    if (const auto* d = v.GetIf<double>()) return std::isnan(*d);
+    if (const auto* f = v.GetIf<float>()) return std::isnan(*f);
+    if (const auto* t = v.GetIf<DateTime>()) return std::isnan(t->days);
+    return false;
+  };
+  return a.data().index() == b.data().index() && nan(a) && nan(b);
+}
+
+// Scans of column subsets (single columns, every other one, none, all in
+// reverse) against the full scan of `t`, in both orders: the asked-for columns
+// hold the full scan's values, the others are null until Fetch() decodes them.
+void ExpectSubsetScansMatch(const Table& t) {
+  const std::size_t n = t.Columns().size();
+  std::vector<std::vector<std::size_t>> subsets = {{}, {}, {}, {}};
+  for (std::size_t c = 0; c < n; ++c) {
+    subsets.push_back({c});
+    subsets[c % 2].push_back(c);
+    subsets[2].insert(subsets[2].begin(), c);
+  }
+  for (const RowOrder order : {RowOrder::Jet, RowOrder::Pages}) {
+    const auto full = ReadAll(t, order);
+    for (const auto& subset : subsets) {
+      std::vector<std::size_t> others;
+      for (std::size_t c = 0; c < n; ++c)
+        if (std::find(subset.begin(), subset.end(), c) == subset.end()) others.push_back(c);
+      std::size_t r = 0;
+      for (Cursor cur = t.Scan(order, subset); cur.Next(); ++r) {
+        ASSERT_LT(r, full.size()) << t.Name();
+        for (std::size_t c : subset)
+          EXPECT_TRUE(Same(cur.Values()[c], full[r][c])) << t.Name() << " row " << r << " col " << c;
+        for (std::size_t c : others)
+          EXPECT_TRUE(cur.Values()[c].IsNull()) << t.Name() << " row " << r << " col " << c;
+        cur.Fetch(others);
+        for (std::size_t c = 0; c < n; ++c)
+          EXPECT_TRUE(Same(cur.Values()[c], full[r][c])) << t.Name() << " row " << r << " col " << c;
+      }
+      EXPECT_EQ(r, full.size()) << t.Name();
+    }
+  }
+}
+
+TEST(JetTable, ScansOfSomeColumnsReadThemAsTheFullScan) {
+  for (const char* name : {"longvalues", "types", "overflow", "chain-encoded"}) {
+    const Database db = OpenSample(name);
+    for (const auto& table : db.TableNames()) ExpectSubsetScansMatch(db.OpenTable(table));
+  }
+  const Database db = OpenSample("types");
+  const Table t = db.OpenTable(db.TableNames()[0]);
+  const std::vector<std::size_t> past = {t.Columns().size()};
+  EXPECT_THROW(t.Scan(RowOrder::Jet, past), std::out_of_range);
+  Cursor c = t.Scan(RowOrder::Jet, {});
+  EXPECT_THROW(c.Fetch({}), std::logic_error);
+  ASSERT_TRUE(c.Next());
+  EXPECT_THROW(c.Fetch(past), std::out_of_range);
+}
+
 TEST(JetTable, DefinitionOverSeveralPages) {
   const Database db = OpenSample("widedef");
   const Table t = db.OpenTable("Wide Table");
@@ -419,24 +481,25 @@ TEST(JetBadInput, RowsThatOverrunTheirPage) {
   }
 }
 
-TEST(JetBadInput, BrokenLongValueChainsAndOverflowPointers) {
-  // A chained memo whose LVAL row points back at itself.
-  {
-    auto b = GetSample("longvalues").bytes;
-    bool done = false;
-    for (std::size_t p = 1; p < b.size() / 4096 && !done; ++p) {
-      const std::size_t at = p * 4096;
-      if (b[at] != 0x01 || Get32(b, at + 4) != 0x4C41564C) continue;
-      for (std::uint16_t s = 0; s < Get16(b, at + 12) && !done; ++s) {
-        const std::size_t start = at + (Get16(b, at + 14 + 2 * s) & 0x1FFF);
-        if (Get32(b, start) == 0 || Get32(b, start) >> 8 >= b.size() / 4096) continue;
-        Put32(b, start, static_cast<std::uint32_t>((p << 8) | s));
-        done = true;
-      }
+// The longvalues sample with the first chained LVAL row pointing back at itself.
+std::vector<std::uint8_t> LongValueChainLoop() {
+  auto b = GetSample("longvalues").bytes;
+  for (std::size_t p = 1; p < b.size() / 4096; ++p) {
+    const std::size_t at = p * 4096;
+    if (b[at] != 0x01 || Get32(b, at + 4) != 0x4C41564C) continue;
+    for (std::uint16_t s = 0; s < Get16(b, at + 12); ++s) {
+      const std::size_t start = at + (Get16(b, at + 14 + 2 * s) & 0x1FFF);
+      if (Get32(b, start) == 0 || Get32(b, start) >> 8 >= b.size() / 4096) continue;
+      Put32(b, start, static_cast<std::uint32_t>((p << 8) | s));
+      return b;
     }
-    ASSERT_TRUE(done);
-    EXPECT_NE(ExpectError(b, ErrorKind::CorruptFile).find("(a loop)"), std::string::npos);
   }
+  throw std::runtime_error("the longvalues sample has no LVAL chain");
+}
+
+TEST(JetBadInput, BrokenLongValueChainsAndOverflowPointers) {
+  EXPECT_NE(ExpectError(LongValueChainLoop(), ErrorKind::CorruptFile).find("(a loop)"),
+            std::string::npos);
   // An overflow pointer that points at itself.
   {
     auto b = GetSample("overflow").bytes;
@@ -455,6 +518,36 @@ TEST(JetBadInput, BrokenLongValueChainsAndOverflowPointers) {
     EXPECT_NE(ExpectError(b, ErrorKind::CorruptFile).find("moved more than 8 times"),
               std::string::npos);
   }
+}
+
+// A damaged long value stops a scan that asks for its column, and only such a
+// scan: the other columns of every row still read.
+TEST(JetBadInput, DamagedLongValueOnlyStopsScansOfItsColumn) {
+  const Database db = Database::OpenBytes("damaged.mdb", LongValueChainLoop(), "");
+  const Table t = db.OpenTable("longvalues");
+  std::vector<std::size_t> sound, damaged;
+  for (std::size_t c = 0; c < t.Columns().size(); ++c) {
+    const std::size_t one[] = {c};
+    try {
+      for (Cursor cur = t.Scan(RowOrder::Jet, one); cur.Next();) {
+      }
+      sound.push_back(c);
+    } catch (const JetError& e) {
+      EXPECT_NE(std::string(e.what()).find("(a loop)"), std::string::npos) << e.what();
+      damaged.push_back(c);
+    }
+  }
+  ASSERT_EQ(damaged.size(), 1u);
+  EXPECT_TRUE(t.Columns()[damaged[0]].IsLongValue());
+  std::size_t rows = 0;
+  for (Cursor cur = t.Scan(RowOrder::Jet, sound); cur.Next();) ++rows;
+  EXPECT_EQ(rows, 10u);
+  // Asked for later, row by row, the damaged value still raises.
+  EXPECT_THROW(
+      {
+        for (Cursor cur = t.Scan(RowOrder::Jet, sound); cur.Next();) cur.Fetch(damaged);
+      },
+      JetError);
 }
 
 // Every byte of a small book damaged in turn: an error or a read, never a crash
@@ -540,6 +633,26 @@ TEST_F(JetFixtures, DeletedColumnsLeaveGaps) {
   for (const auto& c : t.Columns()) numbers.push_back(c.number);
   EXPECT_EQ(numbers, (std::vector<std::uint16_t>{0, 2, 3, 5}));
   EXPECT_EQ(ReadAll(t).size(), 2u);
+}
+
+TEST_F(JetFixtures, ScansOfSomeColumnsReadThemAsTheFullScan) {
+  std::size_t longColumns = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(Path(""))) {
+    if (entry.path().extension() != ".mdb") continue;
+    std::optional<Database> db;
+    try {
+      db.emplace(Database::Open(entry.path().string(), ""));
+    } catch (const JetError& e) {
+      if (e.Kind() == ErrorKind::WrongPassword) continue;
+      throw;
+    }
+    for (const auto& name : db->TableNames()) {
+      const Table t = db->OpenTable(name);
+      for (const auto& c : t.Columns()) longColumns += c.IsLongValue() ? 1 : 0;
+      ExpectSubsetScansMatch(t);
+    }
+  }
+  EXPECT_GT(longColumns, 0u);
 }
 
 TEST_F(JetFixtures, Passwords) {
