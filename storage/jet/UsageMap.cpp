@@ -113,35 +113,6 @@ void UsageMaps::Promote(std::uint32_t map) {
   for (std::uint32_t page : pages) Set(map, page, true);
 }
 
-std::vector<std::uint32_t> UsageMaps::Pages(std::uint32_t map) {
-  const Row r = Locate(map);
-  std::vector<std::uint32_t> pages;
-  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
-  const std::uint32_t count = pager_.PageCount();
-  auto collect = [&](const std::uint8_t* bits, std::size_t bytes, std::uint32_t first) {
-    for (std::size_t i = 0; i < bytes; ++i) {
-      if (bits[i] == 0) continue;
-      for (int b = 0; b < 8; ++b) {
-        const std::uint64_t page = first + i * 8 + static_cast<std::uint32_t>(b);
-        if (((bits[i] >> b) & 1) && page < count) pages.push_back(static_cast<std::uint32_t>(page));
-      }
-    }
-  };
-  if (p[0] == kInline) {
-    collect(p + kBitmapOffset, r.size - kBitmapOffset, Get32(p, 1));
-    return pages;
-  }
-  std::vector<std::uint32_t> mapPages;
-  for (std::size_t i = 0; i < kReferencePages; ++i) mapPages.push_back(Get32(p, 1 + 4 * i));
-  for (std::size_t i = 0; i < kReferencePages; ++i) {
-    if (mapPages[i] == 0) continue;
-    const std::uint8_t* m = pager_.Read(mapPages[i]);
-    if (m[0] != 0x05) Bad(map, "points at page " + std::to_string(mapPages[i]) + ", not a map page");
-    collect(m + kMapPageHeader, kPageSize - kMapPageHeader, static_cast<std::uint32_t>(i * kPagesPerMapPage));
-  }
-  return pages;
-}
-
 // Scans from one end for at most `limit` pages: inserts ask for pages with
 // room on every row, and the answer must not cost more as the table grows.
 std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::size_t limit) {

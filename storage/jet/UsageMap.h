@@ -11,6 +11,7 @@
 // map. In the global map a set bit is a free page, pages past the end of the
 // file included. Pages are only ever found through these maps.
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <vector>
@@ -32,7 +33,7 @@ class UsageMaps {
   bool Test(std::uint32_t map, std::uint32_t page);
   void Set(std::uint32_t map, std::uint32_t page, bool on);
   // The pages whose bit is set, in ascending order.
-  std::vector<std::uint32_t> Pages(std::uint32_t map);
+  std::vector<std::uint32_t> Pages(std::uint32_t map) { return Edge(map, false, SIZE_MAX); }
   // The highest page whose bit is set.
   std::optional<std::uint32_t> Highest(std::uint32_t map) {
     const auto pages = Edge(map, true, 1);
