@@ -1,5 +1,6 @@
 #include "storage/jet/Table.h"
 
+#include <algorithm>
 #include <numeric>
 #include <stdexcept>
 #include <string>
@@ -64,6 +65,8 @@ Cursor Table::Scan(RowOrder order, std::span<const std::size_t> columns) const {
 
 Cursor::Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns)
     : table_(&table), order_(order), columns_(std::move(columns)) {
+  for (std::size_t c = 0; c < table.def_.columns.size(); ++c)
+    if (std::find(columns_.begin(), columns_.end(), c) == columns_.end()) others_.push_back(c);
   pages_ = DecodeUsageMap(*table.file_, table.def_.ownedPagesMap,
                           "usage map of table '" + table.name_ + "'");
 }
@@ -153,8 +156,9 @@ void Cursor::DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t
   rowEnd_ = end;
   const RowReader row(*table_->file_, table_->def_, table_->name_, pageNumber, slot,
                       ByteSpan(*rowPage_).subspan(start, end - start));
-  values_.assign(table_->def_.columns.size(), Value());
+  values_.resize(table_->def_.columns.size());
   for (std::size_t c : columns_) values_[c] = row.Decode(c);
+  for (std::size_t c : others_) values_[c] = Value();
 }
 
 void Cursor::Fetch(std::span<const std::size_t> columns) {

@@ -77,6 +77,7 @@ class Cursor {
   const Table* table_;
   RowOrder order_;
   std::vector<std::size_t> columns_;  // decoded by Next()
+  std::vector<std::size_t> others_;   // the rest, nulled by Next()
   std::vector<std::uint32_t> pages_;
   std::size_t pageIndex_ = 0;
   PageRef page_;  // the current data page
