@@ -30,7 +30,9 @@ void TADOConnection::Open() {
 }
 
 void TADOConnection::Close() {
-  for (TADOQuery* q : queries_) q->CloseSilently();
+  // Told like any other close, so that a grid on a query empties instead of
+  // keeping rows it can no longer read.
+  for (TADOQuery* q : queries_) q->Close();
   book_.reset();
 }
 

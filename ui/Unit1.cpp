@@ -237,6 +237,7 @@ void TForm1::ConnectHandlers() {
   Timer_CloseMe.onTimer = [this] { Timer_CloseMeTimer(); };
   Timer_CheckLogin.onTimer = [this] { Timer_CheckLoginTimer(); };
   Button_CheckLogin.onClick = [this] { Button_CheckLoginClick(); };
+  ConnectRecordHandlers();  // records
 }
 
 void TForm1::FormCreate() {
@@ -253,6 +254,7 @@ void TForm1::FormCreate() {
     Timer_CheckLogin.SetEnabled(true);
     Button_UpdateData.Click();
     LoadCategoryLists();
+    InstallGridWheelHook();  // records
   } catch (...) {
     toolkit::ShowMessage("程序发生未知错误,请联系客服 QQ" + settings_.SupportContact + " ");
     Timer_CheckLogin.SetEnabled(false);

@@ -92,6 +92,18 @@ class TForm1 : public toolkit::Form {
   void Timer_CheckLoginTimer();
   void Button_CheckLoginClick();
 
+  // records: listing and navigation, editing, the category buttons, search
+  // and filter (Unit1_Records.cpp, Unit1_Search.cpp).
+  void Button_RefreshClick();
+  void Button_ClearAllEditClick();
+  void Button_FirstClick();
+  void Button_PriorClick();
+  void Button_NextClick();
+  void Button_LastClick();
+  // The grid's window procedure from start-up on: one row per wheel message.
+  LRESULT DBGrid1WndProc(UINT message, WPARAM wParam, LPARAM lParam);
+  toolkit::WindowMethod SavedGridWndProc;  // the grid's procedure before the hook
+
   // The decrypted management password, replaced by every login check and
   // wiped when the window goes at the end of the run.
   std::string StoredPassword;
@@ -111,6 +123,13 @@ class TForm1 : public toolkit::Form {
   // Start-up load of both category lists from "class.dat", which is first
   // written from the category box's built-in items when it is missing.
   void LoadCategoryLists();
+
+  // records
+  void ConnectRecordHandlers();
+  void InstallGridWheelHook();
+  void OpenAllRecords();
+  void ApplyGridColumnLayout();
+  void WriteRecordNumber();
 
   // The login window; throws when there is none.
   TForm2& LoginWindow() const;

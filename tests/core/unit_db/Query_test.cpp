@@ -196,12 +196,16 @@ TEST_F(NorthwindQuery, AClosedQueryRaisesTheClosedDataSetError) {
 }
 
 TEST_F(NorthwindQuery, TheConnectionOpensOnFirstUseAndAgainAfterClose) {
+  TDataSource source(query_);
+  std::vector<DataEvent> events;
+  source.onDataChange = [&](DataEvent e) { events.push_back(e); };
   EXPECT_FALSE(connection_.Connected());
   Select("select ShipperID from Shippers");
   EXPECT_TRUE(connection_.Connected());
   connection_.Close();
   EXPECT_FALSE(connection_.Connected());
   EXPECT_FALSE(query_.Active());  // its rows belonged to the closed connection
+  EXPECT_EQ(events, (std::vector<DataEvent>{DataEvent::Opened, DataEvent::Closed}));
   Select("select ShipperID from Shippers");
   EXPECT_TRUE(connection_.Connected());
   EXPECT_EQ(query_.RecordCount(), 3);

@@ -28,11 +28,11 @@ const auto* const kEnvironment = ::testing::AddGlobalTestEnvironment(new Applica
 
 }  // namespace
 
-BoxRecorder::BoxRecorder(int answer) {
-  toolkit::Seams().messageBox = [this, answer](HWND, const std::string& text,
-                                               const std::string& caption, unsigned flags) {
+BoxRecorder::BoxRecorder(int answer) : answer_(answer) {
+  toolkit::Seams().messageBox = [this](HWND, const std::string& text, const std::string& caption,
+                                       unsigned flags) {
     boxes_.push_back({text, caption, flags});
-    return answer;
+    return answer_;
   };
 }
 

@@ -24,9 +24,12 @@ class BoxRecorder {
   explicit BoxRecorder(int answer = IDOK);
   ~BoxRecorder();
   const std::vector<RecordedBox>& Boxes() const { return boxes_; }
+  // The answer to the boxes from now on.
+  void SetAnswer(int answer) { answer_ = answer; }
 
  private:
   std::vector<RecordedBox> boxes_;
+  int answer_;
 };
 
 // A fresh folder under the temporary folder, removed again; while it lives
