@@ -8,6 +8,7 @@ PACKAGES=(
   clang libclang-rt-14-dev                       # fuzzers (libFuzzer, sanitizers)
   g++-mingw-w64-x86-64-posix                     # the Windows build
   wine64 xvfb fonts-wqy-zenhei fonts-wine locales  # running it
+  fonts-arphic-uming                             # the Song face that stands in for 宋体
   imagemagick xdotool liblnk-utils               # screenshots, driving, shortcut checks
   openssl xxd                                    # an independent DES for the cipher checks
   mdbtools                                       # an independent Jet reader

@@ -1,6 +1,7 @@
 #!/bin/sh
 # Creates a Wine prefix fit for the tests: fonts that Debian's Wine does not load
-# by itself, real folders instead of links into $HOME, a CJK face for 宋体, and a
+# by itself, real folders instead of links into $HOME, a Song face for 宋体 (its line
+# height close to SimSun's, so captions laid out for it read right), and a
 # virtual desktop (hiding a window in bare Xvfb costs two seconds).
 set -eu
 export WINEPREFIX="$1" WINEDEBUG=-all LC_ALL=zh_CN.UTF-8
@@ -14,7 +15,7 @@ for u in "$WINEPREFIX"/drive_c/users/*/; do
   done
 done
 for f in 宋体 新宋体 SimSun NSimSun; do
-  $W reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$f" /d 'WenQuanYi Zen Hei Sharp' /f >/dev/null
+  $W reg add 'HKCU\Software\Wine\Fonts\Replacements' /v "$f" /d 'AR PL UMing CN' /f >/dev/null
 done
 $W reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
 $W reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null

@@ -17,8 +17,14 @@ wine_session_start() {
   export WINEPREFIX=$build/wineprefix WINEDEBUG=-all
   export WINEDLLOVERRIDES="mscoree,mshtml,winemenubuilder.exe="
   trap wine_session_stop EXIT
-  if [ ! -f "$WINEPREFIX/system.reg" ]; then
-    "$(dirname "${BASH_SOURCE[0]}")/wine-prefix-init.sh" "$WINEPREFIX" >"$build/wineboot.log" 2>&1
+  # A prefix made by an older init script (another stand-in font, say) is
+  # made over, so that every build dir runs with the current settings.
+  local init stamp
+  init="$(dirname "${BASH_SOURCE[0]}")/wine-prefix-init.sh"
+  stamp=$(sha256sum <"$init" | cut -d' ' -f1)
+  if [ ! -f "$WINEPREFIX/system.reg" ] || [ "$(cat "$WINEPREFIX/.init-stamp" 2>/dev/null)" != "$stamp" ]; then
+    "$init" "$WINEPREFIX" >"$build/wineboot.log" 2>&1
+    echo "$stamp" >"$WINEPREFIX/.init-stamp"
   fi
   /usr/lib/wine/wineserver -k 2>/dev/null || true
   /usr/lib/wine/wineserver -w

@@ -14,16 +14,26 @@ std::string JoinLines(const std::vector<std::string>& lines) {
   return text;
 }
 
-// The width of a line of text in that font, in pixels.
-int TextWidth(HWND window, const Font& font, const std::string& text) {
+// How the static control draws a left-aligned caption without word wrap.
+constexpr UINT kLabelTextFormat = DT_LEFT | DT_EXPANDTABS | DT_NOPREFIX;
+
+// The size of a caption as the window draws it, in the font it has now.
+SIZE CaptionExtent(HWND window, const std::string& caption) {
+  // An empty caption still keeps the height of a line, as a space does.
+  const std::wstring text = Wide(caption.empty() ? " " : caption);
   HDC dc = GetDC(window);
-  HGDIOBJ old = SelectObject(dc, FontHandle(font));
-  const std::wstring wide = Wide(text);
-  SIZE size{};
-  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &size);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  RECT extent{};
+  DrawTextW(dc, text.c_str(), static_cast<int>(text.size()), &extent,
+            kLabelTextFormat | DT_CALCRECT);
+  // A last glyph that reaches past its advance (a negative C width, as in
+  // italic faces) would lose its right edge.
+  ABC last{};
+  if (GetCharABCWidthsW(dc, text.back(), text.back(), &last) && last.abcC < 0)
+    extent.right -= last.abcC;
   SelectObject(dc, old);
   ReleaseDC(window, dc);
-  return size.cx;
+  return {extent.right - extent.left, extent.bottom - extent.top};
 }
 
 // Paints through BeginPaint/EndPaint with the control's font selected.
@@ -177,6 +187,8 @@ void ComboBox::OnCommand(WORD code) {
 }
 
 void Label::Create(Container* parent, const LabelArgs& args) {
+  autoSize_ = args.autoSize;
+  // Creation sets the font, which fits the label to its caption.
   CreateHandle({.parent = parent,
                 .className = WC_STATICW,
                 .style = SS_LEFTNOWORDWRAP | SS_NOTIFY | SS_NOPREFIX,
@@ -185,12 +197,19 @@ void Label::Create(Container* parent, const LabelArgs& args) {
                 .visible = args.visible,
                 .font = args.font,
                 .cursor = args.cursor});
-  if (args.growToCaption) {
-    // A little slack: the last glyph's overhang is not part of the extent.
-    const int width = TextWidth(Handle(), GetFont(), args.caption) + 4;
-    if (width > args.rect.width)
-      SetBoundsRect({args.rect.left, args.rect.top, width, args.rect.height});
-  }
+}
+
+LRESULT Label::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  const LRESULT result = Control::HandleMessage(message, wParam, lParam);
+  if (autoSize_ && (message == WM_SETTEXT || message == WM_SETFONT)) FitToCaption();
+  return result;
+}
+
+void Label::FitToCaption() {
+  const SIZE extent = CaptionExtent(Handle(), Text());
+  const Rect bounds = BoundsRect();
+  if (bounds.width != extent.cx || bounds.height != extent.cy)
+    SetBoundsRect({bounds.left, bounds.top, extent.cx, extent.cy});
 }
 
 void Label::OnCommand(WORD code) {

@@ -105,25 +105,32 @@ class ComboBox : public Control {
 };
 
 struct LabelArgs {
-  Rect rect;
+  Rect rect;  // with autoSize, only the top-left corner holds
   std::string caption;
   const Font* font = nullptr;  // null: the container's
   Cursor cursor = Cursor::Default;
   bool visible = true;
-  // Widens the label to its caption when the caption does not fit: for
-  // captions that come from settings and can have any length.
-  bool growToCaption = false;
+  // The label takes the size of its caption in the font it is drawn with,
+  // and again whenever the caption or the font changes: a stand-in font with
+  // a taller line, or a caption from settings, is never cut. Off: the laid-out
+  // size, and what does not fit is cut off.
+  bool autoSize = true;
 };
 
-// One line of text; what does not fit is cut off at the right edge.
+// Text without a frame: one line unless the caption holds line breaks.
 class Label : public Control {
  public:
   void Create(Container* parent, const LabelArgs& args);
   std::function<void()> onClick;
 
  protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnCommand(WORD code) override;
   HBRUSH OnCtlColor(HDC hdc) override;
+
+ private:
+  void FitToCaption();
+  bool autoSize_ = true;
 };
 
 struct GroupBoxArgs {

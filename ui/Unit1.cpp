@@ -196,21 +196,17 @@ void TForm1::CreateAboutTab() {
   Label12.Create(box, {.rect = {264, 90, 168, 16},
                        .caption = "官方网站 " + records::HostName(settings_.HomePageAddress),
                        .font = &kAboutLabel,
-                       .cursor = Cursor::Hand,
-                       .growToCaption = true});
+                       .cursor = Cursor::Hand});
   Label13.Create(box, {.rect = {264, 122, 168, 16},
                        .caption = "官方论坛 " + records::HostName(settings_.ForumAddress),
                        .font = &kAboutLabel,
-                       .cursor = Cursor::Hand,
-                       .growToCaption = true});
+                       .cursor = Cursor::Hand});
   Label14.Create(box, {.rect = {265, 153, 104, 16},
                        .caption = "QQ群 " + settings_.SupportGroup,
-                       .font = &kAboutLabel,
-                       .growToCaption = true});
+                       .font = &kAboutLabel});
   Label15.Create(box, {.rect = {265, 187, 160, 16},
                        .caption = "邮箱 " + settings_.SupportEmail,
-                       .font = &kAboutLabel,
-                       .growToCaption = true});
+                       .font = &kAboutLabel});
   Memo1.Create(
       box, {.rect = {24, 208, 497, 111},
             .lines = {"更新说明:", "1.修复了win7下不能正常生成快捷方式的问题", "2.修正了一个小bug"},
@@ -223,8 +219,7 @@ void TForm1::CreateAboutTab() {
     links[i]->Create(box, {.rect = {left, 336, i == 4 ? 74 : 65, 13},
                            .caption = settings_.AboutLinks.at(i).caption,
                            .font = &kGreenLink,
-                           .cursor = Cursor::Hand,
-                           .growToCaption = true});
+                           .cursor = Cursor::Hand});
   }
   box->ApplyTabOrder();
   TabSheet3.ApplyTabOrder();

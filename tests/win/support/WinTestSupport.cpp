@@ -77,4 +77,15 @@ void PumpMessages() {
   }
 }
 
+SIZE LineExtent(HWND window, const std::string& text) {
+  HDC dc = GetDC(window);
+  HGDIOBJ old = SelectObject(dc, reinterpret_cast<HFONT>(SendMessageW(window, WM_GETFONT, 0, 0)));
+  const std::wstring wide = toolkit::Wide(text);
+  SIZE extent{};
+  GetTextExtentPoint32W(dc, wide.c_str(), static_cast<int>(wide.size()), &extent);
+  SelectObject(dc, old);
+  ReleaseDC(window, dc);
+  return extent;
+}
+
 }  // namespace vorenta::testing

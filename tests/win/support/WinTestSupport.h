@@ -51,4 +51,8 @@ class ProgramFolder {
 // Handles the messages already waiting, so posted work and paints run.
 void PumpMessages();
 
+// The size of one line of text in the font the window has, measured apart
+// from the way the toolkit measures it.
+SIZE LineExtent(HWND window, const std::string& text);
+
 }  // namespace vorenta::testing

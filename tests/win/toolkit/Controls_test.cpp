@@ -141,17 +141,42 @@ TEST(Controls, EventsReachTheirHandlers) {
   EXPECT_EQ(commands, 1);
 }
 
-TEST(Controls, ALabelGrowsToItsCaptionOnlyWhenAskedAndNeeded) {
+// A label keeps its corner and takes its caption's size, so that no font cuts
+// the caption, also when the caption changes; off, it keeps the laid-out size.
+TEST(Controls, ALabelTakesTheSizeOfItsCaption) {
   TestForm form;
-  Label fixed, grows, fits;
-  const std::string longCaption = "官方网站 www.a-rather-long-host-name.example";
-  fixed.Create(&form, {.rect = {0, 0, 60, 13}, .caption = longCaption});
-  grows.Create(&form, {.rect = {0, 20, 60, 13}, .caption = longCaption, .growToCaption = true});
-  fits.Create(&form, {.rect = {0, 40, 60, 13}, .caption = "短", .growToCaption = true});
-  EXPECT_EQ(fixed.BoundsRect().width, 60);
-  EXPECT_GT(grows.BoundsRect().width, 200);
-  EXPECT_EQ(grows.BoundsRect().height, 13);
-  EXPECT_EQ(fits.BoundsRect().width, 60);
+  const Font tall{.height = 24};
+  struct Case {
+    const char* what;
+    Rect rect;
+    std::string caption;
+    const Font* font = nullptr;
+  };
+  const Case cases[] = {
+      {"wider than laid out", {0, 0, 60, 13}, "官方网站 www.a-rather-long-host-name.example"},
+      {"smaller than laid out", {10, 20, 200, 40}, "短"},
+      {"a font taller than the laid-out height", {5, 70, 26, 13}, "QQ", &tall},
+      {"empty: the height of a line", {0, 110, 50, 13}, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Label label;
+    label.Create(&form, {.rect = c.rect, .caption = c.caption, .font = c.font});
+    const SIZE extent = testing::LineExtent(label.Handle(), c.caption.empty() ? " " : c.caption);
+    const Rect r = label.BoundsRect();
+    EXPECT_EQ(r.left, c.rect.left);
+    EXPECT_EQ(r.top, c.rect.top);
+    EXPECT_EQ(r.width, extent.cx);
+    EXPECT_EQ(r.height, extent.cy);
+  }
+
+  Label relabelled, fixed;
+  relabelled.Create(&form, {.rect = {0, 140, 10, 13}, .caption = "短"});
+  const std::string longer = "一个长得多的标题";
+  relabelled.SetText(longer);
+  EXPECT_EQ(relabelled.BoundsRect().width, testing::LineExtent(relabelled.Handle(), longer).cx);
+  fixed.Create(&form, {.rect = {0, 160, 60, 13}, .caption = longer, .autoSize = false});
+  EXPECT_EQ(fixed.BoundsRect(), (Rect{0, 160, 60, 13}));
 }
 
 TEST(Controls, EnterPressesTheDefaultButtonOnceThereIsOne) {

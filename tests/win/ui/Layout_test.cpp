@@ -21,7 +21,6 @@ struct Placement {
   std::string text;
   Rect rect;
   bool visible = true;
-  bool growsToCaption = false;  // a caption from settings: at least as wide as laid out
 };
 
 void ExpectPlacements(const std::vector<Placement>& placements) {
@@ -33,11 +32,16 @@ void ExpectPlacements(const std::vector<Placement>& placements) {
     const Rect r = p.control.BoundsRect();
     EXPECT_EQ(r.left, p.rect.left);
     EXPECT_EQ(r.top, p.rect.top);
-    if (p.growsToCaption)
-      EXPECT_GE(r.width, p.rect.width);
-    else
+    if (dynamic_cast<const toolkit::Label*>(&p.control)) {
+      // A label keeps its corner and takes its caption's size in its font,
+      // whatever the font's line height.
+      const SIZE caption = testing::LineExtent(p.control.Handle(), p.text);
+      EXPECT_GE(r.width, caption.cx);
+      EXPECT_GE(r.height, caption.cy);
+    } else {
       EXPECT_EQ(r.width, p.rect.width);
-    EXPECT_EQ(r.height, p.rect.height);
+      EXPECT_EQ(r.height, p.rect.height);
+    }
     EXPECT_EQ(p.control.Visible(), p.visible);
   }
 }
@@ -217,21 +221,21 @@ TEST_F(MainWindowLayout, AboutTab) {
       {"Label10", f.Label10, g2, "软件名称 Vorenta", {264, 24, 152, 16}},
       {"Label11", f.Label11, g2, "当前版本", {264, 56, 64, 16}},
       {"EditVer", f.EditVer, g2, "1.01.2010.0513", {337, 54, 121, 21}},
-      {"Label12", f.Label12, g2, "官方网站 www.halvaro.example", {264, 90, 168, 16}, true, true},
-      {"Label13", f.Label13, g2, "官方论坛 bbs.halvaro.example", {264, 122, 168, 16}, true, true},
-      {"Label14", f.Label14, g2, "QQ群 10001", {265, 153, 104, 16}, true, true},
-      {"Label15", f.Label15, g2, "邮箱 support@halvaro.example", {265, 187, 160, 16}, true, true},
+      {"Label12", f.Label12, g2, "官方网站 www.halvaro.example", {264, 90, 168, 16}},
+      {"Label13", f.Label13, g2, "官方论坛 bbs.halvaro.example", {264, 122, 168, 16}},
+      {"Label14", f.Label14, g2, "QQ群 10001", {265, 153, 104, 16}},
+      {"Label15", f.Label15, g2, "邮箱 support@halvaro.example", {265, 187, 160, 16}},
       {"Memo1",
        f.Memo1,
        g2,
        "更新说明:\r\n1.修复了win7下不能正常生成快捷方式的问题\r\n2.修正了一个小bug",
        {24, 208, 497, 111}},
       {"Bevel1", f.Bevel1, g2, "", {24, 312, 497, 17}},
-      {"Label23", f.Label23, g2, "伙伴网站一", {64, 336, 65, 13}, true, true},
-      {"Label24", f.Label24, g2, "伙伴网站二", {152, 336, 65, 13}, true, true},
-      {"Label25", f.Label25, g2, "伙伴网站三", {240, 336, 65, 13}, true, true},
-      {"Label26", f.Label26, g2, "Halvaro网", {328, 336, 65, 13}, true, true},
-      {"Label27", f.Label27, g2, "伙伴网站五", {416, 336, 74, 13}, true, true},
+      {"Label23", f.Label23, g2, "伙伴网站一", {64, 336, 65, 13}},
+      {"Label24", f.Label24, g2, "伙伴网站二", {152, 336, 65, 13}},
+      {"Label25", f.Label25, g2, "伙伴网站三", {240, 336, 65, 13}},
+      {"Label26", f.Label26, g2, "Halvaro网", {328, 336, 65, 13}},
+      {"Label27", f.Label27, g2, "伙伴网站五", {416, 336, 74, 13}},
   });
   EXPECT_TRUE(f.EditVer.ReadOnly());
   EXPECT_NE(f.Image1.Bitmap(), nullptr);
