@@ -1,11 +1,18 @@
 #include "records/CategoryFile.h"
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
 
 #include "text/Gbk.h"
+
+#ifdef _WIN32
+#include <io.h>  // _commit
+#else
+#include <unistd.h>  // fsync
+#endif
 
 namespace vorenta::records {
 namespace {
@@ -14,6 +21,31 @@ namespace {
 // would be read in the ANSI code page.
 std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+// Writes `bytes` to a new file at `file` and flushes it to the disk; on any
+// failure removes what it wrote and throws, naming `shownPath`.
+void WriteDurably(const std::filesystem::path& file, const std::string& bytes,
+                  const std::string& shownPath) {
+#ifdef _WIN32
+  std::FILE* f = _wfopen(file.c_str(), L"wb");
+#else
+  std::FILE* f = std::fopen(file.c_str(), "wb");
+#endif
+  if (!f) throw std::runtime_error("无法创建文件 \"" + shownPath + "\".");
+  bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  written = std::fflush(f) == 0 && written;
+#ifdef _WIN32
+  written = _commit(_fileno(f)) == 0 && written;
+#else
+  written = fsync(fileno(f)) == 0 && written;
+#endif
+  written = std::fclose(f) == 0 && written;
+  if (!written) {
+    std::error_code ignored;
+    std::filesystem::remove(file, ignored);
+    throw std::runtime_error("无法写入文件 \"" + shownPath + "\".");
+  }
 }
 
 }  // namespace
@@ -56,12 +88,19 @@ std::vector<std::string> LoadCategoryFile(const std::string& path) {
 }
 
 void SaveCategoryFile(const std::string& path, const std::vector<std::string>& items) {
+  // Written beside the file and renamed over it once it is on the disk, so
+  // that a crash or a full disk leaves the old list whole.
   const std::string bytes = FormatCategoryText(items);
-  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
-  if (!out) throw std::runtime_error("无法创建文件 \"" + path + "\".");
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  out.close();
-  if (!out) throw std::runtime_error("无法写入文件 \"" + path + "\".");
+  const std::filesystem::path target = PathOf(path);
+  std::filesystem::path temporary = target;
+  temporary += ".tmp";
+  WriteDurably(temporary, bytes, path);
+  std::error_code error;
+  std::filesystem::rename(temporary, target, error);
+  if (error) {
+    std::filesystem::remove(temporary, error);
+    throw std::runtime_error("无法写入文件 \"" + path + "\".");
+  }
 }
 
 }  // namespace vorenta::records

@@ -184,10 +184,13 @@ LRESULT DataGrid::OnNotify(NMHDR* header) {
       if (!following_) KeepSingleSelection();
       return 0;
     case NM_CLICK: {
+      // A click on the blank row of an empty data set counts too: there is
+      // no row to move to, and the handler reads empty fields.
       const auto* click = reinterpret_cast<NMITEMACTIVATE*>(header);
-      if (!data_ || !data_->Active() || click->iItem < 0 || click->iItem >= data_->RowCount())
+      if (!data_ || !data_->Active() || click->iItem < 0 || click->iItem >= VisibleRowCount())
         return 0;
-      if (click->iItem != data_->CurrentRow()) data_->SetCurrentRow(click->iItem);
+      if (click->iItem < data_->RowCount() && click->iItem != data_->CurrentRow())
+        data_->SetCurrentRow(click->iItem);
       RunHandler(onCellClick);
       return 0;
     }

@@ -82,7 +82,8 @@ class DataGrid : public Control, private GridData::Listener {
   // The text the grid shows at a row and a column of the data set.
   std::string DisplayText(int row, int column) const;
 
-  // A click on a cell, after the data set has moved to its row.
+  // A click on a cell, after the data set has moved to its row; also a
+  // click on the blank row of an empty data set.
   std::function<void()> onCellClick;
 
   static constexpr int kIndicatorWidth = 12;

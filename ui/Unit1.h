@@ -2,6 +2,7 @@
 // The main window: banner, a page control with the records, settings and
 // about tabs, a row of buttons and the status bar; plus its timers, the tray
 // icon with its menu, and the start-up sequence.
+#include <array>
 #include <string>
 
 #include "settings/Settings.h"
@@ -103,6 +104,16 @@ class TForm1 : public toolkit::Form {
   // The grid's window procedure from start-up on: one row per wheel message.
   LRESULT DBGrid1WndProc(UINT message, WPARAM wParam, LPARAM lParam);
   toolkit::WindowMethod SavedGridWndProc;  // the grid's procedure before the hook
+  void DBGrid1CellClick();
+  void Button1Click();
+  void Button2Click();
+  void Button3Click();
+  void Button_Edit_FenLei_addClick();
+  void Button_Edit_FenLei_DelClick();
+  void Button_SearchClick();
+  void searchkeywordClick();
+  void searchkeywordDblClick();
+  void ComboBoxClassChange();
 
   // The decrypted management password, replaced by every login check and
   // wiped when the window goes at the end of the run.
@@ -128,8 +139,22 @@ class TForm1 : public toolkit::Form {
   void ConnectRecordHandlers();
   void InstallGridWheelHook();
   void OpenAllRecords();
+  // Opens `statement` in ADOQuery1 with `pattern` as its one parameter.
+  void OpenListing(const std::string& statement, const std::string& pattern);
+  // The listing's steps before the clear operation: all records, the
+  // column layout, the count.
+  void ListAllRecords();
   void ApplyGridColumnLayout();
   void WriteRecordNumber();
+  // The editor panel's controls in record column order.
+  std::array<toolkit::Control*, 11> RecordEditors();
+  // False, after its message, when 分类 or 姓名 is empty.
+  bool RequiredEditorsFilled();
+  // The texts of editor positions 1 to 10 as parameters 0 to 9 of ADOQuery1.
+  void BindEditorTexts();
+  // Writes the category box's list to "class.dat" and reloads the filter
+  // box's list from the file.
+  void SaveCategoryList();
 
   // The login window; throws when there is none.
   TForm2& LoginWindow() const;

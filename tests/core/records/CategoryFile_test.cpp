@@ -73,6 +73,21 @@ TEST_F(CategoryFileOnDisk, SaveReplacesWholeContentAndLoadsBack) {
   EXPECT_EQ(LoadCategoryFile(path), Items{"邮箱帐号"});
 }
 
+TEST_F(CategoryFileOnDisk, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
+  const std::string path = PathOf("class.dat");
+  SaveCategoryFile(path, DefaultCategories());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "class.dat.tmp"));
+  // The file written beside it cannot be made: the old list stays.
+  std::filesystem::create_directory(dir_ / "class.dat.tmp");
+  EXPECT_THROW(SaveCategoryFile(path, {"x"}), std::runtime_error);
+  EXPECT_EQ(LoadCategoryFile(path), DefaultCategories());
+  std::filesystem::remove(dir_ / "class.dat.tmp");
+  // Nor can it replace a folder: the temporary goes again.
+  std::filesystem::create_directory(dir_ / "other.dat");
+  EXPECT_THROW(SaveCategoryFile(PathOf("other.dat"), {"x"}), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "other.dat.tmp"));
+}
+
 TEST_F(CategoryFileOnDisk, ErrorsNameTheFile) {
   const std::string missing = PathOf("missing.dat");
   try {
