@@ -31,4 +31,14 @@ bool DeleteFileAt(const std::string& path);
 // CopyFileA(from, to, failIfExists): true when the copy succeeded.
 bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExists);
 
+// Pushes the file's bytes through to the disk (FlushFileBuffers; fsync):
+// true once they are there.
+bool FlushFileAt(const std::string& path);
+
+// Puts `from` in the place of `to` in one step, replacing a file there
+// (MoveFileExA with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH;
+// rename and a flush of the folder). Both must be on one volume. On failure
+// both files stay as they were.
+bool MoveFileReplacing(const std::string& from, const std::string& to);
+
 }  // namespace vorenta::platform

@@ -56,4 +56,30 @@ bool CopyFileTo(const std::string& from, const std::string& to, bool failIfExist
   return std::filesystem::copy_file(from, to, options, ec) && !ec;
 }
 
+namespace {
+
+bool FlushDescriptor(const char* path, int flags) {
+  const int fd = ::open(path, flags);
+  if (fd < 0) return false;
+  const bool flushed = ::fsync(fd) == 0;
+  ::close(fd);
+  return flushed;
+}
+
+std::string FolderOf(const std::string& path) {
+  const size_t slash = path.find_last_of('/');
+  return slash == std::string::npos ? "." : path.substr(0, slash + 1);
+}
+
+}  // namespace
+
+bool FlushFileAt(const std::string& path) { return FlushDescriptor(path.c_str(), O_WRONLY); }
+
+// The rename is the one step; the folder's flush makes it last.
+bool MoveFileReplacing(const std::string& from, const std::string& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return false;
+  FlushDescriptor(FolderOf(to).c_str(), O_RDONLY | O_DIRECTORY);
+  return true;
+}
+
 }  // namespace vorenta::platform

@@ -216,9 +216,13 @@ void UpgradeSchema(TADOQuery& query);
 // The user's temporary folder, ending with a path separator.
 std::string TempFolderPath();
 
-// Compacts the book at `databasePath` into a new temporary file and copies
-// that over the book. True when the book has been replaced by its compacted
-// copy; false on any failure, which leaves the book as it was.
+// Compacts the book at `databasePath` into a new temporary file ("~AC....tmp"
+// in the temporary folder), copies that beside the book under the book's name
+// followed by kCompactedSuffix, and renames the copy over the book in one
+// step. True when the book has been replaced by its compacted copy; false on
+// any failure, which leaves the book byte for byte as it was. The connection
+// on the book must be closed.
 bool CompactDatabaseFile(const std::string& databasePath, const std::string& password);
+inline constexpr char kCompactedSuffix[] = "-compacted";
 
 }  // namespace vorenta::storage
