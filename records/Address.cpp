@@ -12,4 +12,24 @@ std::string HostName(std::string_view address) {
   return std::string(address.substr(0, address.find(':')));
 }
 
+std::string LinkAddress(std::string_view base, std::string_view version) {
+  std::string address(base);
+  address += "/?qq=Kestrune";
+  address += version;
+  return address;
+}
+
+std::string MailAddress(std::string_view email) { return "mailto:" + std::string(email); }
+
+std::string ChatAddress(std::string_view chatHost, std::string_view qq, std::string_view homePage) {
+  std::string address = "http://";
+  address += chatHost;
+  address += "/msgrd?V=1&Uin=";
+  address += qq;
+  address += "&Site=";
+  address += HostName(homePage);
+  address += "&Menu=yes";
+  return address;
+}
+
 }  // namespace vorenta::records

@@ -59,6 +59,9 @@ Settings ParseSettings(std::string_view iniText) {
     if (eq == std::string_view::npos) continue;
     Apply(s, line.substr(0, eq), line.substr(eq + 1));
   }
+  // The fourth link is the maker's own site, which the update check opens
+  // too: it follows HomePageAddress, so that both always open one page.
+  s.AboutLinks[3].address = s.HomePageAddress;
   return s;
 }
 

@@ -28,17 +28,16 @@ struct Settings {
   // Five entries, one per link label of the about page; the fourth is the
   // maker's own site and follows HomePageAddress.
   std::vector<Link> AboutLinks = {
-      {"伙伴网站一", "http://partner1.example"},
-      {"伙伴网站二", "http://partner2.example"},
-      {"伙伴网站三", "http://partner3.example"},
-      {"Halvaro网", "http://www.halvaro.example"},
+      {"伙伴网站一", "http://partner1.example"}, {"伙伴网站二", "http://partner2.example"},
+      {"伙伴网站三", "http://partner3.example"}, {"Halvaro网", "http://www.halvaro.example"},
       {"伙伴网站五", "http://partner5.example"},
   };
 };
 
 // Applies "Name=value" lines (UTF-8; blank lines, lines starting with ';' or
 // '#' and "[section]" lines are skipped) onto the defaults. AboutLinks are
-// set one at a time as "AboutLinkN=caption|address" with N from 1 to 5.
+// set one at a time as "AboutLinkN=caption|address" with N from 1 to 5; the
+// fourth one's address is always HomePageAddress.
 // Unknown names and malformed lines are ignored: a broken ini file must not
 // keep the program from starting with its defaults.
 Settings ParseSettings(std::string_view iniText);

@@ -19,16 +19,8 @@ SYSTEMTIME SystemLocalTime() {
 }
 
 std::string ExecutableFolder() {
-  std::wstring path(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-    if (length < path.size()) {
-      path.resize(length);
-      break;
-    }
-    path.resize(path.size() * 2);  // truncated: try a larger buffer
-  }
-  return Narrow(path.substr(0, path.find_last_of(L"\\/") + 1));
+  const std::string path = ExecutablePath();
+  return path.substr(0, path.find_last_of("\\/") + 1);
 }
 
 SeamTable SystemSeams() {
@@ -36,6 +28,18 @@ SeamTable SystemSeams() {
 }
 
 }  // namespace
+
+std::string ExecutablePath() {
+  std::wstring path(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD length = GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
+    if (length < path.size()) {
+      path.resize(length);
+      return Narrow(path);
+    }
+    path.resize(path.size() * 2);  // truncated: try a larger buffer
+  }
+}
 
 SeamTable& Seams() {
   static SeamTable table = SystemSeams();

@@ -25,4 +25,8 @@ struct SeamTable {
 SeamTable& Seams();
 void ResetSeams();
 
+// The running executable's full path. Not a seam: what a shortcut to the
+// program must name.
+std::string ExecutablePath();
+
 }  // namespace vorenta::toolkit

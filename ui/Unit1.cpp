@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "crypto/Unit_DESCrypt.h"
+#include "platform/Unit_Shortcuts.h"
 #include "records/Address.h"
 #include "records/CategoryFile.h"
 #include "storage/ConnectionString.h"
@@ -232,7 +233,9 @@ void TForm1::ConnectHandlers() {
   Timer_CloseMe.onTimer = [this] { Timer_CloseMeTimer(); };
   Timer_CheckLogin.onTimer = [this] { Timer_CheckLoginTimer(); };
   Button_CheckLogin.onClick = [this] { Button_CheckLoginClick(); };
-  ConnectRecordHandlers();  // records
+  ConnectRecordHandlers();       // records
+  ConnectMaintenanceHandlers();  // maintenance
+  ConnectLinkHandlers();         // links
 }
 
 void TForm1::FormCreate() {
@@ -256,6 +259,9 @@ void TForm1::FormCreate() {
     Timer_CloseMe.SetEnabled(true);
   }
   CoolTrayIcon1.SetVisible(true);
+  // links: the desktop shortcut, rewritten at every start; a failure is not
+  // looked at.
+  platform::CreateShortcut(toolkit::ExecutablePath(), "Vorenta", "", -1);
 }
 
 void TForm1::FormClose() { ADOConnection1.Close(); }

@@ -115,6 +115,26 @@ class TForm1 : public toolkit::Form {
   void searchkeywordDblClick();
   void ComboBoxClassChange();
 
+  // maintenance: compact and repair the book, clear all data
+  // (Unit1_Maintenance.cpp).
+  void Button11Click();
+  void Button9Click();
+
+  // links: the maker's pages with the version (tray menu, banner, about tab)
+  // and the editor panel's web, mail and chat buttons (Unit1_Links.cpp).
+  void AboutmeClick();
+  void ButtonWEBClick();
+  void Image2Click();
+  void Label12Click();
+  void Label23Click();
+  void Label24Click();
+  void Label25Click();
+  void Label26Click();
+  void Label27Click();
+  void Button5Click();
+  void Button6Click();
+  void Button8Click();
+
   // The decrypted management password, replaced by every login check and
   // wiped when the window goes at the end of the run.
   std::string StoredPassword;
@@ -155,6 +175,14 @@ class TForm1 : public toolkit::Form {
   // Writes the category box's list to "class.dat" and reloads the filter
   // box's list from the file.
   void SaveCategoryList();
+
+  // maintenance
+  void ConnectMaintenanceHandlers();
+
+  // links
+  void ConnectLinkHandlers();
+  // Opens `base` with the project word and the version of EditVer.
+  void OpenLink(const std::string& base);
 
   // The login window; throws when there is none.
   TForm2& LoginWindow() const;

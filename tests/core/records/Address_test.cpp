@@ -21,5 +21,33 @@ TEST(Address, HostName) {
   for (const auto& c : cases) EXPECT_EQ(HostName(c.address), c.host) << c.address;
 }
 
+TEST(Address, LinkPutsTheVersionRightAfterTheProjectWord) {
+  EXPECT_EQ(LinkAddress("http://www.halvaro.example", "1.01.2010.0513"),
+            "http://www.halvaro.example/?qq=Kestrune1.01.2010.0513");
+  EXPECT_EQ(LinkAddress("http://p.example", ""), "http://p.example/?qq=Kestrune");
+}
+
+TEST(Address, FieldTextsGoInAsTyped) {
+  struct Case {
+    const char* name;
+    std::string built;
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"mail", MailAddress("a@b.example"), "mailto:a@b.example"},
+      {"mail with blanks", MailAddress("  "), "mailto:  "},
+      {"mail with a query", MailAddress("a@b.example?subject=x y"),
+       "mailto:a@b.example?subject=x y"},
+      {"chat", ChatAddress("wpa.qq.com", "12345", "http://www.halvaro.example"),
+       "http://wpa.qq.com/msgrd?V=1&Uin=12345&Site=www.halvaro.example&Menu=yes"},
+      {"chat, number with & and =",
+       ChatAddress("chat.example", "1&Menu=no", "https://www.halvaro.example:8080"),
+       "http://chat.example/msgrd?V=1&Uin=1&Menu=no&Site=www.halvaro.example&Menu=yes"},
+      {"chat, number of blanks and Chinese", ChatAddress("c.example", " 号 ", "h.example"),
+       "http://c.example/msgrd?V=1&Uin= 号 &Site=h.example&Menu=yes"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.built, c.expected) << c.name;
+}
+
 }  // namespace
 }  // namespace vorenta::records

@@ -33,6 +33,14 @@ TEST(Settings, IniLinesOverrideAndGarbageIsIgnored) {
   EXPECT_EQ(s.HomePageAddress, Settings{}.HomePageAddress);
 }
 
+TEST(Settings, TheFourthLinkFollowsTheHomePage) {
+  const Settings s = ParseSettings(
+      "AboutLink4=本站|http://elsewhere.example\n"
+      "HomePageAddress=http://home.example\n");
+  EXPECT_EQ(s.AboutLinks[3].caption, "本站");
+  EXPECT_EQ(s.AboutLinks[3].address, "http://home.example");
+}
+
 TEST(Settings, MissingIniGivesDefaults) {
   EXPECT_EQ(LoadSettings("/nonexistent-folder/").DatabasePassword, "Qz7rTk2mWx9p");
 }

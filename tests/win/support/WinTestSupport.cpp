@@ -38,6 +38,20 @@ BoxRecorder::BoxRecorder(int answer) : answer_(answer) {
 
 BoxRecorder::~BoxRecorder() { toolkit::ResetSeams(); }
 
+ShellOpenRecorder::ShellOpenRecorder() {
+  platform::ShellOpenSeam() = [this](HWND owner, const std::string& address) {
+    opened_.push_back({owner, address});
+  };
+}
+
+ShellOpenRecorder::~ShellOpenRecorder() { platform::ResetShellOpenSeam(); }
+
+void ClickControl(const toolkit::Control& control) {
+  // BN_CLICKED and STN_CLICKED are both 0.
+  SendMessageW(GetParent(control.Handle()), WM_COMMAND, MAKEWPARAM(control.Id(), BN_CLICKED),
+               reinterpret_cast<LPARAM>(control.Handle()));
+}
+
 ProgramFolder::ProgramFolder() {
   static int counter = 0;
   path_ =

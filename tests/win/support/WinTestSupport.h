@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/ShellOpen.h"
 #include "toolkit/Application.h"
+#include "toolkit/Control.h"
 #include "toolkit/Seams.h"
 
 namespace vorenta::testing {
@@ -31,6 +33,27 @@ class BoxRecorder {
   std::vector<RecordedBox> boxes_;
   int answer_;
 };
+
+struct OpenedAddress {
+  HWND owner;
+  std::string address;
+};
+
+// Replaces the shell-open seam for the life of the object: every address is
+// recorded, and none is opened.
+class ShellOpenRecorder {
+ public:
+  ShellOpenRecorder();
+  ~ShellOpenRecorder();
+  const std::vector<OpenedAddress>& Opened() const { return opened_; }
+  void Clear() { opened_.clear(); }
+
+ private:
+  std::vector<OpenedAddress> opened_;
+};
+
+// A click on a button or a notifying label as the control tells its parent.
+void ClickControl(const toolkit::Control& control);
 
 // A fresh folder under the temporary folder, removed again; while it lives
 // the program-folder seam points at it.
