@@ -126,17 +126,30 @@ TEST_F(Maintenance, ClearingAnsweredYesEmptiesTheBookAndKeepsThePassword) {
   MakeBook();
   Start();
   for (const char* name : {"张三", "李四"}) AddRecord(name, "备注");
+  testing::ClickControl(form_->Button_Refresh);
+  ASSERT_EQ(form_->DBGrid1.VisibleRowCount(), 2);
+  form_->Edit_XingMing.SetText("张三");  // as a click on a row leaves it
+  form_->Edit_BianHao.SetText("1");
   testing::ClickControl(form_->Button9);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"您真的要删除数据库中所有的记录吗?"});
+  EXPECT_TRUE(form_->ADOQuery1.Active());  // listed afresh, with no records
+  EXPECT_EQ(form_->ADOQuery1.RecordCount(), 0);
+  EXPECT_EQ(form_->DBGrid1.DisplayText(0, 2), "");  // the one blank row of an empty listing
+  EXPECT_EQ(form_->StatusBar1.PanelText(0), "共0条信息");
+  EXPECT_EQ(form_->Edit_XingMing.Text(), "");
+  EXPECT_EQ(form_->Edit_BianHao.Text(), "");
   EXPECT_TRUE(Records().empty());
   EXPECT_EQ(LoginPassword(), "abc123");
 }
 
-TEST_F(Maintenance, ClearingAFailedBookSaysNothing) {
+TEST_F(Maintenance, ClearingAFailedBookSaysNothingAndStopsThere) {
   folder_.Write("_.udb", "not a Jet file");
   Start();
+  form_->Edit_XingMing.SetText("张三");
   testing::ClickControl(form_->Button9);
   EXPECT_EQ(BoxTexts(), std::vector<std::string>{"您真的要删除数据库中所有的记录吗?"});
+  EXPECT_EQ(form_->Edit_XingMing.Text(), "张三");  // the later steps did not run
+  EXPECT_EQ(form_->StatusBar1.PanelText(0), "");
   EXPECT_EQ(folder_.Read("_.udb"), "not a Jet file");
 }
 
