@@ -12,6 +12,7 @@ PACKAGES=(
   imagemagick xdotool liblnk-utils               # screenshots, driving, shortcut checks
   openssl xxd                                    # an independent DES for the cipher checks
   mdbtools                                       # an independent Jet reader
+  python3 python3-vobject                        # an independent vCard reader, Python's csv
 )
 
 missing=()

@@ -15,8 +15,11 @@ void CommandLine::RequirePositional(size_t min, size_t max) const {
   if (positional.size() > max) throw UsageError("unexpected argument: " + positional[max]);
 }
 
+bool CommandLine::Flag(const std::string& name) const { return flags.contains(name); }
+
 CommandLine ParseCommandLine(std::span<const std::string> args,
-                             const std::vector<std::string>& known) {
+                             const std::vector<std::string>& known,
+                             const std::vector<std::string>& knownFlags) {
   CommandLine cl;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
@@ -30,6 +33,10 @@ CommandLine ParseCommandLine(std::span<const std::string> args,
       continue;
     }
     const std::string name = word.substr(2);
+    if (std::find(knownFlags.begin(), knownFlags.end(), name) != knownFlags.end()) {
+      cl.flags.insert(name);
+      continue;
+    }
     if (std::find(known.begin(), known.end(), name) == known.end())
       throw UsageError("unknown option: " + word);
     if (i + 1 >= args.size()) throw UsageError("option " + word + " needs a value");

@@ -1,9 +1,10 @@
 #pragma once
-// The parsed command line of one udbtool command: positional words and
-// "--name value" options, all UTF-8.
+// The parsed command line of one udbtool command: positional words,
+// "--name value" options and "--name" flags, all UTF-8.
 
 #include <map>
 #include <optional>
+#include <set>
 #include <span>
 #include <stdexcept>
 #include <string>
@@ -20,17 +21,21 @@ class UsageError : public std::runtime_error {
 struct CommandLine {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;
+  std::set<std::string> flags;
 
   std::optional<std::string> Option(const std::string& name) const;
+  bool Flag(const std::string& name) const;
   // Throws UsageError unless there are between `min` and `max` positional words.
   void RequirePositional(size_t min, size_t max) const;
 };
 
-// Splits `args` (the words after the command name). Every option takes a value;
-// one not in `known` is a UsageError. "--" ends the options, so a text that
-// starts with "--" can still be given.
+// Splits `args` (the words after the command name). An option in `known`
+// takes the next word as its value, one in `knownFlags` takes none; any other
+// is a UsageError. "--" ends the options, so a text that starts with "--" can
+// still be given.
 CommandLine ParseCommandLine(std::span<const std::string> args,
-                             const std::vector<std::string>& known);
+                             const std::vector<std::string>& known,
+                             const std::vector<std::string>& knownFlags = {});
 
 // The program's arguments as UTF-8 (Windows hands them over in the ANSI code
 // page otherwise), without the program name.

@@ -18,6 +18,7 @@ struct Command {
   std::string usage;  // the line printed by --help
   std::vector<std::string> options;
   std::function<void(const CommandLine&, const settings::Settings&, std::ostream& out)> run;
+  std::vector<std::string> flags = {};  // options that take no value
 };
 
 // Each group of commands lives in a file of its own and adds its entries here.
@@ -27,5 +28,6 @@ void AddSqlCommand(std::vector<Command>& commands);
 void AddCreateCommand(std::vector<Command>& commands);
 void AddCheckCommand(std::vector<Command>& commands);
 void AddCompactCommand(std::vector<Command>& commands);
+void AddRecordFileCommands(std::vector<Command>& commands);
 
 }  // namespace vorenta::udbtool

@@ -18,6 +18,7 @@ std::vector<Command> AllCommands() {
   AddCreateCommand(commands);
   AddCheckCommand(commands);
   AddCompactCommand(commands);
+  AddRecordFileCommands(commands);
   return commands;
 }
 
@@ -42,7 +43,7 @@ int Run(const std::vector<std::string>& args) {
     if (command.name != args[0]) continue;
     try {
       const std::vector<std::string> rest(args.begin() + 1, args.end());
-      const CommandLine cl = ParseCommandLine(rest, command.options);
+      const CommandLine cl = ParseCommandLine(rest, command.options, command.flags);
       command.run(cl, settings::LoadSettings(ProgramFolder()), std::cout);
       std::cout.flush();
       return 0;

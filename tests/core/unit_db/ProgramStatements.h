@@ -4,18 +4,17 @@
 
 #include <string>
 
+#include "records/RecordStatements.h"
+
 namespace vorenta::testing {
 
-inline const std::string kRecordColumns = "编号,分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注";
-inline const std::string kListing = "Select " + kRecordColumns + " from data";
+inline const std::string kListing = records::kListingQuery;
 // The search names the column the user chose (only ever a column of data).
 inline std::string SearchStatement(const std::string& column) {
   return kListing + " where " + column + " like ?";
 }
 inline const std::string kCategoryFilter = kListing + " where 分类 like ?";
-inline const std::string kInsertRecord =
-    "insert into data (分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注) "
-    "values (?,?,?,?,?,?,?,?,?,?)";
+inline const std::string kInsertRecord = records::kInsertRecord;
 inline const std::string kUpdateRecord =
     "update data set 分类=?,姓名=?,QQ=?,手机=?,电话=?,传真=?,地址=?,邮箱=?,主页=?,备注=? "
     "where 编号=?";

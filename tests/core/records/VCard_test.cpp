@@ -1,0 +1,180 @@
+#include "records/VCard.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/core/records/RecordTestSupport.h"
+
+namespace vorenta::records {
+namespace {
+
+ContactRecord Named(std::string category, std::string name) {
+  ContactRecord r;
+  r[Column::FenLei] = std::move(category);
+  r[Column::XingMing] = std::move(name);
+  return r;
+}
+
+std::vector<std::string> PhysicalLines(const std::string& card) {
+  std::vector<std::string> lines;
+  for (std::size_t pos = 0; pos < card.size();) {
+    const std::size_t end = card.find("\r\n", pos);
+    lines.push_back(card.substr(pos, end - pos));
+    pos = end + 2;
+  }
+  return lines;
+}
+
+// The physical lines of the NOTE property of a card with `note`.
+std::vector<std::string> NoteLines(const std::string& note) {
+  ContactRecord r = Named("c", "n");
+  r[Column::BeiZhu] = note;
+  std::vector<std::string> out;
+  bool inNote = false;
+  for (const std::string& l : PhysicalLines(FormatVCard(r))) {
+    if (l.starts_with("NOTE:"))
+      inNote = true;
+    else if (!l.starts_with(" "))
+      inNote = false;
+    if (inNote) out.push_back(l);
+  }
+  return out;
+}
+
+TEST(VCard, FoldsAtSeventyFiveOctetsNeverInsideACharacterOrAnEscape) {
+  struct Case {
+    const char* what;
+    std::string note;
+    std::vector<std::string> lines;
+  };
+  const std::string seventy(70, 'a');  // "NOTE:" + 70 = 75 octets
+  const Case cases[] = {
+      {"75 octets stay on one line", seventy, {"NOTE:" + seventy}},
+      {"76 fold, the rest after one space", seventy + "b", {"NOTE:" + seventy, " b"}},
+      // 69 + a three-octet character would make 77: it moves whole.
+      {"a Chinese character is not split",
+       std::string(69, 'a') + "中",
+       {"NOTE:" + std::string(69, 'a'), " 中"}},
+      {"a four-octet character is not split",
+       std::string(68, 'a') + "😀",
+       {"NOTE:" + std::string(68, 'a'), " 😀"}},
+      {"an escape pair is not split",
+       std::string(69, 'a') + ",",
+       {"NOTE:" + std::string(69, 'a'), " \\,"}},
+      // A continuation line holds the space and 74 octets.
+      {"continuation lines are 75 octets too",
+       std::string(70 + 74 + 1, 'a'),
+       {"NOTE:" + seventy, " " + std::string(74, 'a'), " a"}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(NoteLines(c.note), c.lines) << c.what;
+}
+
+TEST(VCard, LongChineseTextFoldsIntoLinesOfAtMostSeventyFiveOctets) {
+  std::string chinese;
+  for (int i = 0; i < 1000; ++i) chinese += "备";
+  for (const std::string& l : NoteLines(chinese)) {
+    EXPECT_LE(l.size(), 75u);
+    // Each line holds whole characters: after the prefix, a multiple of 3 octets.
+    EXPECT_EQ((l.size() - (l.starts_with("NOTE:") ? 5 : 1)) % 3, 0u) << l;
+  }
+}
+
+TEST(VCard, WritesEachFieldAsItsPropertyAndLeavesEmptyOnesOut) {
+  ContactRecord r = Named("朋友,同学", "张三");
+  r[Column::BianHao] = "7";
+  r[Column::QQ] = "10001";
+  r[Column::ShouJi] = "13800138000";
+  r[Column::DianHua] = "010-1";
+  r[Column::ChuanZhen] = "010-2";
+  r[Column::DiZhi] = "北京;海淀";
+  r[Column::YouXiang] = "a@b.cn";
+  r[Column::WangZhi] = "http://a.cn/x,y";
+  r[Column::BeiZhu] = "一\r\n二\n三\\";
+  EXPECT_EQ(FormatVCard(r),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:张三\r\nN:张三;;;;\r\nCATEGORIES:朋友\\,同学\r\n"
+            "IMPP;X-SERVICE-TYPE=QQ:x-apple:10001\r\nX-QQ:10001\r\nTEL;TYPE=cell:13800138000\r\n"
+            "TEL;TYPE=voice:010-1\r\nTEL;TYPE=fax:010-2\r\nADR:;;北京\\;海淀;;;;\r\n"
+            "EMAIL:a@b.cn\r\nURL:http://a.cn/x\\,y\r\nNOTE:一\\n二\\n三\\\\\r\nX-VORENTA-ID:7\r\n"
+            "END:VCARD\r\n");
+  EXPECT_EQ(FormatVCard(Named("c", "n")),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:n\r\nN:n;;;;\r\nCATEGORIES:c\r\nEND:VCARD\r\n");
+}
+
+TEST(VCard, ReadsBackWhatItWrites) {
+  ContactRecord r = Named("银行,帐号;", "O\"Brien \\n");
+  r[Column::QQ] = "1:2";
+  r[Column::ShouJi] = "+86 1";
+  r[Column::DiZhi] = std::string(200, 'a') + "中文地址";
+  r[Column::WangZhi] = "http://x/a,b;c";
+  r[Column::BeiZhu] = "第一行\r\n\r\n第三行, 有逗号";
+  std::string text = FormatVCard(r) + FormatVCard(Named("c", "第二张"));
+  r[Column::BianHao] = "12";  // never read back
+  const std::vector<ParsedRecord> cards = ParseVCards(text);
+  ASSERT_EQ(cards.size(), 2u);
+  r[Column::BianHao] = "";
+  EXPECT_EQ(cards[0].record, r);
+  EXPECT_EQ(cards[0].line, 1u);
+  EXPECT_EQ(cards[1].record, Named("c", "第二张"));
+  EXPECT_EQ(cards[1].line, 1u + PhysicalLines(FormatVCard(r)).size());
+}
+
+TEST(VCard, ReadsCardsOfOtherAddressBooks) {
+  const std::string text =
+      "\xEF\xBB\xBF"
+      "begin:vcard\nVERSION:3.0\n"
+      "item1.FN;CHARSET=UTF-8:王\n\t五\n"  // a group, a charset, a fold with a tab
+      "CATEGORIES:朋友\n"
+      "TEL;TYPE=CELL,VOICE:139\n"
+      "TEL;type=\"work,fax\":020\n"
+      "TEL;VALUE=uri:tel:+86-10-1\n"
+      "TEL;HOME:010-2\n"  // vCard 2.1's bare type
+      "item2.IMPP;X-SERVICE-TYPE=QQ:x-apple:888\n"
+      "X-QQ:888\n"
+      "IMPP;TYPE=QQ:999\n"
+      "IMPP:xmpp:someone@example.com\n"
+      "EMAIL;TYPE=INTERNET:a@x.cn\nEMAIL:b@x.cn\n"
+      "ADR;TYPE=HOME:;;街道;城市;;100000;中国\n"
+      "NOTE:一\nNOTE:二\\N三\n"
+      "X-VORENTA-ID:5\nORG:公司\nPHOTO;ENCODING=b;TYPE=JPEG:AAAA\n"
+      "end:VCARD\n";
+  const std::vector<ParsedRecord> cards = ParseVCards(text);
+  ASSERT_EQ(cards.size(), 1u);
+  ContactRecord want = Named("朋友", "王五");
+  want[Column::ShouJi] = "139";
+  want[Column::ChuanZhen] = "020";
+  want[Column::DianHua] = "+86-10-1, 010-2";
+  want[Column::QQ] = "888, 999";
+  want[Column::YouXiang] = "a@x.cn, b@x.cn";
+  want[Column::DiZhi] = "街道, 城市, 100000, 中国";
+  want[Column::BeiZhu] = "一\r\n二\r\n三";
+  EXPECT_EQ(cards[0].record, want);
+}
+
+TEST(VCard, RefusesWhatItCannotReadWithTheLine) {
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::string begin = "BEGIN:VCARD\r\nVERSION:4.0\r\n";
+  const Case cases[] = {
+      {begin + "FN:x\r\nno colon here\r\nEND:VCARD\r\n",
+       "line 4: not a vCard line (NAME:VALUE expected)"},
+      {"FN:x\r\n", "line 1: a line outside a card (BEGIN:VCARD expected)"},
+      {begin + "FN:x\r\n", "line 1: the card that begins here has no END:VCARD"},
+      {begin + begin + "END:VCARD\r\n", "line 3: a card begins inside the card of line 1"},
+      {begin + "NOTE;ENCODING=QUOTED-PRINTABLE:=E4=B8=80\r\nEND:VCARD\r\n",
+       "line 3: NOTE is in the encoding QUOTED-PRINTABLE (vCard 2.1), which is not read; save the"
+       " cards as vCard 3.0 or 4.0"},
+      {begin + "FN;CHARSET=GBK:x\r\nEND:VCARD\r\n",
+       "line 3: FN is in the character set GBK, which is not read; save the cards as UTF-8"},
+      {begin + "FN;TYPE=\"x:y\r\nEND:VCARD\r\n", "line 3: a parameter value's quote is not closed"},
+      {begin + "FN:\xD5\xC5\r\nEND:VCARD\r\n",
+       "line 3: the text is not UTF-8 (save the file as UTF-8)"},
+  };
+  for (const Case& c : cases) ExpectRefused(ParseVCards, c.text, c.message);
+}
+
+}  // namespace
+}  // namespace vorenta::records

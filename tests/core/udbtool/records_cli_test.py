@@ -1,0 +1,191 @@
+#!/usr/bin/python3
+"""udbtool export as a user runs it, natively or udbtool.exe through Wine:
+the cards read by an independent reader (vobject), the CSV by Python's csv
+module, each compared field by field with the book's dump.
+
+Usage: records_cli_test.py [RUNNER] UDBTOOL
+"""
+import csv
+import io
+import json
+import os
+import subprocess
+import sys
+import tempfile
+
+import vobject
+
+TOOL = sys.argv[1:]
+COLUMNS = ["编号", "分类", "姓名", "QQ", "手机", "电话", "传真", "地址", "邮箱", "主页", "备注"]
+INSERT = ("insert into data (分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注) "
+          "values (?,?,?,?,?,?,?,?,?,?)")
+
+# The records, 分类 to 备注: each catches a fault of its own.
+SAMPLES = [
+    # Chinese text long enough to fold across several lines, in every field.
+    ["网站帐号", "欧阳明月", "123456789", "13800138000", "010-62345678", "010-62345679",
+     "北京市海淀区中关村南大街五号院三号楼二单元一千二百零一室（靠近地铁站）", "ouyang@example.cn",
+     "http://www.example.cn/主页/索引.html", "一" * 40 + "二" * 40],
+    # Notes over several lines, with commas, semicolons, backslashes and quotes.
+    ["朋友", "张三", "", "", "", "", "", "", "",
+     '第一行, 有逗号\r\n第二行; 有分号\r\n\\ 反斜杠 "引号" \\n 不是换行\r\n'],
+    # Only the two fields that must be filled; every other one empty.
+    ["同事", "李四", "", "", "", "", "", "", "", ""],
+    # Quotes, a comma in a category, and texts a spreadsheet would run.
+    ['银行,帐号', 'O"Brien "Bob"', "=1+2", "+86 139 0000 0000", "-", "@x",
+     "'quoted a,b;c", "x@y.z", "http://x.cn/a,b;c?q=1", "=HYPERLINK(\"http://evil\")"],
+    # A four-byte character (and many three-byte ones) across the fold.
+    ["游戏帐号", "😀" * 30, "", "", "", "", "", "", "", "🎉中" * 50],
+]
+
+failures = 0
+
+
+def check(name, expected, actual):
+    global failures
+    if expected == actual:
+        print("ok   " + name)
+    else:
+        failures += 1
+        print("FAIL %s:\n  expected %r\n  got      %r" % (name, expected, actual))
+
+
+def run(*args):
+    """The exit status and the output (Wine's runner merges stderr into it)."""
+    p = subprocess.run(TOOL + list(args), stdout=subprocess.PIPE, stderr=subprocess.STDOUT)
+    return p.returncode, p.stdout
+
+
+def run_ok(*args):
+    code, out = run(*args)
+    if code != 0:
+        raise SystemExit("udbtool %s failed (%d): %s" % (args[0], code, out.decode("utf-8", "replace")))
+    return out
+
+
+def records(book):
+    """The rows of data as the dump shows them, each a dict by column name."""
+    dump = json.loads(run_ok("dump", book, "--table", "data").decode("utf-8"))
+    table = dump["tables"][0]
+    names = [c["name"] for c in table["columns"]]
+    return [{n: ("" if v is None else str(v)) for n, v in zip(names, row)} for row in table["rows"]]
+
+
+def without_key(rows):
+    return [[r[c] for c in COLUMNS[1:]] for r in rows]
+
+
+def new_book(folder, name):
+    path = os.path.join(folder, name)
+    run_ok("create", path, "--password", "pw")
+    return path
+
+
+def read(path):
+    with open(path, "rb") as f:
+        return f.read()
+
+
+def write(path, text):
+    with open(path, "wb") as f:
+        f.write(text.encode("utf-8"))
+
+
+def check_card(name, card, row):
+    def values(prop):
+        return [c.value for c in card.contents.get(prop, [])]
+
+    def expect(prop, field, transform=lambda v: v):
+        got = values(prop)
+        check("%s %s" % (name, prop), [transform(row[field])] if row[field] else [], got)
+
+    check(name + " FN", [row["姓名"]], values("fn"))
+    expect("categories", "分类", lambda v: [v])
+    expect("x-qq", "QQ")
+    expect("impp", "QQ", lambda v: "x-apple:" + v)
+    if row["QQ"]:
+        check(name + " IMPP service type", ["QQ"], card.impp.params.get("X-SERVICE-TYPE"))
+    phones = {t: [tel.value for tel in card.contents.get("tel", []) if tel.params["TYPE"] == [t]]
+              for t in ("cell", "voice", "fax")}
+    for kind, field in (("cell", "手机"), ("voice", "电话"), ("fax", "传真")):
+        check("%s TEL %s" % (name, kind), [row[field]] if row[field] else [], phones[kind])
+    expect("adr", "地址", lambda v: vobject.vcard.Address(street=v))
+    expect("email", "邮箱")
+    expect("url", "主页")
+    expect("note", "备注", lambda v: v.replace("\r\n", "\n"))
+    expect("x-vorenta-id", "编号")
+
+
+def check_vcard_export(folder, book, rows):
+    path = os.path.join(folder, "all.vcf")
+    run_ok("export", book, "--format", "vcard", "--out", path)
+    data = read(path)
+    check("vCard to standard output is the --out file", data, run_ok("export", book, "--format", "vcard"))
+    lines = data.split(b"\r\n")
+    check("every line ends in CR LF", b"", lines[-1])
+    check("no bare LF", [], [l for l in lines if b"\n" in l])
+    check("no line over 75 octets", [], [l for l in lines if len(l) > 75])
+    broken = []
+    for l in lines:
+        try:
+            l.decode("utf-8")
+        except UnicodeDecodeError:
+            broken.append(l)
+    check("no fold inside a UTF-8 sequence", [], broken)
+    check("Chinese text folds across lines", True, sum(1 for l in lines if l.startswith(b" ")) > 5)
+    cards = list(vobject.readComponents(data.decode("utf-8")))
+    check("one card per record", len(rows), len(cards))
+    for i, (card, row) in enumerate(zip(cards, rows)):
+        check_card("card %d" % (i + 1), card, row)
+    return path
+
+
+def spreadsheet_text(v):
+    return "'" + v if v[:1] in ("=", "+", "-", "@", "\t", "\r", "'") else v
+
+
+def check_csv_export(folder, book, rows):
+    path = os.path.join(folder, "all.csv")
+    run_ok("export", book, "--format", "csv", "--bom", "--out", path)
+    data = read(path)
+    check("--bom writes a byte-order mark", b"\xef\xbb\xbf", data[:3])
+    plain = run_ok("export", book, "--format", "csv")
+    check("without --bom, the same text without it", data[3:], plain)
+    table = list(csv.reader(io.StringIO(data[3:].decode("utf-8"), newline="")))
+    check("header line", COLUMNS, table[0])
+    check("one line per record", len(rows), len(table) - 1)
+    for i, (line, row) in enumerate(zip(table[1:], rows)):
+        check("CSV line %d" % (i + 2), [spreadsheet_text(row[c]) for c in COLUMNS], line)
+    check("lines end in CR LF", True, data.endswith(b"\r\n"))
+    return path
+
+
+def check_export_errors(folder, book):
+    for args in (["export", book], ["export", book, "--format", "xml"],
+                 ["export", book, "--format", "vcard", "--bom"]):
+        check("bad usage %s exits 2" % " ".join(args[2:]), 2, run(*args)[0])
+    code, out = run("export", book, "--format", "csv", "--db-password", "wrong")
+    check("wrong database password exits 1", 1, code)
+    check("wrong database password message", True, b"Not a valid password." in out)
+
+
+def main():
+    with tempfile.TemporaryDirectory() as folder:
+        book = new_book(folder, "book.udb")
+        for s in SAMPLES[:2]:
+            run_ok("sql", book, INSERT, *s)
+        # A gap in the keys: 编号 is never taken from a file, so it cannot travel.
+        run_ok("sql", book, INSERT, "临时", "删除我", "", "", "", "", "", "", "", "")
+        run_ok("sql", book, "delete from data where 姓名 = ?", "删除我")
+        for s in SAMPLES[2:]:
+            run_ok("sql", book, INSERT, *s)
+        rows = records(book)
+        check("the samples are in the book", [s for s in SAMPLES], without_key(rows))
+        check_vcard_export(folder, book, rows)
+        check_csv_export(folder, book, rows)
+        check_export_errors(folder, book)
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
