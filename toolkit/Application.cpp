@@ -2,6 +2,7 @@
 
 #include <objbase.h>
 
+#include <algorithm>
 #include <cassert>
 #include <stdexcept>
 
@@ -81,6 +82,19 @@ void Application::DestroyForms() {
     forms_.pop_back();
   }
 }
+
+void Application::RegisterForm(Form* form) { existingForms_.push_back(form); }
+
+void Application::UnregisterForm(Form* form) { std::erase(existingForms_, form); }
+
+void Application::UpdateVisible() {
+  const bool anyVisible = std::any_of(existingForms_.begin(), existingForms_.end(),
+                                      [](const Form* form) { return form->VisibleFlag(); });
+  if (anyVisible == (IsWindowVisible(Handle()) != FALSE)) return;
+  ShowWindow(Handle(), anyVisible ? SW_SHOWNOACTIVATE : SW_HIDE);
+}
+
+HWND ApplicationWindowHandle() { return instance ? instance->Handle() : nullptr; }
 
 bool Application::IsDialogMessageOfActiveForm(MSG& msg) {
   HWND active = GetActiveWindow();

@@ -46,6 +46,14 @@ class Application : public Control {
   // Destroys the forms, last created first.
   void DestroyForms();
 
+  // Every form in existence registers itself, owned by the application or not.
+  void RegisterForm(Form* form);
+  void UnregisterForm(Form* form);
+  // Shows the application window while at least one form is visible by its
+  // toolkit flag, and hides it when none is. Forms call it on every Show and
+  // Hide; a bare ShowWindow on a form does not come here.
+  void UpdateVisible();
+
   // The message loop, until Terminate().
   void Run();
   // Handles the messages already waiting in the queue, then returns.
@@ -72,6 +80,11 @@ class Application : public Control {
   bool comInitialized_ = false;
   Form* mainForm_ = nullptr;
   std::vector<std::unique_ptr<Form>> forms_;
+  std::vector<Form*> existingForms_;
 };
+
+// The application window, or null when there is no application object or it
+// has not made its window yet.
+HWND ApplicationWindowHandle();
 
 }  // namespace vorenta::toolkit

@@ -106,7 +106,17 @@ LRESULT Control::DefaultHandler(UINT message, WPARAM wParam, LPARAM lParam) {
 
 HBRUSH Control::OnCtlColor(HDC) { return nullptr; }
 
-std::string Control::Text() const { return WindowText(hwnd_); }
+std::string Control::Text() const {
+  // Straight from the window class's own procedure: a control may refuse its
+  // text to whoever asks by message (a password edit does).
+  const auto length =
+      static_cast<size_t>(CallWindowProcW(classProc_, hwnd_, WM_GETTEXTLENGTH, 0, 0));
+  std::wstring buffer(length + 1, L'\0');
+  const LRESULT copied = CallWindowProcW(classProc_, hwnd_, WM_GETTEXT, buffer.size(),
+                                         reinterpret_cast<LPARAM>(buffer.data()));
+  buffer.resize(static_cast<size_t>(copied > 0 ? copied : 0));
+  return Narrow(buffer);
+}
 
 void Control::SetText(const std::string& text) { SetWindowTextW(hwnd_, Wide(text).c_str()); }
 

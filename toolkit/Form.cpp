@@ -30,21 +30,25 @@ Form::Form(const FormArgs& args) {
                 .text = args.caption,
                 .visible = false,
                 .font = &args.font});
+  Application::Instance().RegisterForm(this);
   if (args.icon) {
     SendMessageW(Handle(), WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(args.icon));
     SendMessageW(Handle(), WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(args.icon));
   }
 }
 
-Form::~Form() { DestroyHandle(); }
+Form::~Form() {
+  Application::Instance().UnregisterForm(this);
+  DestroyHandle();
+}
 
 void Form::DestroyHandle() {
   if (Handle()) DestroyWindow(Handle());
 }
 
 void Form::Show() {
-  HWND app = Application::Instance().Handle();
-  if (!IsWindowVisible(app)) ShowWindow(app, SW_SHOWNOACTIVATE);
+  visibleFlag_ = true;
+  Application::Instance().UpdateVisible();
   ShowWindow(Handle(), SW_SHOW);
   BringWindowToTop(Handle());
   SetForegroundWindow(Handle());
@@ -54,9 +58,9 @@ void Form::Show() {
 }
 
 void Form::Hide() {
+  visibleFlag_ = false;
   ShowWindow(Handle(), SW_HIDE);
-  if (Application::Instance().MainForm() == this)
-    ShowWindow(Application::Instance().Handle(), SW_HIDE);
+  Application::Instance().UpdateVisible();
 }
 
 void Form::Close() {

@@ -28,8 +28,11 @@ class Form : public Container {
   // Makes the form visible and brings it to the front; the application
   // window shows with it, so the program has its taskbar button.
   void Show();
-  // The main form takes the application window with it.
+  // When no form is left visible by its flag, the application window hides too.
   void Hide();
+  // The toolkit's own visibility flag: Show sets it, Hide clears it, and a
+  // bare ShowWindow on the form's handle leaves it as it is.
+  bool VisibleFlag() const { return visibleFlag_; }
   // Runs onClose; if that fails, the error is reported and the close stops.
   // Closing the main form ends the message loop; any other form hides.
   void Close();
@@ -47,6 +50,7 @@ class Form : public Container {
 
  private:
   Button* defaultButton_ = nullptr;
+  bool visibleFlag_ = false;
   HWND focused_ = nullptr;  // the control that had the focus when the form was left
 };
 

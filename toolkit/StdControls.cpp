@@ -75,6 +75,17 @@ LRESULT EditBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         wParam = key;
       }
       break;
+    case WM_GETTEXT:
+    case WM_GETTEXTLENGTH:
+    case EM_GETLINE:
+      // A password edit gives its text to nobody who asks by message, as
+      // Windows does for other programs and Wine does not; the program reads
+      // it through Text().
+      if (GetWindowLongPtrW(Handle(), GWL_STYLE) & ES_PASSWORD) {
+        if (message == WM_GETTEXT && wParam > 0) *reinterpret_cast<wchar_t*>(lParam) = L'\0';
+        return 0;
+      }
+      break;
     case WM_LBUTTONUP: {
       const LRESULT result = Control::HandleMessage(message, wParam, lParam);
       RunHandler(onClick);

@@ -14,11 +14,4 @@ std::string Narrow(std::wstring_view wide) {
   return text::Utf16ToUtf8(std::u16string(wide.begin(), wide.end()));
 }
 
-std::string WindowText(HWND hwnd) {
-  std::wstring buffer(static_cast<size_t>(GetWindowTextLengthW(hwnd)) + 1, L'\0');
-  const int length = GetWindowTextW(hwnd, buffer.data(), static_cast<int>(buffer.size()));
-  buffer.resize(static_cast<size_t>(length > 0 ? length : 0));
-  return Narrow(buffer);
-}
-
 }  // namespace vorenta::toolkit

@@ -9,7 +9,5 @@ namespace vorenta::toolkit {
 
 std::wstring Wide(std::string_view utf8);
 std::string Narrow(std::wstring_view wide);
-// The window's text, whatever its length.
-std::string WindowText(HWND hwnd);
 
 }  // namespace vorenta::toolkit

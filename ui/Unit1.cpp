@@ -236,6 +236,7 @@ void TForm1::ConnectHandlers() {
   ConnectRecordHandlers();       // records
   ConnectMaintenanceHandlers();  // maintenance
   ConnectLinkHandlers();         // links
+  ConnectAccessHandlers();       // access
 }
 
 void TForm1::FormCreate() {

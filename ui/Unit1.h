@@ -135,6 +135,14 @@ class TForm1 : public toolkit::Form {
   void Button6Click();
   void Button8Click();
 
+  // access: the tray commands and the window buttons that run them.
+  void CoolTrayIcon1Click();
+  void ShowMEClick();
+  void HideMEClick();
+  void Button_HIdeClick();
+  void CloseMeClick();
+  void Button4Click();
+
   // The decrypted management password, replaced by every login check and
   // wiped when the window goes at the end of the run.
   std::string StoredPassword;
@@ -183,6 +191,9 @@ class TForm1 : public toolkit::Form {
   void ConnectLinkHandlers();
   // Opens `base` with the project word and the version of EditVer.
   void OpenLink(const std::string& base);
+
+  // access
+  void ConnectAccessHandlers();
 
   // The login window; throws when there is none.
   TForm2& LoginWindow() const;

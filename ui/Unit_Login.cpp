@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "platform/Unit_Function.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Seams.h"
@@ -76,6 +77,7 @@ void TForm2::Button_LoginingClick() {
     form1_.Button_Refresh.Click();
     Edit_LoginPass.SetText("");
     Edit_LoginPass_Temp.SetText(form1_.StoredPassword);
+    platform::ShowTaskbarButton();
     return;
   }
   // Setting the counter runs its change handler at once, which ends the

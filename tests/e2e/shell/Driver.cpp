@@ -193,6 +193,39 @@ bool TrayIconShown(HWND iconWindow) {
   return iconWindow && Shell_NotifyIconW(NIM_MODIFY, &data);
 }
 
+void PostTrayMouse(HWND iconWindow, UINT mouseMessage) {
+  constexpr UINT kTrayCallbackMessage = WM_APP + 1;  // what the program gives the shell
+  PostMessageW(iconWindow, kTrayCallbackMessage, 1, mouseMessage);
+}
+
+void ClickTrayIcon(HWND iconWindow) {
+  PostTrayMouse(iconWindow, WM_LBUTTONDOWN);
+  PostTrayMouse(iconWindow, WM_LBUTTONUP);
+}
+
+HWND OpenTrayMenu(const ProgramRun& run, HWND iconWindow, POINT at,
+                  std::chrono::milliseconds timeout) {
+  SetCursorPos(at.x, at.y);
+  // Under Wine the other process sees the new position only once the X
+  // server has carried out the move, and nothing tells us when that is:
+  // measured, 300 ms is ample where none was too little.
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  PostTrayMouse(iconWindow, WM_RBUTTONDOWN);
+  HWND menu = nullptr;
+  WaitUntil(timeout, [&] {
+    menu = run.FindWindow(L"#32768");
+    return menu && IsWindowVisible(menu);
+  });
+  return menu && IsWindowVisible(menu) ? menu : nullptr;
+}
+
+void ChooseInMenu(HWND iconWindow, std::initializer_list<WPARAM> keys) {
+  // The menu's loop takes keys from the thread's queue, whichever of its
+  // windows they are posted to.
+  for (WPARAM key : keys) PostMessageW(iconWindow, WM_KEYDOWN, key, 0);
+  PostMessageW(iconWindow, WM_KEYDOWN, VK_RETURN, 0);
+}
+
 HWND FindChildAt(HWND root, const wchar_t* className, int left, int top) {
   struct Search {
     const wchar_t* className;

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <initializer_list>
 #include <string>
 #include <thread>
 #include <vector>
@@ -80,6 +81,18 @@ class ProgramRun {
 // Whether the shell shows the tray icon of that window (icon id 1): the shell
 // refuses to modify an icon it does not hold.
 bool TrayIconShown(HWND iconWindow);
+// What the shell sends the icon's window when the mouse acts on the icon:
+// its callback message, with the mouse message as lParam. Posted, since a
+// command may open a modal box.
+void PostTrayMouse(HWND iconWindow, UINT mouseMessage);
+// A click on the icon: the left button pressed and released.
+void ClickTrayIcon(HWND iconWindow);
+// Opens the icon's menu with the right button at the screen point `at` and
+// waits for it (null when it does not open within `timeout`).
+HWND OpenTrayMenu(const ProgramRun& run, HWND iconWindow, POINT at,
+                  std::chrono::milliseconds timeout);
+// Chooses in an open menu by keys, as a user at the keyboard does, then Enter.
+void ChooseInMenu(HWND iconWindow, std::initializer_list<WPARAM> keys);
 // A descendant of `root` with that class whose rectangle within its parent
 // has that top-left corner; null if none.
 HWND FindChildAt(HWND root, const wchar_t* className, int left, int top);
