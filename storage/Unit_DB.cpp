@@ -41,6 +41,32 @@ sql::Book& TADOConnection::Book() {
   return *book_;
 }
 
+void TADOConnection::BeginTrans() {
+  Book().BeginChange();
+  transactionFailed_ = false;
+}
+
+void TADOConnection::CommitTrans() {
+  if (transactionFailed_ && InTransaction()) {
+    book_->AbandonChange();
+    throw jet::JetError(jet::ErrorKind::Unsupported,
+                        "The transaction was rolled back: one of its statements failed.");
+  }
+  Book().CommitChange();
+}
+
+void TADOConnection::RollbackTrans() { Book().AbandonChange(); }
+
+template <typename Change>
+auto TADOConnection::Run(Change change) -> decltype(change()) {
+  try {
+    return change();
+  } catch (...) {
+    if (InTransaction()) transactionFailed_ = true;
+    throw;
+  }
+}
+
 void TADOConnection::Attach(TADOQuery* query) { queries_.push_back(query); }
 
 void TADOConnection::Detach(TADOQuery* query) { std::erase(queries_, query); }
@@ -123,7 +149,8 @@ void TADOQuery::Close() {
 std::size_t TADOQuery::ExecSQL() {
   if (!connection_) Fail("Connection object has been destroyed.");
   const sql::ParsedStatement parsed = sql::ParseStatement(sql_);
-  return sql::Execute(connection_->Book(), parsed, BoundValues()).rowsAffected;
+  return connection_->Run(
+      [&] { return sql::Execute(connection_->Book(), parsed, BoundValues()).rowsAffected; });
 }
 
 bool TADOQuery::ReturnsRows() const {
@@ -196,7 +223,7 @@ void TADOQuery::Delete() {
   const sql::ResultSet& rows = Rows();
   if (rows.rows.empty()) Fail("Cannot perform this operation on an empty dataset");
   const sql::ResultSet::Row& row = rows.rows[static_cast<size_t>(current_)];
-  sql::DeleteRow(connection_->Book(), rows, row);
+  connection_->Run([&] { sql::DeleteRow(connection_->Book(), rows, row); });
   snapshot_->rows.erase(snapshot_->rows.begin() + current_);
   const int count = static_cast<int>(snapshot_->rows.size());
   current_ = count == 0 ? -1 : std::min(current_, count - 1);

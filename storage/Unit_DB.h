@@ -44,13 +44,30 @@ class TADOConnection {
   // The open book, opening it first if need be.
   sql::Book& Book();
 
+  // ADO's transaction: the statements run from BeginTrans (which opens the
+  // connection) to CommitTrans are stored together, or none of them on
+  // RollbackTrans or when the connection closes first. Queries that read
+  // rows are refused in between. A statement that failed inside it has left
+  // its change half made, so CommitTrans then rolls back and throws instead.
+  // Throws jet::JetError for a commit or a rollback without a transaction,
+  // or a second BeginTrans.
+  void BeginTrans();
+  void CommitTrans();
+  void RollbackTrans();
+  bool InTransaction() const { return book_ && book_->InChange(); }
+
  private:
   friend class TADOQuery;
   void Attach(TADOQuery* query);
   void Detach(TADOQuery* query);
 
+  // Runs a change of a query; a failure marks an open transaction.
+  template <typename Change>
+  auto Run(Change change) -> decltype(change());
+
   std::string connectionString_;
   std::optional<sql::Book> book_;
+  bool transactionFailed_ = false;
   std::vector<TADOQuery*> queries_;
 };
 

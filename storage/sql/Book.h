@@ -29,11 +29,24 @@ class Book {
   // The book for changes; closes the reader if it was open.
   jet::WritableDatabase& Writer();
 
+  // Several statements as one change. From BeginChange on, the changes are
+  // held back; CommitChange stores them all at once, AbandonChange (or the
+  // book closing first) drops them all. Reading is refused meanwhile, since
+  // the read side does not see the held-back pages. Changes do not nest:
+  // a second BeginChange, or a commit or abandon without one, throws JetError.
+  void BeginChange();
+  void CommitChange();
+  void AbandonChange();
+  bool InChange() const { return change_ != nullptr; }
+
  private:
+  void RequireChange() const;
+
   std::string path_;
   std::string password_;
   std::optional<jet::Database> reader_;
   std::unique_ptr<jet::WritableDatabase> writer_;
+  std::unique_ptr<jet::WriteScope> change_;  // declared after writer_: ends before it
 };
 
 }  // namespace vorenta::sql

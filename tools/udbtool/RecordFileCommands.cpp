@@ -10,6 +10,7 @@
 
 #include "records/ContactRecord.h"
 #include "records/Csv.h"
+#include "records/RecordStatements.h"
 #include "records/VCard.h"
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
@@ -38,6 +39,14 @@ void Connect(storage::TADOConnection& connection, const CommandLine& cl,
 // would be read in the ANSI code page.
 std::filesystem::path PathOf(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
+}
+
+std::string ReadFile(const std::string& path) {
+  std::ifstream file(PathOf(path), std::ios::binary);
+  if (!file) throw std::runtime_error("cannot open " + path);
+  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) throw std::runtime_error("cannot read " + path);
+  return bytes;
 }
 
 void WriteFile(const std::string& path, const std::string& bytes) {
@@ -79,6 +88,62 @@ void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
     out << text;
 }
 
+std::vector<records::ParsedRecord> ReadRecords(RecordFormat format, const std::string& path) {
+  const std::string text = ReadFile(path);
+  try {
+    return format == RecordFormat::VCard ? records::ParseVCards(text) : records::ParseCsv(text);
+  } catch (const records::FormatError& e) {
+    throw std::runtime_error(path + ": " + e.what() + "\nnothing was imported");
+  }
+}
+
+// What a record lacks to be stored, in the words of its format.
+std::string MissingFieldProblem(RecordFormat format, records::Column missing) {
+  const bool name = missing == records::Column::XingMing;
+  if (format == RecordFormat::VCard)
+    return name ? "a card without a name (FN)" : "a card without a category (CATEGORIES)";
+  return std::string("a record without ") + (name ? "姓名" : "分类");
+}
+
+// Every record that the insert's rules refuse, each with its line.
+void RequireStorable(RecordFormat format, const std::string& path,
+                     const std::vector<records::ParsedRecord>& parsed) {
+  std::string problems;
+  for (const records::ParsedRecord& p : parsed)
+    if (const auto missing = records::FirstMissingField(p.record))
+      problems += path + ": line " + std::to_string(p.line) + ": " +
+                  MissingFieldProblem(format, *missing) + "\n";
+  if (!problems.empty()) throw std::runtime_error(problems + "nothing was imported");
+}
+
+void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
+  cl.RequirePositional(2, 2);
+  const RecordFormat format = FormatOption(cl);
+  const std::string& path = cl.positional[1];
+  const std::vector<records::ParsedRecord> parsed = ReadRecords(format, path);
+  RequireStorable(format, path, parsed);
+
+  storage::TADOConnection connection;
+  Connect(connection, cl, s);
+  storage::TADOQuery query(connection);
+  query.SetSQL(records::kInsertRecord);
+  // One change: a refused record leaves the book as it was (the connection
+  // closes with the transaction open, which drops it).
+  connection.BeginTrans();
+  for (const records::ParsedRecord& p : parsed) {
+    const std::vector<std::string> values = records::InsertValues(p.record);
+    for (std::size_t i = 0; i < values.size(); ++i) query.Parameters()[i].SetText(values[i]);
+    try {
+      query.ExecSQL();
+    } catch (const std::exception& e) {
+      throw std::runtime_error(path + ": line " + std::to_string(p.line) + ": " + e.what() +
+                               "\nnothing was imported");
+    }
+  }
+  connection.CommitTrans();
+  out << parsed.size() << (parsed.size() == 1 ? " record" : " records") << " added\n";
+}
+
 }  // namespace
 
 void AddRecordFileCommands(std::vector<Command>& commands) {
@@ -89,6 +154,12 @@ void AddRecordFileCommands(std::vector<Command>& commands) {
                       {"format", "db-password", "out"},
                       Export,
                       {"bom"}});
+  commands.push_back({"import",
+                      "import FILE --format vcard|csv IN [--db-password P]   adds a record per card"
+                      " or line of IN with the program's insert; all of them or, on any fault,"
+                      " none",
+                      {"format", "db-password"},
+                      Import});
 }
 
 }  // namespace vorenta::udbtool

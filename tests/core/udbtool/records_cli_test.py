@@ -1,7 +1,9 @@
 #!/usr/bin/python3
-"""udbtool export as a user runs it, natively or udbtool.exe through Wine:
-the cards read by an independent reader (vobject), the CSV by Python's csv
-module, each compared field by field with the book's dump.
+"""udbtool export and import as a user runs them, natively or udbtool.exe
+through Wine: the cards read by an independent reader (vobject), the CSV by
+Python's csv module, each compared field by field with the book's dump; a
+round trip into new books; the errors with their line numbers, leaving the
+book as it was.
 
 Usage: records_cli_test.py [RUNNER] UDBTOOL
 """
@@ -160,6 +162,71 @@ def check_csv_export(folder, book, rows):
     return path
 
 
+def check_round_trips(folder, rows, vcf, csv_path):
+    for fmt, path in (("vcard", vcf), ("csv", csv_path)):
+        book = new_book(folder, "trip-%s.udb" % fmt)
+        out = run_ok("import", book, "--format", fmt, path)
+        check("import %s says how many" % fmt, "%d records added" % len(rows), out.decode().strip())
+        check("export, import (%s) and dump give the same records" % fmt, without_key(rows),
+              without_key(records(book)))
+
+
+def check_refused(folder, name, fmt, text, message):
+    """An import that must fail with `message` and change nothing."""
+    book = os.path.join(folder, "refuse.udb")
+    if not os.path.exists(book):
+        new_book(folder, "refuse.udb")
+        run_ok("sql", book, INSERT, *SAMPLES[2])
+    before = records(book)
+    path = os.path.join(folder, "in." + fmt)
+    write(path, text)
+    code, out = run("import", book, "--format", fmt, path)
+    check(name + ": exit status 1", 1, code)
+    check(name + ": message", True, message in out.decode("utf-8", "replace"))
+    if message not in out.decode("utf-8", "replace"):
+        print("  output: " + out.decode("utf-8", "replace"))
+    check(name + ": the book is unchanged", before, records(book))
+
+
+def card(*lines):
+    return "BEGIN:VCARD\r\nVERSION:4.0\r\n" + "".join(l + "\r\n" for l in lines) + "END:VCARD\r\n"
+
+
+def check_import_errors(folder):
+    good = card("FN:王五", "CATEGORIES:朋友")
+    check_refused(folder, "a card without a name", "vcard",
+                  good + card("CATEGORIES:朋友", "NOTE:x"), "line 6: a card without a name (FN)")
+    check_refused(folder, "a card without a category", "vcard",
+                  good + good + card("FN:赵六"), "line 11: a card without a category (CATEGORIES)")
+    check_refused(folder, "a line that is not a vCard line", "vcard",
+                  good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\nnonsense\r\nEND:VCARD\r\n",
+                  "line 9: not a vCard line")
+    check_refused(folder, "a card without END", "vcard", good + "BEGIN:VCARD\r\nFN:x\r\n",
+                  "line 6: the card that begins here has no END:VCARD")
+    long_category = "类" * 300
+    check_refused(folder, "a text too long for its column (after good records)", "vcard",
+                  good + good + card("FN:x", "CATEGORIES:" + long_category),
+                  "line 11: The field '分类' is too small")
+    header = ",".join(COLUMNS) + "\r\n"
+    row = "1,朋友,王五,,,,,,,,\r\n"
+    check_refused(folder, "a CSV line with a field too many", "csv", header + row + row + "1,朋友,王五,,,,,,,,,x\r\n",
+                  "line 4: 12 fields where the header has 11")
+    check_refused(folder, "a CSV quote that never closes", "csv", header + row + ',朋友,"王五\r\n,,,,,,,,\r\n',
+                  "line 3: the quoted field that begins here has no closing quote")
+    check_refused(folder, "a CSV record without a name", "csv", header + row + '2,朋友,"",,,,,,,,\r\n',
+                  "line 3: a record without 姓名")
+    check_refused(folder, "a CSV header with an unknown column", "csv", "分类,姓名,生日\r\n朋友,王五,1月\r\n",
+                  "line 1: unknown column '生日'")
+    book = os.path.join(folder, "refuse.udb")
+    path = os.path.join(folder, "gbk.csv")
+    with open(path, "wb") as f:
+        f.write((header + row).encode("gbk"))
+    code, out = run("import", book, "--format", "csv", path)
+    check("a file in GBK: exit status 1", 1, code)
+    check("a file in GBK: message", True, b"line 1: the text is not UTF-8" in out)
+    check("import without IN exits 2", 2, run("import", book, "--format", "csv")[0])
+
+
 def check_export_errors(folder, book):
     for args in (["export", book], ["export", book, "--format", "xml"],
                  ["export", book, "--format", "vcard", "--bom"]):
@@ -181,9 +248,11 @@ def main():
             run_ok("sql", book, INSERT, *s)
         rows = records(book)
         check("the samples are in the book", [s for s in SAMPLES], without_key(rows))
-        check_vcard_export(folder, book, rows)
-        check_csv_export(folder, book, rows)
+        vcf = check_vcard_export(folder, book, rows)
+        csv_path = check_csv_export(folder, book, rows)
         check_export_errors(folder, book)
+        check_round_trips(folder, rows, vcf, csv_path)
+        check_import_errors(folder)
     return 1 if failures else 0
 
 
