@@ -58,7 +58,7 @@ TEST(Csv, ReadsColumnsByNameWithLineNumbers) {
       "张三,\"第一行\r\n第二行\",朋友,99\n"
       "\n"
       "李四,,同事,\r\n"
-      "\"王,五\",x,\"\"\"q\"\"\",1";  // no line break at the end
+      "\"王,五\",备注,\"\"\"q\"\"\",1";  // no line break at the end
   const std::vector<ParsedRecord> records = ParseCsv(text);
   ASSERT_EQ(records.size(), 3u);
   ContactRecord first = Named("朋友", "张三");
@@ -68,7 +68,7 @@ TEST(Csv, ReadsColumnsByNameWithLineNumbers) {
   EXPECT_EQ(records[1].record, Named("同事", "李四"));
   EXPECT_EQ(records[1].line, 5u);
   ContactRecord third = Named("\"q\"", "王,五");
-  third[Column::BeiZhu] = "x";
+  third[Column::BeiZhu] = "备注";
   EXPECT_EQ(records[2].record, third);
   EXPECT_EQ(records[2].line, 6u);
 }
