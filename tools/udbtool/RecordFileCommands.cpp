@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <stdexcept>
 
 #include "records/ContactRecord.h"
@@ -49,6 +50,12 @@ std::string ReadFile(const std::string& path) {
   return bytes;
 }
 
+// Whether `a` and `b` name one existing file (by whatever path).
+bool SameFile(const std::string& a, const std::string& b) {
+  std::error_code error;
+  return std::filesystem::equivalent(PathOf(a), PathOf(b), error);
+}
+
 void WriteFile(const std::string& path, const std::string& bytes) {
   std::ofstream file(PathOf(path), std::ios::binary | std::ios::trunc);
   if (!file) throw std::runtime_error("cannot create " + path);
@@ -75,6 +82,9 @@ void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
   const RecordFormat format = FormatOption(cl);
   if (cl.Flag("bom") && format != RecordFormat::Csv)
     throw UsageError("--bom is for --format csv (a vCard has no byte-order mark)");
+  const std::optional<std::string> outPath = cl.Option("out");
+  if (outPath && SameFile(*outPath, cl.positional[0]))
+    throw UsageError("--out names the book itself, which the export would overwrite");
   storage::TADOConnection connection;
   Connect(connection, cl, s);
   std::string text = cl.Flag("bom") ? std::string(records::kUtf8ByteOrderMark) : "";
@@ -82,10 +92,20 @@ void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
   for (const records::ContactRecord& r : ListRecords(connection))
     text += format == RecordFormat::VCard ? records::FormatVCard(r) : records::FormatCsvRow(r);
   // Written only once the whole text stands, so a failure leaves no partial file.
-  if (const auto path = cl.Option("out"))
-    WriteFile(*path, text);
+  if (outPath)
+    WriteFile(*outPath, text);
   else
     out << text;
+}
+
+// An import that stops: `problems` (one or more lines) and that the book is
+// as it was.
+std::runtime_error ImportFailure(const std::string& problems) {
+  return std::runtime_error(problems + "\nnothing was imported");
+}
+
+std::string AtLine(const std::string& path, std::size_t line) {
+  return path + ": line " + std::to_string(line) + ": ";
 }
 
 std::vector<records::ParsedRecord> ReadRecords(RecordFormat format, const std::string& path) {
@@ -93,7 +113,7 @@ std::vector<records::ParsedRecord> ReadRecords(RecordFormat format, const std::s
   try {
     return format == RecordFormat::VCard ? records::ParseVCards(text) : records::ParseCsv(text);
   } catch (const records::FormatError& e) {
-    throw std::runtime_error(path + ": " + e.what() + "\nnothing was imported");
+    throw ImportFailure(path + ": " + e.what());
   }
 }
 
@@ -109,11 +129,13 @@ std::string MissingFieldProblem(RecordFormat format, records::Column missing) {
 void RequireStorable(RecordFormat format, const std::string& path,
                      const std::vector<records::ParsedRecord>& parsed) {
   std::string problems;
-  for (const records::ParsedRecord& p : parsed)
-    if (const auto missing = records::FirstMissingField(p.record))
-      problems += path + ": line " + std::to_string(p.line) + ": " +
-                  MissingFieldProblem(format, *missing) + "\n";
-  if (!problems.empty()) throw std::runtime_error(problems + "nothing was imported");
+  for (const records::ParsedRecord& p : parsed) {
+    if (const auto missing = records::FirstMissingField(p.record)) {
+      if (!problems.empty()) problems += '\n';
+      problems += AtLine(path, p.line) + MissingFieldProblem(format, *missing);
+    }
+  }
+  if (!problems.empty()) throw ImportFailure(problems);
 }
 
 void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
@@ -136,8 +158,7 @@ void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
     try {
       query.ExecSQL();
     } catch (const std::exception& e) {
-      throw std::runtime_error(path + ": line " + std::to_string(p.line) + ": " + e.what() +
-                               "\nnothing was imported");
+      throw ImportFailure(AtLine(path, p.line) + e.what());
     }
   }
   connection.CommitTrans();

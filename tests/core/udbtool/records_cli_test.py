@@ -181,10 +181,11 @@ def check_refused(folder, name, fmt, text, message):
     path = os.path.join(folder, "in." + fmt)
     write(path, text)
     code, out = run("import", book, "--format", fmt, path)
+    text = out.decode("utf-8", "replace")
     check(name + ": exit status 1", 1, code)
-    check(name + ": message", True, message in out.decode("utf-8", "replace"))
-    if message not in out.decode("utf-8", "replace"):
-        print("  output: " + out.decode("utf-8", "replace"))
+    for m in [message] if isinstance(message, str) else message:
+        check(name + ": message " + m, True, m in text)
+    check(name + ": says nothing was imported", True, "nothing was imported" in text)
     check(name + ": the book is unchanged", before, records(book))
 
 
@@ -196,8 +197,10 @@ def check_import_errors(folder):
     good = card("FN:王五", "CATEGORIES:朋友")
     check_refused(folder, "a card without a name", "vcard",
                   good + card("CATEGORIES:朋友", "NOTE:x"), "line 6: a card without a name (FN)")
-    check_refused(folder, "a card without a category", "vcard",
-                  good + good + card("FN:赵六"), "line 11: a card without a category (CATEGORIES)")
+    check_refused(folder, "cards without a category, each named", "vcard",
+                  good + good + card("FN:赵六") + card("FN:钱七", "CATEGORIES:"),
+                  ["line 11: a card without a category (CATEGORIES)",
+                   "line 15: a card without a category (CATEGORIES)"])
     check_refused(folder, "a line that is not a vCard line", "vcard",
                   good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\nnonsense\r\nEND:VCARD\r\n",
                   "line 9: not a vCard line")
@@ -231,6 +234,10 @@ def check_export_errors(folder, book):
     for args in (["export", book], ["export", book, "--format", "xml"],
                  ["export", book, "--format", "vcard", "--bom"]):
         check("bad usage %s exits 2" % " ".join(args[2:]), 2, run(*args)[0])
+    before = read(book)
+    check("--out naming the book itself exits 2", 2,
+          run("export", book, "--format", "csv", "--out", book)[0])
+    check("and leaves the book alone", before, read(book))
     code, out = run("export", book, "--format", "csv", "--db-password", "wrong")
     check("wrong database password exits 1", 1, code)
     check("wrong database password message", True, b"Not a valid password." in out)
