@@ -1,6 +1,7 @@
 #include "tests/e2e/shell/Driver.h"
 
 #include <shellapi.h>
+#include <shlobj.h>
 
 #include <fstream>
 #include <iterator>
@@ -182,6 +183,12 @@ std::vector<std::string> ProgramRun::ComboItems(HWND combo) const {
     items.push_back(Utf8(item));
   }
   return items;
+}
+
+std::filesystem::path DesktopShortcut() {
+  wchar_t desktop[MAX_PATH] = {};
+  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
+  return std::filesystem::path(desktop) / L"Vorenta.lnk";
 }
 
 bool TrayIconShown(HWND iconWindow) {

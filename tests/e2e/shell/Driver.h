@@ -78,6 +78,8 @@ class ProgramRun {
   PROCESS_INFORMATION info_{};
 };
 
+// The shortcut that every start writes: Vorenta.lnk on the desktop.
+std::filesystem::path DesktopShortcut();
 // Whether the shell shows the tray icon of that window (icon id 1): the shell
 // refuses to modify an icon it does not hold.
 bool TrayIconShown(HWND iconWindow);

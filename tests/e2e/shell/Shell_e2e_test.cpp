@@ -1,7 +1,6 @@
 // The program as a process: single instance, the missing book, the category
 // file at start-up, the hidden main window and the status-bar clock.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include <regex>
 #include <thread>
@@ -16,12 +15,6 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
 constexpr char kManagementPassword[] = "abc123";
-
-std::filesystem::path DesktopShortcut() {
-  wchar_t desktop[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
-  return std::filesystem::path(desktop) / L"Vorenta.lnk";
-}
 
 // Start-up has finished once the login window, created after it, exists.
 HWND WaitForStartUp(const ProgramRun& run) { return run.WaitForWindow(L"TForm2", 10s); }

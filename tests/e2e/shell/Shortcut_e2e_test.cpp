@@ -1,7 +1,6 @@
 // The desktop shortcut that every start writes, read back by lnkinfo: it
 // points at the copy of the program that ran, in that copy's folder.
 #include <gtest/gtest.h>
-#include <shlobj.h>
 
 #include "tests/e2e/shell/Driver.h"
 #include "tests/win/support/LnkInfo.h"
@@ -10,12 +9,6 @@ namespace vorenta::e2e {
 namespace {
 
 using namespace std::chrono_literals;
-
-std::filesystem::path DesktopShortcut() {
-  wchar_t desktop[MAX_PATH] = {};
-  SHGetFolderPathW(nullptr, CSIDL_DESKTOPDIRECTORY, nullptr, 0, desktop);
-  return std::filesystem::path(desktop) / L"Vorenta.lnk";
-}
 
 TEST(Shortcut, EveryStartPointsTheDesktopShortcutAtTheCopyThatRan) {
   std::filesystem::remove(DesktopShortcut());

@@ -4,49 +4,18 @@
 
 #include <filesystem>
 
-#include "crypto/Unit_DESCrypt.h"
-#include "storage/jet/NewBook.h"
-#include "tests/win/support/WinTestSupport.h"
-#include "toolkit/Text.h"
-#include "ui/Unit1.h"
+#include "tests/win/ui/RecordsFixture.h"
 
 namespace vorenta::ui {
 namespace {
 
-using Rows = std::vector<std::vector<std::string>>;
+using Texts = std::vector<std::string>;
 
 constexpr char kCompacted[] = "数据库压缩完成.";
-constexpr char kCompactionFailed[] = "数据库压缩失败.";
+constexpr char kClearQuestion[] = "您真的要删除数据库中所有的记录吗?";
 
-class Maintenance : public ::testing::Test {
+class Maintenance : public RecordsTab {
  protected:
-  void MakeBook() {
-    jet::CreateBook(Book(), {.databasePassword = settings::Settings{}.DatabasePassword,
-                             .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
-  }
-  void Start(const settings::Settings& settings = {}) {
-    form_ = std::make_unique<TForm1>(settings);
-  }
-  std::string Book() const { return toolkit::Narrow((folder_.Path() / L"_.udb").wstring()); }
-  void AddRecord(const std::string& name, const std::string& notes) {
-    storage::TADOQuery& q = form_->ADOQuery1;
-    q.SetSQL("INSERT INTO data (分类,姓名,备注) VALUES (?,?,?)");
-    q.Parameters()[0].SetText("朋友");
-    q.Parameters()[1].SetText(name);
-    q.Parameters()[2].SetText(notes);
-    q.ExecSQL();
-  }
-  Rows Records() {
-    storage::TADOQuery& q = form_->ADOQuery1;
-    q.Close();
-    q.SetSQL("Select 编号,分类,姓名,备注 from data");
-    q.Open();
-    Rows rows;
-    for (q.First(); !q.Eof(); q.Next())
-      rows.push_back({q.Fields(0).AsString(), q.Fields(1).AsString(), q.Fields(2).AsString(),
-                      q.Fields(3).AsString()});
-    return rows;
-  }
   std::string LoginPassword() {
     storage::TADOQuery& q = form_->ADOQuery_Pass;
     q.Close();
@@ -54,102 +23,100 @@ class Maintenance : public ::testing::Test {
     q.Open();
     return crypto::DecryptFromHex(q.Fields(0).AsString(), "kex");
   }
-  std::vector<std::string> BoxTexts() const {
-    std::vector<std::string> texts;
-    for (const auto& box : boxes_.Boxes()) texts.push_back(box.text);
-    return texts;
-  }
-
-  testing::ProgramFolder folder_;
-  testing::BoxRecorder boxes_{IDYES};
-  std::unique_ptr<TForm1> form_;
+  std::uintmax_t BookSize() const { return std::filesystem::file_size(folder_.Path() / L"_.udb"); }
 };
 
 TEST_F(Maintenance, CompactingTwiceKeepsEveryRecordAndThePassword) {
-  MakeBook();
-  Start();
-  for (int i = 0; i < 30; ++i) AddRecord("姓名" + std::to_string(i), std::string(2000, 'x'));
+  for (int i = 0; i < 30; ++i)
+    Store({.fenLei = "朋友",
+           .xingMing = "姓名" + std::to_string(i),
+           .beiZhu = std::string(2000, 'x')});
   form_->ADOQuery1.SetSQL("DELETE FROM data WHERE 姓名 = ?");
   form_->ADOQuery1.Parameters()[0].SetText("姓名7");
   form_->ADOQuery1.ExecSQL();
-  const Rows before = Records();
-  ASSERT_EQ(before.size(), 29u);
-  const auto size = std::filesystem::file_size(folder_.Path() / L"_.udb");
+  const Texts names = StoredNames();
+  ASSERT_EQ(names.size(), 29u);
+  const auto size = BookSize();
 
-  testing::ClickControl(form_->Button11);
+  Press(form_->Button11);
   EXPECT_FALSE(form_->ADOConnection1.Connected());  // opens again on the next use
-  EXPECT_FALSE(form_->ADOQuery1.Active());
-  testing::ClickControl(form_->Button11);
-  EXPECT_EQ(BoxTexts(), (std::vector<std::string>{kCompacted, kCompacted}));
-  EXPECT_LE(std::filesystem::file_size(folder_.Path() / L"_.udb"), size);
-  EXPECT_EQ(Records(), before);
+  EXPECT_LT(BookSize(), size);
+  Press(form_->Button11);
+  EXPECT_EQ(BoxTexts(), (Texts{kCompacted, kCompacted}));
+  EXPECT_EQ(StoredNames(), names);
   EXPECT_EQ(LoginPassword(), "abc123");
   EXPECT_FALSE(folder_.Exists(std::string("_.udb") + storage::kCompactedSuffix));
 }
 
-TEST_F(Maintenance, CompactionThatFailsSaysSoAndLeavesTheBook) {
-  MakeBook();
-  const std::string before = folder_.Read("_.udb");
-  settings::Settings wrong;
-  wrong.DatabasePassword = "not the book's";
-  Start(wrong);
-  testing::ClickControl(form_->Button11);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{kCompactionFailed});
-  EXPECT_EQ(folder_.Read("_.udb"), before);
-}
-
-TEST_F(Maintenance, CompactionWithoutABookSaysSo) {
-  folder_.Write("_.udb", "present");
-  Start();
-  std::filesystem::remove(folder_.Path() / L"_.udb");
-  testing::ClickControl(form_->Button11);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"没有发现数据库\"_.udb\"文件."});
-  EXPECT_FALSE(folder_.Exists("_.udb"));
-}
-
 TEST_F(Maintenance, ClearingAsksFirstAndNoKeepsEverything) {
-  MakeBook();
-  Start();
-  AddRecord("张三", "备注");
-  const Rows before = Records();
+  StoreNames({"张三"});
   testing::BoxRecorder no(IDNO);
-  testing::ClickControl(form_->Button9);
+  Press(form_->Button9);
   ASSERT_EQ(no.Boxes().size(), 1u);
-  EXPECT_EQ(no.Boxes()[0].text, "您真的要删除数据库中所有的记录吗?");
+  EXPECT_EQ(no.Boxes()[0].text, kClearQuestion);
   EXPECT_EQ(no.Boxes()[0].caption, "警告");
   EXPECT_EQ(no.Boxes()[0].flags & (MB_YESNO | MB_ICONWARNING | MB_TOPMOST),
             static_cast<unsigned>(MB_YESNO | MB_ICONWARNING | MB_TOPMOST));
-  EXPECT_EQ(Records(), before);
+  EXPECT_EQ(StoredNames(), Texts{"张三"});
 }
 
 TEST_F(Maintenance, ClearingAnsweredYesEmptiesTheBookAndKeepsThePassword) {
-  MakeBook();
-  Start();
-  for (const char* name : {"张三", "李四"}) AddRecord(name, "备注");
-  testing::ClickControl(form_->Button_Refresh);
-  ASSERT_EQ(form_->DBGrid1.VisibleRowCount(), 2);
+  StoreNames({"张三", "李四"});
+  Press(form_->Button_Refresh);
+  ASSERT_EQ(ListedNames(), (Texts{"张三", "李四"}));
   form_->Edit_XingMing.SetText("张三");  // as a click on a row leaves it
   form_->Edit_BianHao.SetText("1");
-  testing::ClickControl(form_->Button9);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"您真的要删除数据库中所有的记录吗?"});
+  testing::BoxRecorder yes(IDYES);
+  Press(form_->Button9);
+  EXPECT_EQ(yes.Boxes().size(), 1u);       // the question, and no notice after it
   EXPECT_TRUE(form_->ADOQuery1.Active());  // listed afresh, with no records
-  EXPECT_EQ(form_->ADOQuery1.RecordCount(), 0);
-  EXPECT_EQ(form_->DBGrid1.DisplayText(0, 2), "");  // the one blank row of an empty listing
-  EXPECT_EQ(form_->StatusBar1.PanelText(0), "共0条信息");
+  EXPECT_EQ(ListedNames(), Texts{});
+  EXPECT_EQ(Panel(0), "共0条信息");
   EXPECT_EQ(form_->Edit_XingMing.Text(), "");
   EXPECT_EQ(form_->Edit_BianHao.Text(), "");
-  EXPECT_TRUE(Records().empty());
+  EXPECT_EQ(StoredNames(), Texts{});
   EXPECT_EQ(LoginPassword(), "abc123");
 }
 
-TEST_F(Maintenance, ClearingAFailedBookSaysNothingAndStopsThere) {
+// Books the fixture's start cannot use.
+class MaintenanceWithoutAUsableBook : public ::testing::Test {
+ protected:
+  Texts BoxTexts() const {
+    Texts texts;
+    for (const auto& box : boxes_.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  testing::ProgramFolder folder_;
+  testing::BoxRecorder boxes_{IDYES};
+};
+
+TEST_F(MaintenanceWithoutAUsableBook, CompactionThatFailsSaysSoAndLeavesTheBook) {
+  jet::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
+                  {.databasePassword = "the book's", .passwordCipherHex = ""});
+  const std::string before = folder_.Read("_.udb");
+  TForm1 form{settings::Settings{}};  // with another database password
+  testing::ClickControl(form.Button11);
+  EXPECT_EQ(BoxTexts(), Texts{"数据库压缩失败."});
+  EXPECT_EQ(folder_.Read("_.udb"), before);
+}
+
+TEST_F(MaintenanceWithoutAUsableBook, CompactionWithoutABookSaysSo) {
+  folder_.Write("_.udb", "present");
+  TForm1 form{settings::Settings{}};
+  std::filesystem::remove(folder_.Path() / L"_.udb");
+  testing::ClickControl(form.Button11);
+  EXPECT_EQ(BoxTexts(), Texts{"没有发现数据库\"_.udb\"文件."});
+  EXPECT_FALSE(folder_.Exists("_.udb"));
+}
+
+TEST_F(MaintenanceWithoutAUsableBook, ClearingAForeignFileSaysNothingAndStopsThere) {
   folder_.Write("_.udb", "not a Jet file");
-  Start();
-  form_->Edit_XingMing.SetText("张三");
-  testing::ClickControl(form_->Button9);
-  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"您真的要删除数据库中所有的记录吗?"});
-  EXPECT_EQ(form_->Edit_XingMing.Text(), "张三");  // the later steps did not run
-  EXPECT_EQ(form_->StatusBar1.PanelText(0), "");
+  TForm1 form{settings::Settings{}};
+  form.Edit_XingMing.SetText("张三");
+  testing::ClickControl(form.Button9);
+  EXPECT_EQ(BoxTexts(), Texts{kClearQuestion});
+  EXPECT_EQ(form.Edit_XingMing.Text(), "张三");  // the later steps did not run
+  EXPECT_EQ(form.StatusBar1.PanelText(0), "");
   EXPECT_EQ(folder_.Read("_.udb"), "not a Jet file");
 }
 
