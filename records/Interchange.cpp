@@ -38,6 +38,15 @@ std::string_view WithoutByteOrderMark(std::string_view text) {
   return text;
 }
 
+bool IsUtf8(std::string_view text) {
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t n = Utf8SequenceLength(text, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
 void RequireUtf8(std::string_view text) {
   std::size_t line = 1;
   for (std::size_t i = 0; i < text.size();) {

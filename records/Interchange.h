@@ -34,6 +34,9 @@ inline constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 // `text` without a leading UTF-8 byte-order mark.
 std::string_view WithoutByteOrderMark(std::string_view text);
 
+// Whether `text` is well-formed UTF-8 throughout.
+bool IsUtf8(std::string_view text);
+
 // Throws FormatError at the line of the first byte that is not well-formed
 // UTF-8 (a file saved in a legacy code page, say), so that no text is stored
 // garbled.

@@ -5,6 +5,8 @@
 #include <optional>
 #include <utility>
 
+#include "text/Gbk.h"
+
 namespace vorenta::records {
 namespace {
 
@@ -82,11 +84,20 @@ struct LogicalLine {
   std::string text;
 };
 
+// Whether `line` is a quoted-printable value (vCard 2.1) that goes on in the
+// next physical line: its last character is the soft break '='.
+bool EndsInSoftBreak(std::string_view line) {
+  return line.ends_with('=') &&
+         AsciiUpper(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
 // Splits at CR LF, CR or LF and joins each line that starts with a space or a
-// tab, less that one character, onto the line before it.
+// tab, less that one character, onto the line before it, and the line after
+// a quoted-printable soft break, less the break.
 std::vector<LogicalLine> Unfold(std::string_view text) {
   std::vector<LogicalLine> lines;
   std::size_t number = 0;
+  bool softBreak = false;
   for (std::size_t pos = 0; pos < text.size();) {
     const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
     const std::string_view physical = text.substr(pos, end - pos);
@@ -94,10 +105,15 @@ std::vector<LogicalLine> Unfold(std::string_view text) {
     pos = end;
     if (pos < text.size() && text[pos] == '\r') ++pos;
     if (pos < text.size() && text[pos] == '\n') ++pos;
-    if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty())
+    if (softBreak) {
+      lines.back().text.pop_back();
+      lines.back().text += physical;
+    } else if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty()) {
       lines.back().text += physical.substr(1);
-    else
+    } else {
       lines.push_back({number, std::string(physical)});
+    }
+    softBreak = EndsInSoftBreak(lines.back().text);
   }
   return lines;
 }
@@ -193,7 +209,7 @@ std::string Unescape(std::string_view s) {
     }
     const char next = s[++i];
     if (next == 'n' || next == 'N')
-      out += "\r\n";
+      out += '\n';
     else if (next == '\\' || next == ',' || next == ';' || next == ':')
       out += next;
     else
@@ -252,24 +268,80 @@ std::optional<std::string> QqNumber(const ContentLine& cl) {
   return colon == std::string::npos ? value : value.substr(colon + 1);
 }
 
+int HexDigit(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  return -1;
+}
+
+// "=XX" as the byte XX; an '=' before anything else stays as it is.
+std::string QuotedPrintableDecoded(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (s[i] == '=' && i + 2 < s.size() && HexDigit(s[i + 1]) >= 0 && HexDigit(s[i + 2]) >= 0) {
+      out += static_cast<char>(HexDigit(s[i + 1]) * 16 + HexDigit(s[i + 2]));
+      i += 2;
+    } else {
+      out += s[i];
+    }
+  }
+  return out;
+}
+
+bool IsGbkName(std::string_view charset) {
+  for (const std::string_view name : {"GBK", "GB2312", "GB18030", "CP936"})
+    if (EqualsIgnoringAsciiCase(charset, name)) return true;
+  return false;
+}
+
+// `cl` with its value as UTF-8 text: vCard 2.1's quoted-printable decoded and
+// a Chinese character set converted. Another encoding or character set would
+// be stored garbled, and is refused instead.
+ContentLine Decoded(const ContentLine& cl, std::size_t line) {
+  ContentLine out = cl;
+  std::vector<std::string> encodings = cl.Param("ENCODING");
+  if (cl.ParamHas("TYPE", "QUOTED-PRINTABLE")) encodings.push_back("QUOTED-PRINTABLE");
+  for (const std::string& e : encodings) {
+    if (EqualsIgnoringAsciiCase(e, "QUOTED-PRINTABLE"))
+      out.value = QuotedPrintableDecoded(cl.value);
+    else if (!EqualsIgnoringAsciiCase(e, "8BIT") && !EqualsIgnoringAsciiCase(e, "7BIT"))
+      throw FormatError(line, cl.name + " is in the encoding " + e + ", which is not read");
+  }
+  for (const std::string& c : cl.Param("CHARSET")) {
+    if (IsGbkName(c))
+      out.value = text::GbkToUtf8(out.value);
+    else if (!EqualsIgnoringAsciiCase(c, "UTF-8"))
+      throw FormatError(line, cl.name + " is in the character set " + c +
+                                  ", which is not read; save the cards as UTF-8");
+  }
+  if (!IsUtf8(out.value))
+    throw FormatError(line, cl.name + " is not UTF-8 text (save the file as UTF-8)");
+  return out;
+}
+
 // The values of one card, by column, as its lines come.
 class CardBuilder {
  public:
   explicit CardBuilder(std::size_t line) : line_(line) {}
   std::size_t Line() const { return line_; }
 
-  void Take(const ContentLine& cl, std::size_t line) {
+  void Take(const ContentLine& raw, std::size_t line) {
+    static constexpr std::string_view kRead[] = {"FN",    "CATEGORIES", "X-QQ", "TEL", "ADR",
+                                                 "EMAIL", "URL",        "NOTE", "IMPP"};
+    if (std::find(std::begin(kRead), std::end(kRead), raw.name) == std::end(kRead)) return;
+    const ContentLine cl = Decoded(raw, line);
     const std::string& n = cl.name;
-    if (n == "FN") return Add(Column::XingMing, Unescape(cl.value), cl, line);
-    if (n == "CATEGORIES") return Add(Column::FenLei, Unescape(cl.value), cl, line);
-    if (n == "X-QQ") return Add(Column::QQ, Unescape(cl.value), cl, line);
-    if (n == "TEL") return Add(PhoneColumn(cl), PhoneNumber(cl), cl, line);
-    if (n == "ADR") return Add(Column::DiZhi, JoinNonEmpty(Components(cl.value), ", "), cl, line);
-    if (n == "EMAIL") return Add(Column::YouXiang, Unescape(cl.value), cl, line);
-    if (n == "URL") return Add(Column::WangZhi, Unescape(cl.value), cl, line);
-    if (n == "NOTE") return Add(Column::BeiZhu, Unescape(cl.value), cl, line);
-    if (n == "IMPP")
-      if (const auto qq = QqNumber(cl)) Add(Column::QQ, *qq, cl, line);
+    if (n == "FN") return Add(Column::XingMing, Unescape(cl.value));
+    if (n == "CATEGORIES") return Add(Column::FenLei, Unescape(cl.value));
+    if (n == "X-QQ") return Add(Column::QQ, Unescape(cl.value));
+    if (n == "TEL") return Add(PhoneColumn(cl), PhoneNumber(cl));
+    if (n == "ADR") return Add(Column::DiZhi, JoinNonEmpty(Components(cl.value), ", "));
+    if (n == "EMAIL") return Add(Column::YouXiang, Unescape(cl.value));
+    if (n == "URL") return Add(Column::WangZhi, Unescape(cl.value));
+    if (n == "NOTE") return Add(Column::BeiZhu, Unescape(cl.value));
+    if (const auto qq = QqNumber(cl)) Add(Column::QQ, *qq);
   }
 
   ParsedRecord Build() const {
@@ -281,25 +353,11 @@ class CardBuilder {
   }
 
  private:
-  void Add(Column column, std::string value, const ContentLine& cl, std::size_t line) {
-    RequirePlainText(cl, line);
+  void Add(Column column, std::string_view value) {
+    std::string text = WithWindowsLineBreaks(value);
     std::vector<std::string>& values = values_[static_cast<std::size_t>(column)];
-    if (std::find(values.begin(), values.end(), value) == values.end())
-      values.push_back(std::move(value));
-  }
-
-  // vCard 2.1 values in another encoding or character set would be stored
-  // garbled; they are refused instead.
-  static void RequirePlainText(const ContentLine& cl, std::size_t line) {
-    for (const std::string& e : cl.Param("ENCODING"))
-      if (!EqualsIgnoringAsciiCase(e, "8BIT"))
-        throw FormatError(line, cl.name + " is in the encoding " + e +
-                                    " (vCard 2.1), which is not read; save the cards as"
-                                    " vCard 3.0 or 4.0");
-    for (const std::string& c : cl.Param("CHARSET"))
-      if (!EqualsIgnoringAsciiCase(c, "UTF-8"))
-        throw FormatError(line, cl.name + " is in the character set " + c +
-                                    ", which is not read; save the cards as UTF-8");
+    if (std::find(values.begin(), values.end(), text) == values.end())
+      values.push_back(std::move(text));
   }
 
   std::size_t line_;
@@ -340,8 +398,9 @@ std::string FormatVCard(const ContactRecord& r) {
 }
 
 std::vector<ParsedRecord> ParseVCards(std::string_view text) {
+  // Each value read is checked for UTF-8 once decoded: vCard 2.1 may name
+  // another character set for it.
   text = WithoutByteOrderMark(text);
-  RequireUtf8(text);
   std::vector<ParsedRecord> cards;
   std::optional<CardBuilder> card;
   for (const LogicalLine& logical : Unfold(text)) {

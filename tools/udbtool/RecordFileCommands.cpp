@@ -142,7 +142,11 @@ void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
   cl.RequirePositional(2, 2);
   const RecordFormat format = FormatOption(cl);
   const std::string& path = cl.positional[1];
-  const std::vector<records::ParsedRecord> parsed = ReadRecords(format, path);
+  std::vector<records::ParsedRecord> parsed = ReadRecords(format, path);
+  // Cards from a phone rarely carry a category.
+  if (const auto category = cl.Option("category"))
+    for (records::ParsedRecord& p : parsed)
+      if (p.record[records::Column::FenLei].empty()) p.record[records::Column::FenLei] = *category;
   RequireStorable(format, path, parsed);
 
   storage::TADOConnection connection;
@@ -176,10 +180,10 @@ void AddRecordFileCommands(std::vector<Command>& commands) {
                       Export,
                       {"bom"}});
   commands.push_back({"import",
-                      "import FILE --format vcard|csv IN [--db-password P]   adds a record per card"
-                      " or line of IN with the program's insert; all of them or, on any fault,"
-                      " none",
-                      {"format", "db-password"},
+                      "import FILE --format vcard|csv IN [--db-password P] [--category C]   adds a"
+                      " record per card or line of IN with the program's insert; all of them or, on"
+                      " any fault, none (--category: the category of those that have none)",
+                      {"format", "db-password", "category"},
                       Import});
 }
 

@@ -152,6 +152,27 @@ TEST(VCard, ReadsCardsOfOtherAddressBooks) {
   EXPECT_EQ(cards[0].record, want);
 }
 
+TEST(VCard, ReadsTheQuotedPrintableCardsThatPhonesWrite) {
+  const std::string text =
+      "BEGIN:VCARD\r\nVERSION:2.1\r\n"
+      "N;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0;=E4=B8=89;;;\r\n"
+      "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0=E4=B8=89\r\n"
+      "TEL;CELL;PREF:13800138000\r\n"
+      // A soft line break ("=" at the end) and an encoded LF inside the note.
+      "NOTE;ENCODING=QUOTED-PRINTABLE;CHARSET=UTF-8:=E7=AC=AC=E4=B8=80=0A=E7=AC=AC=\r\n"
+      "=E4=BA=8C 1+1=3D2\r\n"
+      "X-CUSTOM;CHARSET=GBK;QUOTED-PRINTABLE:=C5=F3=D3=D1\r\n"
+      "CATEGORIES;CHARSET=GBK;QUOTED-PRINTABLE:=C5=F3=D3=D1\r\n"
+      "PHOTO;ENCODING=BASE64;TYPE=JPEG:/9j/4AAQ\r\n"
+      "END:VCARD\r\n";
+  const std::vector<ParsedRecord> cards = ParseVCards(text);
+  ASSERT_EQ(cards.size(), 1u);
+  ContactRecord want = Named("朋友", "张三");
+  want[Column::ShouJi] = "13800138000";
+  want[Column::BeiZhu] = "第一\r\n第二 1+1=2";
+  EXPECT_EQ(cards[0].record, want);
+}
+
 TEST(VCard, RefusesWhatItCannotReadWithTheLine) {
   struct Case {
     std::string text;
@@ -164,14 +185,15 @@ TEST(VCard, RefusesWhatItCannotReadWithTheLine) {
       {"FN:x\r\n", "line 1: a line outside a card (BEGIN:VCARD expected)"},
       {begin + "FN:x\r\n", "line 1: the card that begins here has no END:VCARD"},
       {begin + begin + "END:VCARD\r\n", "line 3: a card begins inside the card of line 1"},
-      {begin + "NOTE;ENCODING=QUOTED-PRINTABLE:=E4=B8=80\r\nEND:VCARD\r\n",
-       "line 3: NOTE is in the encoding QUOTED-PRINTABLE (vCard 2.1), which is not read; save the"
-       " cards as vCard 3.0 or 4.0"},
-      {begin + "FN;CHARSET=GBK:x\r\nEND:VCARD\r\n",
-       "line 3: FN is in the character set GBK, which is not read; save the cards as UTF-8"},
+      {begin + "NOTE;ENCODING=BASE64:5LiA\r\nEND:VCARD\r\n",
+       "line 3: NOTE is in the encoding BASE64, which is not read"},
+      {begin + "FN;CHARSET=BIG5:x\r\nEND:VCARD\r\n",
+       "line 3: FN is in the character set BIG5, which is not read; save the cards as UTF-8"},
+      {begin + "FN;ENCODING=QUOTED-PRINTABLE:=D5=C5\r\nEND:VCARD\r\n",
+       "line 3: FN is not UTF-8 text (save the file as UTF-8)"},
       {begin + "FN;TYPE=\"x:y\r\nEND:VCARD\r\n", "line 3: a parameter value's quote is not closed"},
       {begin + "FN:\xD5\xC5\r\nEND:VCARD\r\n",
-       "line 3: the text is not UTF-8 (save the file as UTF-8)"},
+       "line 3: FN is not UTF-8 text (save the file as UTF-8)"},
   };
   for (const Case& c : cases) ExpectRefused(ParseVCards, c.text, c.message);
 }

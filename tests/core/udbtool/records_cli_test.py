@@ -229,6 +229,19 @@ def check_import_errors(folder):
     check("a file in GBK: message", True, b"line 1: the text is not UTF-8" in out)
     check("import without IN exits 2", 2, run("import", book, "--format", "csv")[0])
 
+    # A phone's vCard 2.1 export: quoted-printable, no categories.
+    phone = os.path.join(folder, "phone.vcf")
+    write(phone, "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=AD=99;=E4=B8=83\r\n"
+                 "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=AD=99=E4=B8=83\r\n"
+                 "TEL;CELL:13900000000\r\nEND:VCARD\r\n")
+    book = new_book(folder, "phone.udb")
+    code, out = run("import", book, "--format", "vcard", phone)
+    check("a phone's cards without a category are refused", (1, True),
+          (code, b"line 1: a card without a category (CATEGORIES)" in out))
+    run_ok("import", book, "--format", "vcard", phone, "--category", "手机联系人")
+    check("--category gives them one", [["手机联系人", "孙七", "", "13900000000", "", "", "", "", "", ""]],
+          without_key(records(book)))
+
 
 def check_export_errors(folder, book):
     for args in (["export", book], ["export", book, "--format", "xml"],
