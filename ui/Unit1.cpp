@@ -2,17 +2,17 @@
 
 #include <stdexcept>
 
-#include "crypto/Unit_DESCrypt.h"
+#include "platform/Unit_Clipbrd.h"
 #include "platform/Unit_Shortcuts.h"
 #include "records/Address.h"
 #include "records/CategoryFile.h"
 #include "storage/ConnectionString.h"
-#include "text/Gbk.h"
 #include "toolkit/DateFormat.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Seams.h"
 #include "ui/Artwork.h"
 #include "ui/Files.h"
+#include "ui/PasswordText.h"
 #include "ui/Unit_Login.h"
 
 namespace vorenta::ui {
@@ -25,13 +25,6 @@ const Font kBlueLabel{.color = RGB(0, 0, 255)};
 const Font kRedLabel{.color = RGB(255, 0, 0)};
 const Font kGreenLink{.color = RGB(0, 128, 0)};
 const Font kAboutLabel{.height = 16};
-
-// The cipher text form works on GBK bytes, so that a stored password reads
-// the same on every machine; the program holds UTF-8.
-std::string DecryptPassword(const std::string& cipherHex, const std::string& keyText) {
-  return text::GbkToUtf8(
-      crypto::DecryptFromHex(text::Utf8ToGbk(cipherHex), text::Utf8ToGbk(keyText)));
-}
 
 }  // namespace
 
@@ -265,7 +258,10 @@ void TForm1::FormCreate() {
   platform::CreateShortcut(toolkit::ExecutablePath(), "Vorenta", "", -1);
 }
 
-void TForm1::FormClose() { ADOConnection1.Close(); }
+void TForm1::FormClose() {
+  ADOConnection1.Close();
+  platform::SharedClipboard().EmptyContents();  // access
+}
 
 void TForm1::Button_UpdateDataClick() { storage::UpgradeSchema(ADOQuery_EnCrypt); }
 

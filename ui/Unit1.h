@@ -135,13 +135,18 @@ class TForm1 : public toolkit::Form {
   void Button6Click();
   void Button8Click();
 
-  // access: the tray commands and the window buttons that run them.
+  // access: the tray commands and the window buttons that run them; the
+  // password change with its backup.
   void CoolTrayIcon1Click();
   void ShowMEClick();
   void HideMEClick();
   void Button_HIdeClick();
   void CloseMeClick();
   void Button4Click();
+  void Button7Click();
+  void Button_PassClealClick();
+  void Edit_Pass_AKeyPress(wchar_t& key);
+  void Edit_Pass_BKeyPress(wchar_t& key);
 
   // The decrypted management password, replaced by every login check and
   // wiped when the window goes at the end of the run.
@@ -194,6 +199,8 @@ class TForm1 : public toolkit::Form {
 
   // access
   void ConnectAccessHandlers();
+  // Copies the book beside it, named after the status-bar clock's text.
+  void BackUpBook();
 
   // The login window; throws when there is none.
   TForm2& LoginWindow() const;

@@ -1,7 +1,13 @@
 // The main window's visibility and access commands: the tray icon and its
-// menu, the window buttons that run the same commands.
+// menu, the window buttons that run the same commands, and the change of the
+// management password on the settings tab.
+#include "platform/TempFiles.h"
 #include "platform/Unit_Function.h"
+#include "records/BackupName.h"
 #include "toolkit/Application.h"
+#include "toolkit/Dialogs.h"
+#include "toolkit/Seams.h"
+#include "ui/PasswordText.h"
 #include "ui/Unit1.h"
 #include "ui/Unit_Login.h"
 
@@ -14,6 +20,10 @@ void TForm1::ConnectAccessHandlers() {
   CloseMe.onClick = [this] { CloseMeClick(); };
   Button_HIde.onClick = [this] { Button_HIdeClick(); };
   Button4.onClick = [this] { Button4Click(); };
+  Button7.onClick = [this] { Button7Click(); };
+  Button_PassCleal.onClick = [this] { Button_PassClealClick(); };
+  Edit_Pass_A.onKeyPress = [this](wchar_t& key) { Edit_Pass_AKeyPress(key); };
+  Edit_Pass_B.onKeyPress = [this](wchar_t& key) { Edit_Pass_BKeyPress(key); };
 }
 
 // Every route to a command runs the command itself, so they all behave alike.
@@ -43,5 +53,39 @@ void TForm1::HideMEClick() {
 }
 
 void TForm1::CloseMeClick() { Close(); }
+
+void TForm1::Button7Click() {
+  const std::string password = Edit_Pass_A.Text(), confirmation = Edit_Pass_B.Text();
+  if (password == StoredPassword) return toolkit::ShowMessage("请输入新的密码.");
+  if (password.empty()) return toolkit::ShowMessage("请填写密码.");
+  if (confirmation.empty()) return toolkit::ShowMessage("请填写确认密码.");
+  if (password != confirmation) {
+    toolkit::ShowMessage("两次输入的密码不相同.");
+    Button_PassCleal.Click();
+    return;
+  }
+  BackUpBook();  // it still holds the old password
+  ADOQuery1.SetSQL("UPDATE Pass SET 密码 = ?");
+  ADOQuery1.Parameters()[0].SetText(EncryptPassword(confirmation, settings_.PasswordKeyText));
+  ADOQuery1.ExecSQL();
+  toolkit::ShowMessage("密码设置成功,请重新登录.");
+  Close();  // the next start asks for the new password
+}
+
+void TForm1::BackUpBook() {
+  // A copy that fails (a folder that cannot be written) is not reported:
+  // the change goes ahead without it.
+  const std::string folder = toolkit::Seams().programFolder();
+  platform::CopyFileTo(folder + "_.udb", folder + records::BackupFileName(StatusBar1.PanelText(2)),
+                       false);
+}
+
+void TForm1::Button_PassClealClick() {
+  Edit_Pass_A.SetText("");
+  Edit_Pass_B.SetText("");
+}
+
+void TForm1::Edit_Pass_AKeyPress(wchar_t& key) { FilterPasswordKey(key); }
+void TForm1::Edit_Pass_BKeyPress(wchar_t& key) { FilterPasswordKey(key); }
 
 }  // namespace vorenta::ui

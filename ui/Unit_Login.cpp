@@ -5,20 +5,11 @@
 #include "platform/Unit_Function.h"
 #include "toolkit/Application.h"
 #include "toolkit/Dialogs.h"
-#include "toolkit/Seams.h"
 #include "ui/Artwork.h"
+#include "ui/PasswordText.h"
 #include "ui/Unit1.h"
 
 namespace vorenta::ui {
-namespace {
-
-// What may be typed into the password field: backspace, digits, ASCII letters.
-bool IsPasswordKey(wchar_t key) {
-  return key == L'\b' || (key >= L'0' && key <= L'9') || (key >= L'A' && key <= L'Z') ||
-         (key >= L'a' && key <= L'z');
-}
-
-}  // namespace
 
 TForm2::TForm2(TForm1& mainWindow)
     : Form({.className = L"TForm2",
@@ -92,11 +83,7 @@ void TForm2::Edit_LoginPassClick() { Edit_LoginPass.SetText(""); }
 
 void TForm2::Edit_LoginPassChange() { SetDefaultButton(&Button_Logining); }
 
-void TForm2::Edit_LoginPassKeyPress(wchar_t& key) {
-  if (IsPasswordKey(key)) return;
-  key = 0;
-  toolkit::Seams().messageBeep(1);
-}
+void TForm2::Edit_LoginPassKeyPress(wchar_t& key) { FilterPasswordKey(key); }
 
 void TForm2::Edit_ErrorChange() {
   if (Edit_Error.Text() != "3") return;

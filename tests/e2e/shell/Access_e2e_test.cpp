@@ -1,9 +1,16 @@
 // Visibility and access of the running program, driven from this process: the
 // tray icon's click and menu, the window buttons, every hide logging out, and
-// the application window's taskbar bit after each step.
+// the application window's taskbar bit after each step; the password change;
+// the clipboard emptied at the end.
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <optional>
+#include <regex>
+#include <thread>
+
 #include "tests/e2e/shell/Driver.h"
+#include "tests/win/support/ClipboardText.h"
 
 namespace vorenta::e2e {
 namespace {
@@ -145,6 +152,105 @@ TEST_F(Access, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
   ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, 5s), nullptr);
   ChooseInMenu(tray_, {VK_UP});
   EXPECT_TRUE(run_->WaitForExit(5s));
+}
+
+// The settings tab's password change in the running program: the backup
+// beside the book, the message, the end, and a next start that knows only
+// the new password.
+TEST_F(Access, APasswordChangeBacksUpTheBookEndsAndTheNextStartTakesOnlyTheNewPassword) {
+  Start();
+  LogIn();
+  HWND statusBar = FindChildAt(main_, STATUSCLASSNAMEW, 0, 561);
+  // The clock shows this locale's short date, which is written with slashes.
+  ASSERT_TRUE(WaitUntil(
+      5s, [&] { return run_->StatusPanelText(statusBar, 2).find('/') != std::string::npos; }));
+  const std::string bookBefore = folder_.Read("_.udb");
+  for (auto [left, text] : {std::pair{28, L"new123"}, std::pair{60, L"new123"}})
+    SendMessageW(FindChildAt(main_, L"Edit", 78, left), WM_SETTEXT, 0,
+                 reinterpret_cast<LPARAM>(text));
+  PostMessageW(FindChildAt(main_, L"Button", 240, 26), BM_CLICK, 0, 0);  // "确定"
+  HWND box = run_->WaitForWindow(L"#32770", 5s, L"Vorenta");
+  ASSERT_NE(box, nullptr);
+  EXPECT_EQ(MessageBoxText(box), "密码设置成功,请重新登录.");
+  std::vector<std::string> backups;
+  for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+    const std::string name = Utf8(entry.path().filename().wstring());
+    if (name.starts_with("bak_")) backups.push_back(name);
+  }
+  ASSERT_EQ(backups.size(), 1u);
+  EXPECT_TRUE(std::regex_match(backups[0], std::regex(R"(bak_\d{12,14}_\.udb)"))) << backups[0];
+  EXPECT_EQ(folder_.Read(backups[0]), bookBefore);
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  ASSERT_TRUE(run_->WaitForExit(5s));
+  EXPECT_EQ(run_->ExitCode(), 0u);
+
+  Start();
+  HWND status = FindChildAt(Login(), STATUSCLASSNAMEW, 0, 138);
+  EnterPassword(Login(), Wide(kPassword));
+  EXPECT_TRUE(WaitUntil(5s, [&] { return run_->StatusPanelText(status, 0) == "密码错误...1次"; }));
+  EXPECT_FALSE(MainShown());
+  EnterPassword(Login(), L"new123");
+  EXPECT_TRUE(WaitUntil(5s, [&] { return MainShown(); }));
+}
+
+// Text another program put on the clipboard is gone once the program ends;
+// while another program holds the clipboard open, a close reports it and the
+// program runs on until a later close.
+class ClipboardHolder {
+ public:
+  ClipboardHolder() : thread_([this] { Hold(); }) { ready_.wait(false); }
+  ~ClipboardHolder() {
+    PostThreadMessageW(threadId_, WM_QUIT, 0, 0);
+    thread_.join();
+  }
+
+ private:
+  void Hold() {
+    threadId_ = GetCurrentThreadId();
+    HWND window = CreateWindowExW(0, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                  nullptr, nullptr);
+    OpenClipboard(window);
+    ready_ = true;
+    ready_.notify_one();
+    // The holder must answer messages, or every other opener waits on it.
+    MSG msg;
+    while (GetMessageW(&msg, nullptr, 0, 0) > 0) DispatchMessageW(&msg);
+    CloseClipboard();
+    DestroyWindow(window);
+  }
+  std::atomic<bool> ready_ = false;
+  DWORD threadId_ = 0;
+  std::thread thread_;
+};
+
+TEST_F(Access, TextOnTheClipboardIsGoneOnceTheProgramHasEnded) {
+  Start();
+  ASSERT_TRUE(testing::PutClipboardText(L"QQ 12345 密码"));
+  ASSERT_TRUE(testing::ClipboardHoldsText());
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(run_->WaitForExit(5s));
+  EXPECT_EQ(run_->ExitCode(), 0u);
+  EXPECT_FALSE(testing::ClipboardHoldsText());
+}
+
+TEST_F(Access, ACloseWhileAnotherProgramHoldsTheClipboardIsReportedAndALaterCloseEnds) {
+  Start();
+  ASSERT_TRUE(testing::PutClipboardText(L"still here"));
+  {
+    ClipboardHolder holder;
+    PostMessageW(main_, WM_CLOSE, 0, 0);
+    HWND box = run_->WaitForWindow(L"#32770", 10s, L"Vorenta");
+    ASSERT_NE(box, nullptr);
+    EXPECT_EQ(MessageBoxText(box), "Cannot open clipboard");
+    PostMessageW(box, WM_COMMAND, IDOK, 0);
+    EXPECT_TRUE(WaitUntil(5s, [&] { return !IsWindow(box); }));
+    EXPECT_TRUE(run_->Running());
+  }
+  EXPECT_TRUE(testing::ClipboardHoldsText());
+  PostMessageW(main_, WM_CLOSE, 0, 0);
+  ASSERT_TRUE(run_->WaitForExit(5s));
+  EXPECT_EQ(run_->ExitCode(), 0u);
+  EXPECT_FALSE(testing::ClipboardHoldsText());
 }
 
 }  // namespace

@@ -1,13 +1,15 @@
 // Visibility and access against a real book: the tray commands and the
 // window buttons through the states tray only, login open and in use, the
-// application window's taskbar bit after each step.
+// application window's taskbar bit after each step; the password change
+// with its backup.
 #include <gtest/gtest.h>
 
-#include "crypto/Unit_DESCrypt.h"
+#include <filesystem>
+
 #include "storage/jet/NewBook.h"
 #include "tests/win/support/WinTestSupport.h"
-#include "text/Gbk.h"
 #include "toolkit/Text.h"
+#include "ui/PasswordText.h"
 #include "ui/Unit1.h"
 #include "ui/Unit_Login.h"
 
@@ -21,8 +23,7 @@ class Access : public ::testing::Test {
  protected:
   Access() : app_(toolkit::Application::Instance().Handle()) {
     savedStyle_ = GetWindowLongA(app_, GWL_EXSTYLE);
-    const std::string cipher = crypto::EncryptToHex(text::Utf8ToGbk(kPassword),
-                                                    text::Utf8ToGbk(kDefaults.PasswordKeyText));
+    const std::string cipher = EncryptPassword(kPassword, kDefaults.PasswordKeyText);
     jet::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
                     {.databasePassword = kDefaults.DatabasePassword, .passwordCipherHex = cipher});
     main_ = std::make_unique<TForm1>(kDefaults);
@@ -177,6 +178,125 @@ TEST_F(Access, TheLoggedInMarkerKeepsItsPasswordStyle) {
   LogIn();
   EXPECT_EQ(login_->Edit_LoginPass_Temp.PasswordChar(), L'*');
   EXPECT_NE(GetWindowLongW(login_->Edit_LoginPass_Temp.Handle(), GWL_STYLE) & ES_PASSWORD, 0);
+}
+
+// The password change on the settings tab.
+class PasswordChange : public Access {
+ protected:
+  PasswordChange() {
+    toolkit::Seams().messageBeep = [this](unsigned type) { beeps_.push_back(type); };
+    main_->Timer_CheckLoginTimer();
+    LogIn();
+  }
+  void Set(const std::string& password, const std::string& confirmation) {
+    main_->Edit_Pass_A.SetText(password);
+    main_->Edit_Pass_B.SetText(confirmation);
+  }
+  std::vector<std::string> BoxTexts() const {
+    std::vector<std::string> texts;
+    for (const auto& box : boxes_.Boxes()) texts.push_back(box.text);
+    return texts;
+  }
+  std::vector<std::string> Backups() const {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder_.Path())) {
+      const std::string name = toolkit::Narrow(entry.path().filename().wstring());
+      if (name.starts_with("bak_")) names.push_back(name);
+    }
+    return names;
+  }
+  // The stored cipher text, read through a connection of its own.
+  std::string StoredCipher() const {
+    storage::TADOConnection connection;
+    connection.SetConnectionString(main_->ADOConnection1.ConnectionString());
+    storage::TADOQuery query(connection);
+    query.SetSQL("SELECT 密码 FROM Pass");
+    query.Open();
+    return query.FieldByName("密码").AsString();
+  }
+
+  std::vector<unsigned> beeps_;
+};
+
+TEST_F(PasswordChange, TheChecksRunInTheirOrderAndAFailedOneWritesNothing) {
+  const std::string cipherBefore = StoredCipher();
+  struct Case {
+    const char* password;
+    const char* confirmation;
+    const char* message;
+    bool emptied;
+  };
+  const Case cases[] = {
+      {kPassword, "", "请输入新的密码.", false},  // the current one, whatever the second holds
+      {kPassword, "other1", "请输入新的密码.", false},
+      {"", "", "请填写密码.", false},
+      {"", "new1", "请填写密码.", false},
+      {"new1", "", "请填写确认密码.", false},
+      {"new1", "New1", "两次输入的密码不相同.", true},  // letter case counts
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.password) + "/" + c.confirmation);
+    Set(c.password, c.confirmation);
+    const size_t boxesBefore = boxes_.Boxes().size();
+    Press(main_->Button7);
+    ASSERT_EQ(boxes_.Boxes().size(), boxesBefore + 1);
+    EXPECT_EQ(boxes_.Boxes().back().text, c.message);
+    EXPECT_EQ(boxes_.Boxes().back().caption, "Vorenta");
+    EXPECT_EQ(main_->Edit_Pass_A.Text(), c.emptied ? "" : c.password);
+    EXPECT_EQ(main_->Edit_Pass_B.Text(), c.emptied ? "" : c.confirmation);
+  }
+  EXPECT_TRUE(Backups().empty());
+  EXPECT_EQ(StoredCipher(), cipherBefore);
+  EXPECT_EQ(closes_, 0);
+}
+
+TEST_F(PasswordChange, ASuccessfulChangeBacksUpTheBookStoresTheCipherAndEnds) {
+  // A short date written with slashes, and a backup of that name already there.
+  main_->StatusBar1.SetPanelText(2, "2026/12/24 10:20:30");
+  folder_.Write("bak_20261224102030_.udb", "an older backup");
+  const std::string bookBefore = folder_.Read("_.udb");
+  Set("abcdefgh9", "abcdefgh9");  // nine characters: two blocks of cipher text
+  Press(main_->Button7);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"密码设置成功,请重新登录."});
+  EXPECT_EQ(closes_, 1);
+  EXPECT_EQ(Backups(), std::vector<std::string>{"bak_20261224102030_.udb"});
+  EXPECT_EQ(folder_.Read("bak_20261224102030_.udb"), bookBefore);
+  const std::string cipher = StoredCipher();
+  EXPECT_EQ(cipher.size(), 32u);
+  EXPECT_EQ(DecryptPassword(cipher, kDefaults.PasswordKeyText), "abcdefgh9");
+  EXPECT_FALSE(main_->ADOQuery1.Active());  // the listing it held is closed
+}
+
+TEST_F(PasswordChange, AFailedUpdateIsReportedAndTheProgramRunsOnWithTheBackup) {
+  main_->StatusBar1.SetPanelText(2, "2026/12/24 10:20:31");
+  // Another program has the book open and lets others only read it: the
+  // copy can be made, the update cannot.
+  main_->ADOConnection1.Close();
+  HANDLE reader = CreateFileW((folder_.Path() / L"_.udb").c_str(), GENERIC_READ, FILE_SHARE_READ,
+                              nullptr, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  Set("new1", "new1");
+  Press(main_->Button7);
+  CloseHandle(reader);
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+  EXPECT_NE(boxes_.Boxes()[0].text, "密码设置成功,请重新登录.");
+  EXPECT_EQ(closes_, 0);
+  EXPECT_EQ(Backups(), std::vector<std::string>{"bak_20261224102031_.udb"});
+  EXPECT_EQ(DecryptPassword(StoredCipher(), kDefaults.PasswordKeyText), kPassword);
+}
+
+TEST_F(PasswordChange, ResetEmptiesBothAndOnlyDigitsLettersAndBackspaceCanBeTyped) {
+  for (toolkit::Edit* edit : {&main_->Edit_Pass_A, &main_->Edit_Pass_B}) {
+    beeps_.clear();
+    for (wchar_t key : {L'a', L'Z', L'5', L' ', L'!', L'\x4E2D', L'\b', L'q'})
+      SendMessageW(edit->Handle(), WM_CHAR, key, 0);
+    EXPECT_EQ(edit->Text(), "aZq");
+    EXPECT_EQ(beeps_, std::vector<unsigned>(3, 1u));
+  }
+  Press(main_->Button_PassCleal);
+  EXPECT_EQ(main_->Edit_Pass_A.Text(), "");
+  EXPECT_EQ(main_->Edit_Pass_B.Text(), "");
 }
 
 }  // namespace
