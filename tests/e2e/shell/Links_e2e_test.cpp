@@ -28,20 +28,23 @@ class NotedAddresses {
     for (const wchar_t* value : {L"Browsers", L"Mailers"})
       RegDeleteKeyValueW(HKEY_CURRENT_USER, kLaunchers, value);
   }
-  // The addresses noted so far, once there are `count` of them (or after 5 s).
-  std::vector<std::string> WaitFor(size_t count) const {
+  // The address that the last command opened. Waited for one at a time: the
+  // launchers run side by side and could note out of order.
+  std::string Next() {
     std::vector<std::string> lines;
     WaitUntil(5s, [&] {
       lines.clear();
       std::istringstream in(folder_.Read("noted-addresses.txt"));
       for (std::string line; std::getline(in, line);) lines.push_back(line);
-      return lines.size() >= count;
+      return lines.size() > seen_;
     });
-    return lines;
+    if (lines.size() <= seen_) return "(nothing opened)";
+    return lines[seen_++];
   }
 
  private:
   const ProgramFolder& folder_;
+  size_t seen_ = 0;
 };
 
 void Click(HWND control) {
@@ -59,6 +62,12 @@ TEST(Links, TheButtonsAndLinksOpenTheirAddressesThroughTheShell) {
     login = run.FindWindow(L"TForm2");
     return login && IsWindowVisible(login);
   }));
+  // Nobody logged in and the main window hidden: the tray menu's 检测更新.
+  HWND tray = run.FindWindow(L"TTrayIconWindow");
+  ASSERT_NE(OpenTrayMenu(run, tray, {500, 400}, 5s), nullptr);
+  ChooseInMenu(tray, {VK_DOWN});
+  EXPECT_EQ(noted.Next(), "http://www.halvaro.example/?qq=Kestrune1.01.2010.0513");
+
   EnterPassword(login, L"abc123");
   HWND main = run.FindWindow(L"TForm1");
   ASSERT_TRUE(WaitUntil(5s, [&] { return IsWindowVisible(main) != FALSE; }));
@@ -89,15 +98,11 @@ TEST(Links, TheButtonsAndLinksOpenTheirAddressesThroughTheShell) {
       {"Halvaro", L"Button", 472, 534, "http://www.halvaro.example/?qq=Kestrune1.01.2010.0513"},
       {"官方论坛", L"Static", 264, 122, "http://bbs.halvaro.example/?qq=Kestrune1.01.2010.0513"},
   };
-  for (size_t i = 0; i < std::size(clicks); ++i) {
-    SCOPED_TRACE(clicks[i].name);
-    HWND control = FindChildAt(main, clicks[i].className, clicks[i].left, clicks[i].top);
-    ASSERT_NE(control, nullptr);
+  for (const auto& c : clicks) {
+    HWND control = FindChildAt(main, c.className, c.left, c.top);
+    ASSERT_NE(control, nullptr) << c.name;
     Click(control);
-    // One at a time: the launchers run side by side and could note out of order.
-    const std::vector<std::string> lines = noted.WaitFor(i + 1);
-    ASSERT_EQ(lines.size(), i + 1);
-    EXPECT_EQ(lines.back(), clicks[i].address);
+    EXPECT_EQ(noted.Next(), c.address) << c.name;
   }
   EXPECT_TRUE(run.Running());
 }
