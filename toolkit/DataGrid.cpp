@@ -60,6 +60,15 @@ void DataGrid::SetColumnVisible(int column, bool visible) {
   RebuildListColumns();
 }
 
+void DataGrid::SetColumnLayout(std::span<const ColumnLayout> layout) {
+  const size_t count = std::min(layout.size(), columns_.size());
+  for (size_t i = 0; i < count; ++i) {
+    columns_[i].width = layout[i].width;
+    columns_[i].visible = layout[i].visible;
+  }
+  RebuildListColumns();
+}
+
 int DataGrid::VisibleRowCount() const {
   if (!data_ || !data_->Active()) return 0;
   return std::max(data_->RowCount(), 1);

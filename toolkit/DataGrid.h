@@ -4,6 +4,7 @@
 // column widths and visibility; the highlighted row follows the data set's
 // current row, and a click or a key in the grid moves the data set.
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -77,6 +78,14 @@ class DataGrid : public Control, private GridData::Listener {
   GridColumn Column(int column) const;
   void SetColumnWidth(int column, int width);
   void SetColumnVisible(int column, bool visible);
+  // Width and visibility of columns 0 to layout.size()-1 (those the data set
+  // has) at once: one rebuild of the list view's columns instead of one per
+  // hidden column. Titles stay the fields' names.
+  struct ColumnLayout {
+    int width;
+    bool visible;
+  };
+  void SetColumnLayout(std::span<const ColumnLayout> layout);
   // Rows the list view shows: an open but empty data set shows one blank row.
   int VisibleRowCount() const;
   // The text the grid shows at a row and a column of the data set.

@@ -1,9 +1,7 @@
 // The main window's records tab: the listing of all records with its count,
 // the grid's column layout, the navigation buttons and the wheel, the clear
 // operation, and the editor panel's click, add, modify and delete.
-#include <algorithm>
 #include <charconv>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -15,13 +13,8 @@
 namespace vorenta::ui {
 namespace {
 
-struct ColumnLayout {
-  int width;
-  bool visible;
-};
-
-// By position in record column order.
-constexpr ColumnLayout kGridColumnLayout[] = {
+// By position in record column order; the hidden ones keep a width of 60.
+constexpr toolkit::DataGrid::ColumnLayout kGridColumnLayout[] = {
     {40, true},  {60, true},   {100, true}, {110, true}, {110, true}, {110, true},
     {60, false}, {120, true},  {60, false}, {60, false}, {60, false}};
 
@@ -79,12 +72,7 @@ void TForm1::OpenAllRecords() {
 void TForm1::ApplyGridColumnLayout() {
   // The grid makes its columns afresh for every opened data set, with
   // widths of its own; a width the user dragged goes the same way.
-  const int count = std::min<int>(DBGrid1.ColumnCount(), std::size(kGridColumnLayout));
-  for (int column = 0; column < count; ++column) {
-    const ColumnLayout& layout = kGridColumnLayout[column];
-    DBGrid1.SetColumnWidth(column, layout.width);
-    DBGrid1.SetColumnVisible(column, layout.visible);
-  }
+  DBGrid1.SetColumnLayout(kGridColumnLayout);
 }
 
 void TForm1::WriteRecordNumber() { StatusBar1.SetPanelText(1, std::to_string(ADOQuery1.RecNo())); }

@@ -27,17 +27,15 @@
 #include <string>
 #include <vector>
 
+#include "bench/support/ContactBook.h"
+#include "bench/support/Measure.h"
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
-#include "storage/jet/NewBook.h"
-#include "storage/jet/Pager.h"
-#include "storage/jet/WritableDatabase.h"
 
 extern char** environ;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
 constexpr const char* kPassword = "Qz7rTk2mWx9p";
 const std::string kListing =
     "Select 编号,分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注 from data";
@@ -46,16 +44,8 @@ const std::string kKeyword = "%张%";
 const std::string kBracketed =
     "Select [编号],[分类],[姓名],[QQ],[手机],[电话],[传真],[地址],[邮箱],[主页],[备注] from data";
 
-double Median(std::vector<double> v) {
-  std::sort(v.begin(), v.end());
-  return v[v.size() / 2];
-}
-
-double Seconds(const std::function<void()>& f) {
-  const auto start = Clock::now();
-  f();
-  return std::chrono::duration<double>(Clock::now() - start).count();
-}
+using vorenta::bench::Median;
+using vorenta::bench::Seconds;
 
 // Runs a command with its output into `out` (a file path); its exit status.
 int RunProcess(const std::vector<std::string>& args, const std::string& out) {
@@ -80,33 +70,6 @@ std::string Slurp(const std::string& path) {
   std::ostringstream s;
   s << in.rdbuf();
   return s.str();
-}
-
-void MakeBook(const std::string& path, int rows) {
-  vorenta::jet::CreateBook(path, {kPassword, "0123456789ABCDEF"});
-  auto db = vorenta::jet::WritableDatabase::Open(path, kPassword);
-  const char* categories[] = {"网站帐号", "论坛帐号", "邮箱帐号", "QQ帐号", "银行帐号", "游戏帐号"};
-  const char* families[] = {"王", "李", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐",
-                            "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗", "郑",
-                            "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹", "彭",
-                            "曾", "肖", "田", "董", "袁", "潘", "于", "蒋", "蔡", "余",
-                            "杜", "叶", "程", "苏", "魏", "吕", "丁", "任", "沈", "张"};
-  vorenta::jet::WriteScope scope(db->Pages());
-  for (int i = 0; i < rows; ++i) {
-    using vorenta::jet::Value;
-    const std::string n = std::to_string(i);
-    db->Insert("data", {{"分类", Value(std::string(categories[i % 6]))},
-                        {"姓名", Value(std::string(families[(i * 7) % 50]) + "某" + n)},
-                        {"QQ", Value(std::to_string(100000 + i))},
-                        {"手机", Value("138" + std::to_string(10000000 + i))},
-                        {"电话", Value("(010) 6555" + n)},
-                        {"传真", Value(std::string())},
-                        {"地址", Value("北京市海淀区某路" + n + "号")},
-                        {"邮箱", Value("user" + n + "@example.com")},
-                        {"主页", Value("http://www.example.com/" + n)},
-                        {"备注", Value("第" + n + "条记录的备注\r\n第二行")}});
-  }
-  scope.Commit();
 }
 
 size_t CountOurRows(const std::string& json) {
@@ -157,7 +120,7 @@ int main(int argc, char** argv) {
   std::filesystem::create_directories(dir);
   const std::string book = (dir / "_.udb").string();
   const std::string out = (dir / "out.txt").string();
-  const double buildSeconds = Seconds([&] { MakeBook(book, rows); });
+  const double buildSeconds = Seconds([&] { vorenta::bench::MakeContactBook(book, rows, kPassword); });
   std::printf("book: %d rows, %.1f MB, built in %.2f s through the engine's inserts\n", rows,
               static_cast<double>(std::filesystem::file_size(book)) / 1e6, buildSeconds);
 

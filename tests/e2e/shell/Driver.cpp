@@ -171,6 +171,21 @@ std::string ProgramRun::StatusPanelText(HWND statusBar, int panel) const {
   return Utf8(RemoteText(statusBar, SB_GETTEXTW, static_cast<WPARAM>(panel)));
 }
 
+RECT ProgramRun::ListRowRect(HWND listView, int row) const {
+  HANDLE process = OpenProcess(PROCESS_VM_OPERATION | PROCESS_VM_READ | PROCESS_VM_WRITE, FALSE,
+                               info_.dwProcessId);
+  if (!process) throw std::runtime_error("OpenProcess failed");
+  void* remote = VirtualAllocEx(process, nullptr, sizeof(RECT), MEM_COMMIT, PAGE_READWRITE);
+  RECT rect{LVIR_BOUNDS, 0, 0, 0};  // the message reads what to measure from `left`
+  WriteProcessMemory(process, remote, &rect, sizeof rect, nullptr);
+  SendMessageW(listView, LVM_GETITEMRECT, static_cast<WPARAM>(row),
+               reinterpret_cast<LPARAM>(remote));
+  ReadProcessMemory(process, remote, &rect, sizeof rect, nullptr);
+  VirtualFreeEx(process, remote, 0, MEM_RELEASE);
+  CloseHandle(process);
+  return rect;
+}
+
 std::vector<std::string> ProgramRun::ComboItems(HWND combo) const {
   std::vector<std::string> items;
   const auto count = SendMessageW(combo, CB_GETCOUNT, 0, 0);
@@ -271,6 +286,17 @@ std::string WindowTextOf(HWND window) {
   // WM_GETTEXT is marshalled across processes by the system.
   SendMessageW(window, WM_GETTEXT, 1024, reinterpret_cast<LPARAM>(text));
   return Utf8(text);
+}
+
+void SetWindowTextOf(HWND window, const std::string& utf8) {
+  const std::wstring text = Wide(utf8);
+  SendMessageW(window, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(text.c_str()));
+}
+
+void PostClick(HWND window, POINT at) {
+  const LPARAM position = MAKELPARAM(at.x, at.y);
+  PostMessageW(window, WM_LBUTTONDOWN, MK_LBUTTON, position);
+  PostMessageW(window, WM_LBUTTONUP, 0, position);
 }
 
 std::string MessageBoxText(HWND box) {

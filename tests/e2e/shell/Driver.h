@@ -72,6 +72,9 @@ class ProgramRun {
   // buffer there.
   std::string StatusPanelText(HWND statusBar, int panel) const;
   std::vector<std::string> ComboItems(HWND combo) const;
+  // The rectangle of a list view's row in the list view's client area, read
+  // through a buffer in the program's memory.
+  RECT ListRowRect(HWND listView, int row) const;
 
  private:
   std::wstring RemoteText(HWND window, UINT message, WPARAM wParam) const;
@@ -104,6 +107,10 @@ void EnterPassword(HWND loginWindow, const std::wstring& password);
 // The text of a static control inside a message box.
 std::string MessageBoxText(HWND box);
 std::string WindowTextOf(HWND window);
+// Sets a control's text; the system copies it across.
+void SetWindowTextOf(HWND window, const std::string& utf8);
+// A left click at that point of a window's client area, as posted messages.
+void PostClick(HWND window, POINT at);
 std::string Utf8(const std::wstring& wide);
 std::wstring Wide(const std::string& utf8);
 

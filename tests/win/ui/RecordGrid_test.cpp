@@ -3,24 +3,16 @@
 // both ways, and a closed listing empties the grid.
 #include <gtest/gtest.h>
 
-#include "crypto/Unit_DESCrypt.h"
-#include "storage/jet/NewBook.h"
-#include "tests/win/support/WinTestSupport.h"
-#include "toolkit/Text.h"
-#include "ui/Unit1.h"
+#include "tests/win/ui/RecordsFixture.h"
 
 namespace vorenta::ui {
 namespace {
 
 constexpr char kListing[] = "Select 编号,分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注 from data";
 
-class RecordGrid : public ::testing::Test {
+class RecordGrid : public RecordsTab {
  protected:
   RecordGrid() {
-    jet::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
-                    {.databasePassword = settings::Settings{}.DatabasePassword,
-                     .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
-    form_ = std::make_unique<TForm1>(settings::Settings{});
     for (const char* name : {"张三", "李四", "王五"}) AddRecord(name);
   }
   void AddRecord(const std::string& name) {
@@ -39,10 +31,6 @@ class RecordGrid : public ::testing::Test {
   int SelectedItem() const {
     return ListView_GetNextItem(form_->DBGrid1.Handle(), -1, LVNI_SELECTED);
   }
-
-  testing::ProgramFolder folder_;
-  testing::BoxRecorder boxes_;
-  std::unique_ptr<TForm1> form_;
 };
 
 TEST_F(RecordGrid, ColumnsAndCellsFollowTheListing) {
