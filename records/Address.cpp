@@ -1,5 +1,7 @@
 #include "records/Address.h"
 
+#include <cstddef>
+
 namespace vorenta::records {
 
 std::string HostName(std::string_view address) {
@@ -17,6 +19,20 @@ std::string LinkAddress(std::string_view base, std::string_view version) {
   address += "/?qq=Kestrune";
   address += version;
   return address;
+}
+
+bool IsWebAddress(std::string_view text) {
+  constexpr std::string_view kWebStarts[] = {"http://", "https://", "ftp://", "www."};
+  for (std::string_view start : kWebStarts) {
+    if (text.size() < start.size()) continue;
+    bool same = true;
+    for (size_t i = 0; i < start.size() && same; ++i) {
+      const char c = text[i];
+      same = (c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) == start[i];
+    }
+    if (same) return true;
+  }
+  return false;
 }
 
 std::string MailAddress(std::string_view email) { return "mailto:" + std::string(email); }

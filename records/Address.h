@@ -16,6 +16,17 @@ std::string HostName(std::string_view address);
 // version: `base`, "/?qq=", "Kestrune", `version`, with nothing between.
 std::string LinkAddress(std::string_view base, std::string_view version);
 
+// Whether a home-page text from a record may be handed to the system: a
+// web address, which starts with "http://", "https://", "ftp://" or "www."
+// in any letter case. The shell runs anything else it is given (a program's
+// path, a file: or other scheme, a bare program name), and a record may come
+// from a file somebody else wrote.
+bool IsWebAddress(std::string_view text);
+
+// The message for a home page that is not a web address.
+inline constexpr const char* kNotAWebAddressMessage =
+    "主页不是网址, 未打开. 网址须以http://, https://, ftp://或www.开头.";
+
 // A new message to `email`: "mailto:" followed by it.
 std::string MailAddress(std::string_view email);
 

@@ -1,8 +1,10 @@
 // The commands that hand an address to the system: the maker's and the
 // partners' pages, each with the program's version, and the editor panel's
-// home page, e-mail and QQ chat buttons, which take the field as it stands.
+// home page, e-mail and QQ chat buttons, which take the field as it stands
+// (a home page only when it is a web address).
 #include "platform/ShellOpen.h"
 #include "records/Address.h"
+#include "toolkit/Dialogs.h"
 #include "ui/Unit1.h"
 
 namespace vorenta::ui {
@@ -40,7 +42,12 @@ void TForm1::Label27Click() { OpenLink(settings_.AboutLinks.at(4).address); }
 
 void TForm1::Button5Click() {
   const std::string homePage = Edit_WangZhi.Text();
-  if (!homePage.empty()) platform::ShellOpen(Handle(), homePage);
+  if (homePage.empty()) return;
+  if (!records::IsWebAddress(homePage)) {
+    toolkit::ShowMessage(records::kNotAWebAddressMessage);
+    return;
+  }
+  platform::ShellOpen(Handle(), homePage);
 }
 
 void TForm1::Button6Click() {

@@ -21,6 +21,30 @@ TEST(Address, HostName) {
   for (const auto& c : cases) EXPECT_EQ(HostName(c.address), c.host) << c.address;
 }
 
+TEST(Address, OnlyWebAddressesAreOpenedFromARecord) {
+  struct Case {
+    const char* text;
+    bool web;
+  };
+  const Case cases[] = {
+      {"http://www.example.com", true},
+      {"HTTPS://例子.example/页", true},
+      {"ftp://files.example", true},
+      {"www.example.com", true},
+      {"WWW.Example.com/a?b=c", true},
+      {"C:\\Windows\\System32\\calc.exe", false},
+      {"\\\\host\\share\\setup.exe", false},
+      {"file:///C:/Windows/notepad.exe", false},
+      {"calc", false},
+      {"example.com", false},  // also the name of a program the shell would run
+      {"javascript:alert(1)", false},
+      {" http://www.example.com", false},  // the shell takes it for a file name
+      {"http:/", false},
+      {"  ", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsWebAddress(c.text), c.web) << c.text;
+}
+
 TEST(Address, LinkPutsTheVersionRightAfterTheProjectWord) {
   EXPECT_EQ(LinkAddress("http://www.halvaro.example", "1.01.2010.0513"),
             "http://www.halvaro.example/?qq=Kestrune1.01.2010.0513");

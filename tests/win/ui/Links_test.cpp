@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <iterator>
 
+#include "records/Address.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "ui/Unit1.h"
 
@@ -94,11 +96,11 @@ TEST_F(Links, WebMailAndChatTakeTheFieldsAsTyped) {
   };
   const Case cases[] = {
       {"all empty: nothing opens", "", "", "", {}, {}, {}},
-      {"blanks are not empty",
+      {"blanks are not empty (a home page of blanks is no web address)",
        "  ",
        " ",
        "  ",
-       {"  "},
+       {},
        {"mailto: "},
        {"http://chat.example/msgrd?V=1&Uin=  &Site=home.example&Menu=yes"}},
       {"no scheme added, & and = kept",
@@ -126,7 +128,19 @@ TEST_F(Links, WebMailAndChatTakeTheFieldsAsTyped) {
     EXPECT_EQ(OpenedBy([&] { testing::ClickControl(f.Button6); }), c.mail);
     EXPECT_EQ(OpenedBy([&] { testing::ClickControl(f.Button8); }), c.chat);
   }
-  EXPECT_TRUE(boxes_.Boxes().empty());
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);  // the home page of blanks
+  EXPECT_EQ(boxes_.Boxes()[0].text, records::kNotAWebAddressMessage);
+}
+
+TEST_F(Links, AHomePageThatIsNoWebAddressIsSaidAndNotOpened) {
+  const char* const texts[] = {"C:\\Windows\\System32\\calc.exe", "\\\\host\\share\\x.exe",
+                               "file:///C:/x.exe", "notepad"};
+  for (const char* text : texts) {
+    form_->Edit_WangZhi.SetText(text);
+    EXPECT_EQ(OpenedBy([&] { testing::ClickControl(form_->Button5); }), Addresses{}) << text;
+  }
+  ASSERT_EQ(boxes_.Boxes().size(), std::size(texts));
+  for (const auto& box : boxes_.Boxes()) EXPECT_EQ(box.text, records::kNotAWebAddressMessage);
 }
 
 }  // namespace
