@@ -23,6 +23,10 @@ std::string DecryptPassword(const std::string& cipherHex, const std::string& key
       crypto::DecryptFromHex(text::Utf8ToGbk(cipherHex), text::Utf8ToGbk(keyText)));
 }
 
+bool PasswordCanBeStored(const std::string& password) {
+  return text::GbkToUtf8(text::Utf8ToGbk(password)) == password;
+}
+
 void FilterPasswordKey(wchar_t& key) {
   if (IsPasswordKey(key)) return;
   key = 0;

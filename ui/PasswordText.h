@@ -9,6 +9,10 @@ namespace vorenta::ui {
 // UTF-8. A text that is no cipher text decrypts to the empty text.
 std::string EncryptPassword(const std::string& password, const std::string& keyText);
 std::string DecryptPassword(const std::string& cipherHex, const std::string& keyText);
+// False for a password that the stored form cannot hold as it is (a
+// character outside GBK, put in by pasting): it would be stored changed, and
+// nobody could type it at the login.
+bool PasswordCanBeStored(const std::string& password);
 
 // The character filter of every password field: backspace, digits and ASCII
 // letters pass; any other key is discarded (set to 0) with the message beep.

@@ -64,6 +64,7 @@ void TForm1::Button7Click() {
     Button_PassCleal.Click();
     return;
   }
+  if (!PasswordCanBeStored(confirmation)) return toolkit::ShowMessage("密码中有无法保存的字符.");
   BackUpBook();  // it still holds the old password
   ADOQuery1.SetSQL("UPDATE Pass SET 密码 = ?");
   ADOQuery1.Parameters()[0].SetText(EncryptPassword(confirmation, settings_.PasswordKeyText));

@@ -233,6 +233,9 @@ TEST_F(PasswordChange, TheChecksRunInTheirOrderAndAFailedOneWritesNothing) {
       {"", "new1", "请填写密码.", false},
       {"new1", "", "请填写确认密码.", false},
       {"new1", "New1", "两次输入的密码不相同.", true},  // letter case counts
+      // Pasted in, past the key filter: GBK has no such character, so the
+      // stored password would differ from the one typed at the login.
+      {"a\U0001F600", "a\U0001F600", "密码中有无法保存的字符.", false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.password) + "/" + c.confirmation);
