@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "storage/jet/JetError.h"
-#include "storage/sql/CaseFold.h"
+#include "storage/jet/Names.h"
 
 namespace vorenta::storage {
 namespace {
@@ -81,16 +81,16 @@ ConnectionSettings ParseConnectionString(std::string_view connectionString) {
   ConnectionSettings settings;
   bool haveProvider = false;
   for (Pair& p : SplitPairs(connectionString)) {
-    if (sql::EqualsIgnoringCase(p.key, "Provider")) {
+    if (jet::NamesEqual(p.key, "Provider")) {
       settings.provider = std::string(TrimBlanks(p.value));
       haveProvider = true;
-    } else if (sql::EqualsIgnoringCase(p.key, "Data Source")) {
+    } else if (jet::NamesEqual(p.key, "Data Source")) {
       settings.dataSource = std::move(p.value);
-    } else if (sql::EqualsIgnoringCase(p.key, "Jet OLEDB:Database Password")) {
+    } else if (jet::NamesEqual(p.key, "Jet OLEDB:Database Password")) {
       settings.password = std::move(p.value);
     }
   }
-  if (!haveProvider || !sql::EqualsIgnoringCase(settings.provider, kJetProvider))
+  if (!haveProvider || !jet::NamesEqual(settings.provider, kJetProvider))
     throw jet::JetError(jet::ErrorKind::Unsupported,
                         "Provider cannot be found. It may not be properly installed. (The "
                         "connection string names provider '" +

@@ -4,7 +4,7 @@
 
 #include "platform/TempFiles.h"
 #include "storage/ConnectionString.h"
-#include "storage/sql/CaseFold.h"
+#include "storage/jet/Names.h"
 #include "storage/sql/FieldText.h"
 #include "storage/sql/Parser.h"
 #include "storage/sql/SqlError.h"
@@ -258,7 +258,7 @@ TField TADOQuery::MakeField(const sql::ResultSet::Row* row, int index) const {
 TField TADOQuery::FieldByName(std::string_view name) const {
   const sql::ResultSet& rows = Rows();
   for (size_t i = 0; i < rows.columnNames.size(); ++i)
-    if (sql::EqualsIgnoringCase(rows.columnNames[i], name)) return Fields(static_cast<int>(i));
+    if (jet::NamesEqual(rows.columnNames[i], name)) return Fields(static_cast<int>(i));
   Fail("Field '" + std::string(name) + "' not found");
 }
 

@@ -18,7 +18,7 @@
 
 #include "storage/jet/Compaction.h"
 #include "storage/jet/Database.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "storage/jet/WritableDatabase.h"
 
 namespace fs = std::filesystem;
@@ -43,7 +43,7 @@ NamedValues Record(int i) {
 
 double Fill(const std::string& path, int rows) {
   fs::remove(path);
-  CreateBook(path, {kPassword, "E308B1BD2882775F"});
+  vorenta::storage::CreateBook(path, {kPassword, "E308B1BD2882775F"});
   auto db = WritableDatabase::Open(path, kPassword);
   const auto start = Clock::now();
   WriteScope scope(db->Pages());

@@ -1,13 +1,13 @@
 #include "bench/support/ContactBook.h"
 
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/WritableDatabase.h"
 
 namespace vorenta::bench {
 
 void MakeContactBook(const std::string& path, int rows, const std::string& databasePassword) {
-  jet::CreateBook(path, {databasePassword, "0123456789ABCDEF"});
+  storage::CreateBook(path, {databasePassword, "0123456789ABCDEF"});
   auto db = jet::WritableDatabase::Open(path, databasePassword);
   const char* categories[] = {"网站帐号", "论坛帐号", "邮箱帐号", "QQ帐号", "银行帐号", "游戏帐号"};
   const char* families[] = {"王", "李", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐",

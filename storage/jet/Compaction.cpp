@@ -108,7 +108,11 @@ void CompactDatabase(const std::string& source, const std::string& destination, 
                      FileSystem& fs) {
   if (fs.Exists(destination))
     throw JetError(ErrorKind::Io, "Database '" + destination + "' already exists.");
-  auto from = WritableDatabase::Open(source, password, fs);
+  // The source is only read: a book that cannot be written to compacts too.
+  auto from = WritableDatabase::OpenReadOnly(source, password, fs);
+  // The copy would not be encoded; refuse rather than drop the encoding.
+  if (from->GetHeader().databaseKey != 0)
+    throw JetError(ErrorKind::Unsupported, "The engine cannot compact an encoded database: " + source + ".");
   std::unique_ptr<WritableDatabase> to;
   try {
     to = WritableDatabase::CreateEmpty(destination, password, fs);

@@ -6,7 +6,7 @@
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 #include "storage/jet/UsageMap.h"
 
 namespace vorenta::jet::datapage {

@@ -17,7 +17,7 @@
 #include <string_view>
 
 #include "storage/jet/Coding.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 
 namespace vorenta::jet {
 

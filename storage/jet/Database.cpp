@@ -1,10 +1,10 @@
-#include "storage/jet/Journal.h"
 #include "storage/jet/Database.h"
 
+#include "storage/jet/Journal.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Names.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 
 namespace vorenta::jet {
 namespace {
@@ -52,7 +52,7 @@ bool CatalogEntry::IsUserTable() const {
   return (type & 0x7F) == kObjectTable && (flags & format::kSystemObjectFlags) == 0;
 }
 
-Database::Database(std::unique_ptr<PageFile> file, std::string_view password)
+Database::Database(std::unique_ptr<Pager> file, std::string_view password)
     : file_(std::move(file)) {
   header_ = DecodeHeader(*file_->Read(0, "header"), file_->Name());
   CheckPassword(header_, password);
@@ -68,12 +68,12 @@ Database Database::Open(const std::string& path, std::string_view password) {
   // A change that did not finish left its journal: roll it back first, so
   // that no reader sees half a change.
   RollBackJournal(DiskFiles(), path);
-  return Database(PageFile::Open(path), password);
+  return Database(Pager::Open(DiskFiles(), path, Access::kReadOnly), password);
 }
 
 Database Database::OpenBytes(std::string name, std::vector<std::uint8_t> bytes,
                              std::string_view password) {
-  return Database(PageFile::FromBytes(std::move(name), std::move(bytes)), password);
+  return Database(Pager::FromBytes(std::move(name), std::move(bytes)), password);
 }
 
 const std::string& Database::Path() const { return file_->Name(); }
@@ -86,9 +86,9 @@ std::vector<std::string> Database::TableNames() const {
 }
 
 std::optional<Table> Database::FindTable(std::string_view name) const {
-  const std::u16string folded = FoldName(name);
+  const std::u16string folded = FoldedUtf16(name);
   for (const auto& e : catalog_) {
-    if ((e.type & 0x7F) != kObjectTable || FoldName(e.name) != folded) continue;
+    if ((e.type & 0x7F) != kObjectTable || FoldedUtf16(e.name) != folded) continue;
     return Table(*file_, e.name, e.DefinitionPage());
   }
   return std::nullopt;

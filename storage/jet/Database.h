@@ -1,7 +1,7 @@
 #pragma once
 // An open Jet 4 database file: header, catalog and tables.
 //
-// The Database owns its page file; Tables and Cursors borrow it and must not
+// The Database owns its pager; Tables and Cursors borrow it and must not
 // outlive the Database. A Database is movable (the page file stays put).
 // This is the read side: files are opened read-only.
 
@@ -17,7 +17,7 @@
 
 namespace vorenta::jet {
 
-class PageFile;
+class Pager;
 
 // One object of the catalog (a row of MSysObjects).
 struct CatalogEntry {
@@ -60,13 +60,13 @@ class Database {
   std::optional<Table> FindTable(std::string_view name) const;
   // As FindTable, but a missing table is JetError(NotFound) with Jet's text.
   Table OpenTable(std::string_view name) const;
-  // The page file, for the layers that extend the engine (write side).
-  const PageFile& Pages() const { return *file_; }
+  // The page layer, for the layers that extend the engine.
+  const Pager& Pages() const { return *file_; }
 
  private:
-  Database(std::unique_ptr<PageFile> file, std::string_view password);
+  Database(std::unique_ptr<Pager> file, std::string_view password);
 
-  std::unique_ptr<PageFile> file_;
+  std::unique_ptr<Pager> file_;
   Header header_;
   std::vector<CatalogEntry> catalog_;
 };

@@ -96,10 +96,11 @@ class Disk : public FileSystem {
   std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override {
     if (mode == OpenMode::kCreateNew && Exists(path))
       throw JetError(ErrorKind::Io, "The file '" + path + "' already exists.");
-    std::FILE* f = OpenStream(path, mode == OpenMode::kCreateNew ? "w+b" : "r+b");
+    const char* how = mode == OpenMode::kCreateNew ? "w+b" : mode == OpenMode::kReadOnly ? "rb" : "r+b";
+    std::FILE* f = OpenStream(path, how);
     if (f == nullptr)
-      throw JetError(ErrorKind::Io, "The engine cannot open the file '" + path +
-                                        "'. It is missing, locked or read-only.");
+      throw JetError(ErrorKind::Io, "The engine cannot open the file '" + path + "'. It is missing, locked" +
+                                        (mode == OpenMode::kReadOnly ? " or not readable." : " or read-only."));
     return std::make_unique<DiskFile>(path, f);
   }
   bool Exists(const std::string& path) override {
@@ -113,51 +114,11 @@ class Disk : public FileSystem {
   }
 };
 
-class FaultyFile : public RandomFile {
- public:
-  FaultyFile(std::unique_ptr<RandomFile> inner, FaultyFiles& owner)
-      : inner_(std::move(inner)), owner_(owner) {}
-  std::uint64_t Size() override { return inner_->Size(); }
-  void ReadAt(std::uint64_t o, void* d, std::size_t s) override { inner_->ReadAt(o, d, s); }
-  void WriteAt(std::uint64_t o, const void* d, std::size_t s) override {
-    owner_.Count();
-    inner_->WriteAt(o, d, s);
-  }
-  void Truncate(std::uint64_t s) override {
-    owner_.Count();
-    inner_->Truncate(s);
-  }
-  void Flush() override {
-    owner_.Count();
-    inner_->Flush();
-  }
-
- private:
-  std::unique_ptr<RandomFile> inner_;
-  FaultyFiles& owner_;
-};
-
 }  // namespace
 
 FileSystem& DiskFiles() {
   static Disk disk;
   return disk;
-}
-
-void FaultyFiles::Count() {
-  ++calls_;
-  if (failAt_ != 0 && (calls_ == failAt_ || (crash_ && calls_ > failAt_)))
-    throw JetError(ErrorKind::Io, "Injected fault at file operation " + std::to_string(calls_) + ".");
-}
-
-std::unique_ptr<RandomFile> FaultyFiles::Open(const std::string& path, OpenMode mode) {
-  if (crash_ && Fired()) Count();
-  return std::make_unique<FaultyFile>(DiskFiles().Open(path, mode), *this);
-}
-
-void FaultyFiles::Remove(const std::string& path) {
-  Count();
-  DiskFiles().Remove(path);
 }
 
 }  // namespace vorenta::jet

@@ -1,7 +1,7 @@
 #pragma once
-// The files under the write path, behind one small interface so that tests can
-// make the k-th write or flush fail (fault injection) and check that every
-// change is atomic. DiskFiles() is the real thing.
+// The files under the engine, behind one small interface so that tests can
+// make the k-th write or flush fail (fault injection, in the tests' support)
+// and check that every change is atomic. DiskFiles() is the real thing.
 
 #include <cstdint>
 #include <memory>
@@ -23,13 +23,14 @@ class RandomFile {
   virtual void Flush() = 0;
 };
 
-enum class OpenMode { kReadWrite, kCreateNew };
+enum class OpenMode { kReadOnly, kReadWrite, kCreateNew };
 
 // Where files come from. Paths are UTF-8.
 class FileSystem {
  public:
   virtual ~FileSystem() = default;
-  // kReadWrite: an existing file; kCreateNew: a new file, failing if one exists.
+  // kReadOnly, kReadWrite: an existing file; kCreateNew: a new file, failing
+  // if one exists.
   // Throws JetError(Io) when the file cannot be opened.
   virtual std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) = 0;
   virtual bool Exists(const std::string& path) = 0;
@@ -39,28 +40,5 @@ class FileSystem {
 
 // The real disk. One shared instance.
 FileSystem& DiskFiles();
-
-// Fault injection for tests: counts writes, flushes, truncations and removals
-// on every file it opens (journal and database alike) and throws
-// JetError(Io) on call number `failAt` (1-based; 0 = never). With `crash`,
-// every later call fails too, as if the process had died there: nothing the
-// engine does afterwards reaches the disk. Everything else goes to the disk.
-class FaultyFiles : public FileSystem {
- public:
-  explicit FaultyFiles(std::uint64_t failAt, bool crash = false) : failAt_(failAt), crash_(crash) {}
-  std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override;
-  bool Exists(const std::string& path) override { return DiskFiles().Exists(path); }
-  void Remove(const std::string& path) override;
-  // Calls counted so far (writes, flushes and removals).
-  std::uint64_t Calls() const { return calls_; }
-  bool Fired() const { return failAt_ != 0 && calls_ >= failAt_; }
-  // Throws when this call is the one to fail.
-  void Count();
-
- private:
-  std::uint64_t failAt_;
-  bool crash_;
-  std::uint64_t calls_ = 0;
-};
 
 }  // namespace vorenta::jet

@@ -6,6 +6,10 @@
 #include <cstddef>
 #include <cstdint>
 
+namespace vorenta::jet {
+constexpr std::size_t kPageSize = 4096;
+}  // namespace vorenta::jet
+
 namespace vorenta::jet::format {
 
 // Page types (first byte of a page).

@@ -1,8 +1,10 @@
 #pragma once
-// Page 0 of a Jet 4 file, the database header.
+// Page 0 of a Jet 4 file, the database header: decoded for every open,
+// encoded for a new file.
 //
 // Bytes 0x18..0x97 (128 bytes) are stored XOR-ed with an RC4 keystream (key
-// C7 DA 39 6B); PageFile hands out page 0 already unmasked. Decoded layout:
+// C7 DA 39 6B); the pager hands out page 0 unmasked and masks it again when
+// it writes it. Layout in clear:
 //
 //   0x00  4   00 01 00 00
 //   0x04  16  "Standard Jet DB\0"
@@ -11,8 +13,8 @@
 //   0x3E  4   database key (non-zero: pages 1.. are RC4-encrypted, key = this
 //             value XOR the page number)
 //   0x42  40  database password: UTF-16LE, NUL-padded, XOR-ed with the
-//             creation day number (4 bytes LE, repeated); no password stores
-//             the bare mask
+//             password mask (see PasswordMask); no password stores the bare
+//             mask
 //   0x6E  2   sort order (collation LCID), 0x70 2: sort order version
 //   0x72  8   creation date (Jet date double)
 
@@ -20,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace vorenta::jet {
 
@@ -33,6 +36,12 @@ struct Header {
   std::u16string password;        // the stored database password, empty if none
 };
 
+// The 4 bytes (little-endian, repeated) that the stored password is XOR-ed
+// with: the creation date's day number, rounded down (floor, so that a date
+// before 1899-12-30 with a time of day takes the day before). A date outside
+// the 32-bit range (NaN included) gives 0.
+std::uint32_t PasswordMask(double creationDate);
+
 // Decodes an unmasked page 0. Requires page0.size() == 4096. Throws JetError
 // (CorruptFile) naming `file` when the page is not a Jet 4 header.
 Header DecodeHeader(std::span<const std::uint8_t> page0, std::string_view file);
@@ -41,5 +50,20 @@ Header DecodeHeader(std::span<const std::uint8_t> page0, std::string_view file);
 // any password; otherwise `password` (UTF-8) must equal the stored one exactly.
 // Throws JetError(WrongPassword, "Not a valid password.") on a mismatch.
 void CheckPassword(const Header& header, std::string_view password);
+
+// What a new file's header holds.
+struct NewHeader {
+  std::uint16_t codePage = 936;
+  std::uint16_t sortOrder = 0x0409;  // General
+  double creationDate = 0;           // Jet date double
+  std::u16string password;           // at most 20 characters
+};
+
+// Page 0 of a new file, in clear (the pager masks it as it writes). Throws
+// JetError(Constraint) for a password longer than 20 characters.
+std::vector<std::uint8_t> EncodeHeader(const NewHeader& header);
+
+// Days since 1899-12-30 for a time in seconds since 1970-01-01 UTC.
+double JetDateFromUnixSeconds(double seconds);
 
 }  // namespace vorenta::jet

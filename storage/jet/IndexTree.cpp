@@ -81,7 +81,7 @@ bool IndexEntry::operator<(const IndexEntry& o) const {
 }
 
 IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
-  const std::uint8_t* p = pager.Read(page);
+  const std::uint8_t* p = pager.Page(page);
   if ((p[0] != kLeaf && p[0] != kIntermediate) || p[1] != 0x01) Bad(page, "is not an index page");
   IndexNode n;
   n.page = page;

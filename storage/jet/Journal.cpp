@@ -4,7 +4,7 @@
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Format.h"
 
 namespace vorenta::jet {
 namespace {

@@ -14,7 +14,7 @@
 #include <string_view>
 
 #include "storage/jet/Coding.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 #include "storage/jet/Value.h"
 
 namespace vorenta::jet {

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::
 std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint8_t> row) {
   std::optional<std::uint32_t> page;
   for (std::uint32_t candidate : datapage::Candidates(maps_, column.freePagesMap)) {
-    const std::uint8_t* p = pager_.Read(candidate);
+    const std::uint8_t* p = pager_.Page(candidate);
     if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner && datapage::CanAdd(p, row.size())) {
       page = candidate;
       break;
@@ -91,7 +91,7 @@ std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field)
     if (rows.size() > kMaxChainRows || std::find(rows.begin(), rows.end(), ptr) != rows.end())
       Bad("chain loops");
     rows.push_back(ptr);
-    const std::uint8_t* p = pager_.Read(ptr >> 8);
+    const std::uint8_t* p = pager_.Page(ptr >> 8);
     const auto slot = datapage::GetSlot(p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
     if (slot.Size() < 4) Bad("chain row is cut short");
     ptr = Get32(p, slot.begin);
@@ -100,7 +100,7 @@ std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field)
 }
 
 std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field, std::uint32_t rowPage) {
-  return ReadLongValue(PagerPages(pager_), rowPage, field, "a long value");
+  return ReadLongValue(pager_, rowPage, field, "a long value");
 }
 
 void LongValues::Free(const Column& column, std::span<const std::uint8_t> field) {

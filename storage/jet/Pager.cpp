@@ -1,87 +1,190 @@
 #include "storage/jet/Pager.h"
 
-#include <cassert>
+#include <algorithm>
+#include <cstring>
+#include <span>
+#include <stdexcept>
 
+#include "storage/jet/Coding.h"
+#include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
+#include "storage/jet/Rc4.h"
 
 namespace vorenta::jet {
 namespace {
 
-constexpr std::size_t kCleanCacheLimit = 8192;  // pages kept between scopes
+constexpr std::size_t kReadCacheLimit = 512;     // clean pages kept when reading only
+constexpr std::size_t kWriteCacheLimit = 8192;  // clean pages kept between write scopes
+
+[[noreturn]] void ThrowNotJet4(const std::string& name, const std::string& why) {
+  throw JetError(ErrorKind::CorruptFile, name + " is not a Jet 4 database (" + why + ")");
+}
+
+// Checks the first bytes of a file (at most one page) before anything else is
+// read: the signature, the version and the size.
+void CheckSignature(const std::string& name, ByteSpan head, std::uint64_t size) {
+  if (size == 0) ThrowNotJet4(name, "the file is empty");
+  static constexpr char kJet[] = "Standard Jet DB";
+  static constexpr char kAce[] = "Standard ACE DB";
+  const bool longEnough = head.size() >= format::kHeaderVersionOffset + 4;
+  const bool jet = longEnough && std::memcmp(head.data() + format::kHeaderSignatureOffset, kJet,
+                                             sizeof kJet) == 0;
+  const bool ace = longEnough && std::memcmp(head.data() + format::kHeaderSignatureOffset, kAce,
+                                             sizeof kAce) == 0;
+  if (!longEnough || head[0] != format::kPageHeader || (!jet && !ace))
+    ThrowNotJet4(name, "no Jet database signature at its start");
+  const std::uint32_t version = Get32(head, format::kHeaderVersionOffset);
+  if (ace || version >= 2) ThrowNotJet4(name, "it is an Access 2007 or later (.accdb) database");
+  if (version == format::kVersionJet3) ThrowNotJet4(name, "it is a Jet 3 (Access 97) database");
+  if (version != format::kVersionJet4)
+    ThrowNotJet4(name, "unknown version " + std::to_string(version));
+  if (size < kPageSize)
+    ThrowCorrupt(name, "it is truncated to " + std::to_string(size) +
+                           " bytes, less than one 4096-byte page");
+  if (size % kPageSize != 0)
+    ThrowCorrupt(name, "its size, " + std::to_string(size) +
+                           " bytes, is not a whole number of 4096-byte pages (truncated?)");
+  if (size / kPageSize > 0xFFFFFFu) ThrowCorrupt(name, "it is larger than any Jet 4 file");
+}
+
+// Bytes in memory as a file that can only be read.
+class MemoryFile : public RandomFile {
+ public:
+  explicit MemoryFile(std::vector<std::uint8_t> bytes) : bytes_(std::move(bytes)) {}
+  std::uint64_t Size() override { return bytes_.size(); }
+  void ReadAt(std::uint64_t offset, void* data, std::size_t size) override {
+    if (offset > bytes_.size() || size > bytes_.size() - offset)
+      throw JetError(ErrorKind::Io, "The engine cannot read past the end of the bytes given.");
+    std::memcpy(data, bytes_.data() + offset, size);
+  }
+  void WriteAt(std::uint64_t, const void*, std::size_t) override { ReadOnly(); }
+  void Truncate(std::uint64_t) override { ReadOnly(); }
+  void Flush() override {}
+
+ private:
+  [[noreturn]] static void ReadOnly() {
+    throw std::logic_error("a database held in memory cannot be changed");
+  }
+  std::vector<std::uint8_t> bytes_;
+};
 
 }  // namespace
 
-Pager::Pager(FileSystem& fs, std::string path, std::unique_ptr<RandomFile> file)
-    : fs_(fs), path_(std::move(path)), file_(std::move(file)) {}
+Pager::Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file, Access access,
+             std::uint32_t pageCount)
+    : fs_(fs),
+      path_(std::move(path)),
+      file_(std::move(file)),
+      access_(access),
+      pageCount_(pageCount),
+      committedCount_(pageCount) {}
 
-std::unique_ptr<Pager> Pager::Open(FileSystem& fs, const std::string& path) {
-  RollBackJournal(fs, path);
-  auto file = fs.Open(path, OpenMode::kReadWrite);
+std::unique_ptr<Pager> Pager::OpenFile(FileSystem* fs, std::string path,
+                                       std::unique_ptr<RandomFile> file, Access access) {
   const std::uint64_t size = file->Size();
-  if (size == 0 || size % kPageSize != 0)
-    throw JetError(ErrorKind::CorruptFile,
-                   path + " is damaged: its size is not a whole number of 4096-byte pages.");
-  std::unique_ptr<Pager> pager(new Pager(fs, path, std::move(file)));
-  pager->pageCount_ = pager->committedCount_ = static_cast<std::uint32_t>(size / kPageSize);
-  return pager;
+  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
+  if (!head.empty()) file->ReadAt(0, head.data(), head.size());
+  CheckSignature(path, head, size);
+  return std::unique_ptr<Pager>(new Pager(fs, std::move(path), std::move(file), access,
+                                          static_cast<std::uint32_t>(size / kPageSize)));
+}
+
+std::unique_ptr<Pager> Pager::Open(FileSystem& fs, const std::string& path, Access access) {
+  auto file =
+      fs.Open(path, access == Access::kReadOnly ? OpenMode::kReadOnly : OpenMode::kReadWrite);
+  return OpenFile(&fs, path, std::move(file), access);
+}
+
+std::unique_ptr<Pager> Pager::FromBytes(std::string name, std::vector<std::uint8_t> bytes) {
+  return OpenFile(nullptr, std::move(name), std::make_unique<MemoryFile>(std::move(bytes)),
+                  Access::kReadOnly);
 }
 
 std::unique_ptr<Pager> Pager::Create(FileSystem& fs, const std::string& path) {
   auto file = fs.Open(path, OpenMode::kCreateNew);
-  return std::unique_ptr<Pager>(new Pager(fs, path, std::move(file)));
+  return std::unique_ptr<Pager>(new Pager(&fs, path, std::move(file), Access::kReadWrite, 0));
 }
 
-std::vector<std::uint8_t>& Pager::Load(std::uint32_t n) {
+void Pager::Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const {
+  if (n == 0) {
+    Rc4Apply(format::kHeaderMaskKey,
+             std::span(page).subspan(format::kHeaderMaskOffset, format::kHeaderMaskSize));
+  } else if (databaseKey_ != 0) {
+    std::uint8_t key[4];
+    Put32(key, 0, databaseKey_ ^ n);
+    Rc4Apply(key, page);
+  }
+}
+
+std::vector<std::uint8_t> Pager::Stored(std::uint32_t n,
+                                        const std::vector<std::uint8_t>& page) const {
+  std::vector<std::uint8_t> stored = page;
+  Transform(n, stored);
+  return stored;
+}
+
+void Pager::SetDatabaseKey(std::uint32_t key) {
+  if (key == databaseKey_) return;
+  if (InScope()) throw std::logic_error("the database key cannot change inside a write scope");
+  databaseKey_ = key;
+  pages_.clear();
+}
+
+const Pager::Buffer& Pager::Load(std::uint32_t n, const char* what) const {
   if (n >= pageCount_)
-    throw JetError(ErrorKind::CorruptFile, path_ + " is damaged: page " + std::to_string(n) +
-                                               " is past the end of the file.");
-  auto it = pages_.find(n);
-  if (it != pages_.end()) return it->second.bytes;
-  Slot slot;
-  slot.bytes.resize(kPageSize);
-  file_->ReadAt(std::uint64_t{n} * kPageSize, slot.bytes.data(), kPageSize);
-  return pages_.emplace(n, std::move(slot)).first->second.bytes;
+    ThrowCorrupt(path_, std::string(what) + " refers to page " + std::to_string(n) +
+                            ", past the end of the file (" + std::to_string(pageCount_) +
+                            " pages)");
+  if (const auto it = pages_.find(n); it != pages_.end()) return it->second.bytes;
+  auto bytes = std::make_shared<std::vector<std::uint8_t>>(kPageSize);
+  file_->ReadAt(std::uint64_t{n} * kPageSize, bytes->data(), kPageSize);
+  Transform(n, *bytes);
+  return pages_.emplace(n, Slot{std::move(bytes), false}).first->second.bytes;
 }
 
-const std::uint8_t* Pager::Read(std::uint32_t n) { return Load(n).data(); }
+PageRef Pager::Read(std::uint32_t n, const char* what) const {
+  // Only here is the cache trimmed: a PageRef keeps its page alive, while the
+  // raw pointers of Page() must stay valid across the write side's calls.
+  // Outside a scope every page held is clean, so dropping them all is safe.
+  const std::size_t limit = Writable() ? kWriteCacheLimit : kReadCacheLimit;
+  if (!InScope() && pages_.size() >= limit && pages_.find(n) == pages_.end()) pages_.clear();
+  return Load(n, what);
+}
+
+void Pager::RequireWritable() const {
+  if (!Writable()) throw std::logic_error("a change to " + path_ + ", which is open read-only");
+  if (depth_ == 0) throw std::logic_error("a change to " + path_ + " outside a write scope");
+}
 
 std::uint8_t* Pager::Write(std::uint32_t n) {
-  assert(depth_ > 0);
-  auto& bytes = Load(n);
+  RequireWritable();
+  Load(n, "page");
   Slot& slot = pages_[n];
+  // A reader may still hold the page (a PageRef): it keeps the old bytes.
+  if (slot.bytes.use_count() > 1) slot.bytes = std::make_shared<std::vector<std::uint8_t>>(*slot.bytes);
   if (!slot.dirty) {
     slot.dirty = true;
-    if (n < committedCount_) originals_.emplace(n, bytes);
+    if (n < committedCount_) originals_.emplace(n, *slot.bytes);
   }
-  return bytes.data();
+  return slot.bytes->data();
 }
 
 std::uint32_t Pager::Append() {
-  assert(depth_ > 0);
+  RequireWritable();
   const std::uint32_t n = pageCount_++;
-  Slot slot;
-  slot.bytes.assign(kPageSize, 0);
-  slot.dirty = true;
-  pages_[n] = std::move(slot);
+  pages_[n] = Slot{std::make_shared<std::vector<std::uint8_t>>(kPageSize, 0), true};
   return n;
 }
 
-PageRef PagerPages::Read(std::uint32_t n, const char* what) const {
-  if (n >= pager_->PageCount())
-    throw JetError(ErrorKind::CorruptFile, pager_->Path() + " is damaged: page " + std::to_string(n) + " (" + what +
-                                               ") is past the end of the file.");
-  const std::uint8_t* page = pager_->Read(n);
-  return std::make_shared<const std::vector<std::uint8_t>>(page, page + kPageSize);
-}
-
 void Pager::Begin() {
+  if (!Writable()) throw std::logic_error("a change to " + path_ + ", which is open read-only");
   if (depth_ == 0) failed_ = false;
   ++depth_;
 }
 
 void Pager::End(bool commit) {
-  assert(depth_ > 0);
+  if (depth_ == 0) throw std::logic_error("a write scope ended twice");
   if (!commit) failed_ = true;
   if (--depth_ > 0) return;
   if (failed_) {
@@ -105,13 +208,19 @@ void Pager::Commit() {
   for (const auto& [n, slot] : pages_)
     if (slot.dirty) dirty.push_back(n);
   if (dirty.empty()) return;
+  // The journal and the file hold pages as stored (masked, encoded).
+  std::vector<std::vector<std::uint8_t>> stored;
+  stored.reserve(originals_.size());
   std::vector<PageImage> images;
-  for (const auto& [n, bytes] : originals_) images.push_back({n, bytes.data()});
+  for (const auto& [n, bytes] : originals_) {
+    stored.push_back(Stored(n, bytes));
+    images.push_back({n, stored.back().data()});
+  }
   try {
-    WriteJournal(fs_, path_, std::uint64_t{committedCount_} * kPageSize, images);
+    WriteJournal(*fs_, path_, std::uint64_t{committedCount_} * kPageSize, images);
   } catch (...) {
     try {
-      fs_.Remove(JournalPath(path_));
+      fs_->Remove(JournalPath(path_));
     } catch (...) {  // a journal left behind only restores pages that never changed
     }
     Discard();
@@ -119,9 +228,9 @@ void Pager::Commit() {
   }
   try {
     for (std::uint32_t n : dirty)
-      file_->WriteAt(std::uint64_t{n} * kPageSize, pages_[n].bytes.data(), kPageSize);
+      file_->WriteAt(std::uint64_t{n} * kPageSize, Stored(n, *pages_[n].bytes).data(), kPageSize);
     file_->Flush();
-    fs_.Remove(JournalPath(path_));
+    fs_->Remove(JournalPath(path_));
   } catch (...) {
     // Put the old state back now; if that fails too, the journal stays and the
     // next open rolls it back.
@@ -129,7 +238,7 @@ void Pager::Commit() {
     pages_.clear();
     try {
       file_->Flush();
-      RollBackJournal(fs_, path_);
+      RollBackJournal(*fs_, path_);
     } catch (...) {
     }
     throw;
@@ -137,7 +246,7 @@ void Pager::Commit() {
   for (std::uint32_t n : dirty) pages_[n].dirty = false;
   originals_.clear();
   committedCount_ = pageCount_;
-  if (pages_.size() > kCleanCacheLimit) pages_.clear();
+  if (pages_.size() > kWriteCacheLimit) pages_.clear();
 }
 
 }  // namespace vorenta::jet

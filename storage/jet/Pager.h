@@ -1,12 +1,23 @@
 #pragma once
-// Read-write pages of a Jet 4 file under the rollback journal: the write
-// side's page layer. Pages changed inside a write scope stay in memory; the
-// outermost scope's commit journals the old images, writes the pages and
-// flushes (see Journal.h). A failed commit rolls the file back and leaves the
-// pager as it was before the scope.
+// The one page layer of the engine: whole 4096-byte pages of a Jet 4 file,
+// read-only or read-write under the rollback journal (see Journal.h).
 //
-// Page buffers handed out stay valid until the scope ends. Page 0 is handled
-// as stored (masked); Header helpers unmask it. Not thread-safe.
+// On open the pager checks that the file is Jet 4 (signature, version, whole
+// pages). Pages in memory are always in clear: page 0 with its 128 bytes at
+// 0x18 unmasked (Jet's fixed RC4 keystream), and, once the database key is
+// set, pages 1.. decrypted (RC4, key = database key XOR page number). The
+// pager applies the same transforms again when it writes a page to the file
+// or the journal, so every layer above sees plain pages.
+//
+// Pages changed inside a write scope stay in memory; the outermost scope's
+// commit journals the old images, writes the pages and flushes. A failed
+// commit rolls the file back and leaves the pager as it was before the scope.
+//
+// Two views of a page: Read(n) shares the page (a PageRef that stays valid
+// and unchanged however long it is held: a later Write of the page copies
+// it first), and Page(n)/Write(n) give raw pointers for the write side,
+// valid until the page is next written, the scope ends or a Read() outside a
+// scope trims the cache. Not thread-safe.
 
 #include <cstdint>
 #include <memory>
@@ -15,68 +26,97 @@
 #include <vector>
 
 #include "storage/jet/FileIO.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Format.h"
 
 namespace vorenta::jet {
 
-class Pager {
+using PageRef = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// Where the codecs read pages from (the pager; an interface so that a codec
+// needs only this much of it).
+class PageSource {
  public:
-  // Opens an existing file read-write after rolling back a journal beside it.
-  // Throws JetError(Io) when it cannot be opened, (CorruptFile) when it is not
-  // a whole number of pages.
-  static std::unique_ptr<Pager> Open(FileSystem& fs, const std::string& path);
-  // Creates a new, empty file; fails if `path` exists.
+  virtual ~PageSource() = default;
+  // The file's name, for messages.
+  virtual const std::string& Name() const = 0;
+  virtual std::uint32_t PageCount() const = 0;
+  // Page `n`, exactly kPageSize bytes, in clear. Throws JetError (CorruptFile)
+  // when `n` is past the end of the file; `what` says who wanted it, for the
+  // message ("usage map of table 'data'").
+  virtual PageRef Read(std::uint32_t n, const char* what = "page") const = 0;
+};
+
+enum class Access { kReadOnly, kReadWrite };
+
+class Pager : public PageSource {
+ public:
+  // Opens an existing file. Throws JetError: Io when it cannot be opened or
+  // read; CorruptFile when it is empty, not a whole number of pages or not a
+  // Jet 4 file (a clear message naming the file). Does not look for a
+  // journal: the Database rolls one back before it opens the pager.
+  static std::unique_ptr<Pager> Open(FileSystem& fs, const std::string& path, Access access);
+  // A read-only pager over bytes in memory; `name` stands for the file in
+  // messages. The same checks as Open.
+  static std::unique_ptr<Pager> FromBytes(std::string name, std::vector<std::uint8_t> bytes);
+  // Creates a new, empty file for writing; fails if `path` exists.
   static std::unique_ptr<Pager> Create(FileSystem& fs, const std::string& path);
 
-  const std::string& Path() const { return path_; }
-  std::uint32_t PageCount() const { return pageCount_; }
+  Pager(const Pager&) = delete;
+  Pager& operator=(const Pager&) = delete;
 
-  // Page `n` for reading. Throws JetError(CorruptFile) past the end.
-  const std::uint8_t* Read(std::uint32_t n);
-  // Page `n` for changing; requires an open write scope.
+  const std::string& Name() const override { return path_; }
+  const std::string& Path() const { return path_; }
+  std::uint32_t PageCount() const override { return pageCount_; }
+  bool Writable() const { return access_ == Access::kReadWrite; }
+
+  PageRef Read(std::uint32_t n, const char* what = "page") const override;
+  // Page `n` for reading by pointer. Throws JetError(CorruptFile) past the end.
+  const std::uint8_t* Page(std::uint32_t n) { return Load(n, "page")->data(); }
+  // Page `n` for changing; requires a writable pager and an open write scope.
   std::uint8_t* Write(std::uint32_t n);
-  // A new zero page at the end of the file; requires an open write scope.
+  // A new zero page at the end of the file; the same requirements.
   std::uint32_t Append();
 
+  // The database key of the header (0: pages in clear). Drops the pages
+  // read so far, which were read with the old key.
+  void SetDatabaseKey(std::uint32_t key);
+
   // Write scopes nest; the outermost End(true) commits, End(false) at any depth
-  // abandons the whole change.
+  // abandons the whole change. Begin requires a writable pager.
   void Begin();
   void End(bool commit);
   bool InScope() const { return depth_ > 0; }
 
  private:
-  Pager(FileSystem& fs, std::string path, std::unique_ptr<RandomFile> file);
-  void Commit();
-  void Discard();
-  std::vector<std::uint8_t>& Load(std::uint32_t n);
-
+  using Buffer = std::shared_ptr<std::vector<std::uint8_t>>;
   struct Slot {
-    std::vector<std::uint8_t> bytes;
+    Buffer bytes;
     bool dirty = false;
   };
 
-  FileSystem& fs_;
+  Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file, Access access,
+        std::uint32_t pageCount);
+  static std::unique_ptr<Pager> OpenFile(FileSystem* fs, std::string path,
+                                         std::unique_ptr<RandomFile> file, Access access);
+  const Buffer& Load(std::uint32_t n, const char* what) const;
+  // Stored bytes <-> bytes in clear (the transform is its own inverse).
+  void Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const;
+  std::vector<std::uint8_t> Stored(std::uint32_t n, const std::vector<std::uint8_t>& page) const;
+  void RequireWritable() const;
+  void Commit();
+  void Discard();
+
+  FileSystem* fs_;  // null for bytes in memory
   std::string path_;
   std::unique_ptr<RandomFile> file_;
+  Access access_;
   std::uint32_t pageCount_ = 0;
   std::uint32_t committedCount_ = 0;
+  std::uint32_t databaseKey_ = 0;
   int depth_ = 0;
   bool failed_ = false;  // some scope ended without commit
-  std::unordered_map<std::uint32_t, Slot> pages_;
-  std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;
-};
-
-// The pager as a page source for the read side's codecs: they then see the
-// pages of the change in progress too. Borrows the pager.
-class PagerPages : public PageSource {
- public:
-  explicit PagerPages(Pager& pager) : pager_(&pager) {}
-  const std::string& Name() const override { return pager_->Path(); }
-  std::uint32_t PageCount() const override { return pager_->PageCount(); }
-  PageRef Read(std::uint32_t n, const char* what = "page") const override;
-
- private:
-  Pager* pager_;
+  mutable std::unordered_map<std::uint32_t, Slot> pages_;
+  std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;  // in clear
 };
 
 // RAII write scope: commits on Commit(), abandons on destruction otherwise.

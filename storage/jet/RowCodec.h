@@ -26,7 +26,7 @@
 #include <vector>
 
 #include "storage/jet/Coding.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 #include "storage/jet/TableDef.h"
 #include "storage/jet/Value.h"
 

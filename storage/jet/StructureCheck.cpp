@@ -76,7 +76,7 @@ class Checker {
     const auto owned = maps.Pages(def.ownedPagesMap);
     const std::set<std::uint32_t> ownedSet(owned.begin(), owned.end());
     for (std::uint32_t page : owned) {
-      const std::uint8_t* p = pager.Read(page);
+      const std::uint8_t* p = pager.Page(page);
       if (!datapage::IsDataPage(p) || datapage::Owner(p) != tdefPage) {
         Fault("table '" + name + "': page " + std::to_string(page) + " is in its usage map but is not its data page");
         continue;
@@ -88,12 +88,12 @@ class Checker {
     for (std::uint32_t page : maps.Pages(def.freePagesMap)) {
       if (!ownedSet.count(page))
         Fault("table '" + name + "': page " + std::to_string(page) + " is in its free-space map but not its own");
-      else if (options_.strict && !datapage::HasRoom(pager.Read(page)))
+      else if (options_.strict && !datapage::HasRoom(pager.Page(page)))
         Fault("table '" + name + "': full page " + std::to_string(page) + " is in its free-space map");
     }
     if (options_.strict)
       for (std::uint32_t page : owned)
-        if (datapage::IsDataPage(pager.Read(page)) && datapage::HasRoom(pager.Read(page)) &&
+        if (datapage::IsDataPage(pager.Page(page)) && datapage::HasRoom(pager.Page(page)) &&
             !maps.Test(def.freePagesMap, page))
           Fault("table '" + name + "': page " + std::to_string(page) + " has room but is not in its free-space map");
 

@@ -9,7 +9,7 @@
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Names.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 #include "storage/jet/RowCodec.h"
 #include "storage/jet/UsageMapRead.h"
 
@@ -46,9 +46,9 @@ Table::Table(const PageSource& file, std::string name, std::uint32_t definitionP
     : file_(&file), name_(std::move(name)), def_(DecodeTableDef(file, definitionPage, name_)) {}
 
 const Column* Table::FindColumn(std::string_view name) const {
-  const std::u16string folded = FoldName(name);
+  const std::u16string folded = FoldedUtf16(name);
   for (const auto& c : def_.columns)
-    if (FoldName(c.name) == folded) return &c;
+    if (FoldedUtf16(c.name) == folded) return &c;
   return nullptr;
 }
 

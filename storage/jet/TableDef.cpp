@@ -8,7 +8,7 @@
 #include "storage/jet/Coding.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 #include "text/Unicode.h"
 
 namespace vorenta::jet {

@@ -55,7 +55,7 @@ std::vector<std::uint8_t> LoadJoined(Pager& pager, std::uint32_t first, std::vec
   while (page != 0) {
     if (pages.size() >= format::kMaxTdefPages || std::find(pages.begin(), pages.end(), page) != pages.end())
       Bad(first, "continues in a loop");
-    const std::uint8_t* p = pager.Read(page);
+    const std::uint8_t* p = pager.Page(page);
     if (p[0] != 0x02 || p[1] != 0x01) Bad(page, "is not a table definition page");
     pages.push_back(page);
     if (joined.empty()) joined.assign(p, p + kPageSize);
@@ -99,7 +99,7 @@ TableDefLayout LocateSections(const std::vector<std::uint8_t>& b, std::uint32_t 
 }
 
 TableDef ReadTableDef(Pager& pager, std::uint32_t firstPage, std::string_view table) {
-  return DecodeTableDef(PagerPages(pager), firstPage, table);
+  return DecodeTableDef(pager, firstPage, table);
 }
 
 std::vector<std::uint8_t> EncodeTableDef(const TableDef& def) {

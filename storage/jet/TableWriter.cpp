@@ -10,6 +10,7 @@
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/LongValueWriter.h"
+#include "storage/jet/Names.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/RowCodec.h"
 #include "storage/jet/TableDefWriter.h"
@@ -20,15 +21,6 @@ namespace vorenta::jet {
 namespace {
 
 constexpr std::size_t kMaxRowSize = 4060;
-
-bool SameName(const std::string& a, const std::string& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 std::vector<std::uint8_t> PointerBytes(std::uint32_t page, std::uint16_t slot) {
   std::vector<std::uint8_t> p(4);
@@ -57,7 +49,7 @@ void TableWriter::RequireWritable() const {
 
 std::size_t TableWriter::ColumnIndex(const std::string& name) const {
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
-    if (SameName(def_.columns[i].name, name)) return i;
+    if (NamesEqual(def_.columns[i].name, name)) return i;
   throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + name_ + "'.");
 }
 
@@ -139,7 +131,7 @@ void TableWriter::RemoveIndexEntries(const std::vector<StoredField>& fields, Row
 }
 
 void TableWriter::RefreshFreeMap(std::uint32_t page) {
-  maps_->Set(def_.freePagesMap, page, datapage::HasRoom(pager_->Read(page)));
+  maps_->Set(def_.freePagesMap, page, datapage::HasRoom(pager_->Page(page)));
 }
 
 // The row goes to a page with room (see datapage::Candidates), else to a new one.
@@ -148,7 +140,7 @@ std::pair<std::uint32_t, std::uint16_t> TableWriter::Place(const std::vector<std
   std::optional<std::uint32_t> page;
   for (std::uint32_t candidate : datapage::Candidates(*maps_, def_.freePagesMap)) {
     if (candidate == avoidPage) continue;
-    const std::uint8_t* p = pager_->Read(candidate);
+    const std::uint8_t* p = pager_->Page(candidate);
     if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage && datapage::CanAdd(p, row.size())) {
       page = candidate;
       break;
@@ -229,7 +221,7 @@ TableWriter::Located TableWriter::Locate(RowId id) {
     throw JetError(ErrorKind::NotFound, "The record is deleted or does not exist in table '" + name_ + "'.");
   };
   if (id.page >= pager_->PageCount()) return missing();
-  const std::uint8_t* p = pager_->Read(id.page);
+  const std::uint8_t* p = pager_->Page(id.page);
   if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage || id.row >= datapage::SlotCount(p)) return missing();
   const auto slot = datapage::GetSlot(p, id.row, id.page);
   if (slot.flags == 0) return {id.page, id.row, false};
@@ -238,7 +230,7 @@ TableWriter::Located TableWriter::Locate(RowId id) {
   const std::uint32_t page = ptr >> 8;
   const auto row = static_cast<std::uint16_t>(ptr & 0xFF);
   if (page >= pager_->PageCount()) return missing();
-  const std::uint8_t* q = pager_->Read(page);
+  const std::uint8_t* q = pager_->Page(page);
   if (!datapage::IsDataPage(q) || row >= datapage::SlotCount(q) ||
       datapage::GetSlot(q, row, page).flags != datapage::kMoved)
     throw JetError(ErrorKind::CorruptFile, "The database is damaged: a row of table '" + name_ + "' points at page " +
@@ -248,7 +240,7 @@ TableWriter::Located TableWriter::Locate(RowId id) {
 
 std::vector<StoredField> TableWriter::ReadStored(RowId id) {
   const Located at = Locate(id);
-  const std::uint8_t* p = pager_->Read(at.page);
+  const std::uint8_t* p = pager_->Page(at.page);
   return DecodeStoredFields(def_, datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page)), at.page);
 }
 
@@ -264,11 +256,10 @@ std::vector<Value> TableWriter::ReadRow(RowId id, std::span<const std::size_t> c
       throw std::out_of_range("column position " + std::to_string(c) + " past the columns of table '" + name_ +
                               "'");
   const Located at = Locate(id);
-  const std::uint8_t* p = pager_->Read(at.page);
+  const std::uint8_t* p = pager_->Page(at.page);
   const auto row = datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page));
   const std::vector<std::uint8_t> bytes(row.begin(), row.end());  // the pager may load pages while decoding
-  const PagerPages pages(*pager_);
-  const RowReader reader(pages, def_, name_, at.page, at.slot, bytes);
+  const RowReader reader(*pager_, def_, name_, at.page, at.slot, bytes);
   std::vector<Value> values(def_.columns.size());
   for (std::size_t c : columns) values[c] = reader.Decode(c);
   return values;
@@ -277,7 +268,7 @@ std::vector<Value> TableWriter::ReadRow(RowId id, std::span<const std::size_t> c
 std::vector<RowId> TableWriter::RowIds() {
   std::vector<RowId> ids;
   for (std::uint32_t page : maps_->Pages(def_.ownedPagesMap)) {
-    const std::uint8_t* p = pager_->Read(page);
+    const std::uint8_t* p = pager_->Page(page);
     if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage) continue;
     for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
       const auto flags = datapage::GetSlot(p, s, page).flags;
@@ -341,6 +332,7 @@ void TableWriter::Update(RowId id, const NamedValues& values) {
     RefreshFreeMap(id.page);
   }
   AddIndexEntries(fields, id, &old);
+  SaveCounts();  // the index entries changed their counts of distinct keys
 }
 
 }  // namespace vorenta::jet

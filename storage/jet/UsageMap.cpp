@@ -32,7 +32,7 @@ std::vector<std::uint8_t> NewInlineMap() { return std::vector<std::uint8_t>(kInl
 UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
   const std::uint32_t page = map >> 8;
   const auto slotNo = static_cast<std::uint16_t>(map & 0xFF);
-  const std::uint8_t* p = pager_.Read(page);
+  const std::uint8_t* p = pager_.Page(page);
   if (!datapage::IsDataPage(p)) Bad(map, "is not on a data page");
   const auto slot = datapage::GetSlot(p, slotNo, page);
   if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(map, "is missing");
@@ -44,7 +44,7 @@ UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
 
 bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   const Row r = Locate(map);
-  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
   if (p[0] == kInline) {
     const std::uint32_t start = Get32(p, 1);
     if (page < start) return false;
@@ -57,7 +57,7 @@ bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   const std::uint32_t mapPage = Get32(p, 1 + 4 * index);
   if (mapPage == 0) return false;
   const std::uint32_t bit = page % kPagesPerMapPage;
-  return (pager_.Read(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
+  return (pager_.Page(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
 }
 
 void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
@@ -66,7 +66,7 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
     return;
   }
   Row r = Locate(map);
-  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
   if (p[0] == kInline) {
     const std::uint32_t start = Get32(p, 1);
     const std::uint64_t capacity = (r.size - kBitmapOffset) * 8;
@@ -83,7 +83,7 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
   }
   const std::uint32_t index = page / kPagesPerMapPage;
   if (index >= kReferencePages) ThrowUnsupportedSize();
-  std::uint32_t mapPage = Get32(pager_.Read(r.page) + r.begin, 1 + 4 * index);
+  std::uint32_t mapPage = Get32(pager_.Page(r.page) + r.begin, 1 + 4 * index);
   if (mapPage == 0) {
     if (!on) return;
     mapPage = Allocate();
@@ -117,7 +117,7 @@ void UsageMaps::Promote(std::uint32_t map) {
 // room on every row, and the answer must not cost more as the table grows.
 std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::size_t limit) {
   const Row r = Locate(map);
-  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
   const std::uint32_t count = pager_.PageCount();
   std::vector<std::uint32_t> found;
   auto find = [&](const std::uint8_t* bits, std::size_t bytes, std::uint64_t first) {
@@ -137,9 +137,9 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
   }
   for (std::size_t n = 0; n < kReferencePages && found.size() < limit; ++n) {
     const std::size_t i = last ? kReferencePages - 1 - n : n;
-    const std::uint32_t mapPage = Get32(pager_.Read(r.page) + r.begin, 1 + 4 * i);
+    const std::uint32_t mapPage = Get32(pager_.Page(r.page) + r.begin, 1 + 4 * i);
     if (mapPage == 0) continue;
-    const std::uint8_t* m = pager_.Read(mapPage);
+    const std::uint8_t* m = pager_.Page(mapPage);
     if (m[0] != 0x05) Bad(map, "points at page " + std::to_string(mapPage) + ", not a map page");
     find(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage);
   }
@@ -148,7 +148,7 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
 
 void UsageMaps::GrowGlobal(std::uint32_t page) {
   const Row r = Locate(kGlobalMap);
-  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
   if (p[0] != kInline || Get32(p, 1) != 0) Bad(kGlobalMap, "has a form this engine does not grow");
   const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
   if (needed > kGlobalMaxBitmap) ThrowUnsupportedSize();
@@ -173,7 +173,7 @@ void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
 
 std::uint32_t UsageMaps::Allocate() {
   const Row r = Locate(kGlobalMap);
-  const std::uint8_t* p = pager_.Read(r.page) + r.begin;
+  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
   const std::uint32_t count = pager_.PageCount();
   std::optional<std::uint32_t> reuse;
   for (std::size_t i = 0; i < r.size - kBitmapOffset && !reuse; ++i) {

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "storage/jet/PageFile.h"
+#include "storage/jet/Pager.h"
 
 namespace vorenta::jet {
 

@@ -7,9 +7,11 @@
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
-#include "storage/jet/HeaderWriter.h"
+#include "storage/jet/Header.h"
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/Journal.h"
+#include "storage/jet/Names.h"
 #include "storage/jet/SystemTables.h"
 #include "storage/jet/TableDefWriter.h"
 #include "storage/jet/ValueCodec.h"
@@ -18,39 +20,8 @@
 namespace vorenta::jet {
 namespace {
 
-using format::kHeaderCreationDateOffset;
-using format::kHeaderPasswordOffset;
-using format::kHeaderPasswordSize;
-using format::kHeaderVersionOffset;
 constexpr std::uint32_t kGlobalMapPageOwner = 1;
 const std::vector<std::uint8_t> kDefaultOwner = {0x65, 0x89};  // the owner Jet gives its own objects
-
-bool SameName(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
-
-std::u16string StoredPassword(const std::uint8_t* maskedPage0) {
-  std::vector<std::uint8_t> page(maskedPage0, maskedPage0 + kPageSize);
-  ToggleHeaderMask(page.data());
-  double created;
-  const std::uint64_t bits = Get64(page.data(), kHeaderCreationDateOffset);
-  std::memcpy(&created, &bits, 8);
-  std::uint8_t mask[4];
-  Put32(mask, 0, static_cast<std::uint32_t>(static_cast<std::int32_t>(std::trunc(created))));
-  std::u16string password;
-  for (std::size_t i = 0; i < kHeaderPasswordSize; i += 2) {
-    const auto c = static_cast<char16_t>((page[kHeaderPasswordOffset + i] ^ mask[i % 4]) |
-                                         ((page[kHeaderPasswordOffset + i + 1] ^ mask[(i + 1) % 4]) << 8));
-    if (c == 0) break;
-    password.push_back(c);
-  }
-  return password;
-}
 
 struct Layout {
   std::uint16_t fixedOffset = 0;
@@ -114,25 +85,27 @@ double JetNow() {
 }
 
 std::unique_ptr<WritableDatabase> WritableDatabase::Open(const std::string& path, std::string_view password,
-                                                         FileSystem& fs) {
-  auto pager = Pager::Open(fs, path);
-  const std::uint8_t* page0 = pager->Read(0);
-  if (std::memcmp(page0 + 4, "Standard Jet DB", 15) != 0 || Get32(page0, kHeaderVersionOffset) != format::kVersionJet4)
-    throw JetError(ErrorKind::CorruptFile, path + " is not a Jet 4 (Access 2000) database.");
-  {
-    // An encoded ("encrypted") database has every page RC4-encrypted; this
-    // engine reads such files but does not write them.
-    std::vector<std::uint8_t> header(page0, page0 + kPageSize);
-    ToggleHeaderMask(header.data());
-    if (Get32(header.data(), format::kHeaderDatabaseKeyOffset) != 0)
-      throw JetError(ErrorKind::Unsupported, "The engine cannot change an encoded database: " + path + ".");
-  }
-  const std::u16string stored = StoredPassword(page0);
-  if (!stored.empty() && stored != text::Utf8ToUtf16(password))
-    throw JetError(ErrorKind::WrongPassword, "Not a valid password.");
+                                                         FileSystem& fs, Access access) {
+  // A change that did not finish left its journal: roll it back first, so
+  // that nothing reads half a change.
+  RollBackJournal(fs, path);
+  auto pager = Pager::Open(fs, path, access);
+  const Header header = DecodeHeader(*pager->Read(0, "header"), path);
+  // An encoded ("encrypted") database has every page RC4-encrypted; this
+  // engine reads such files but does not write them.
+  if (header.databaseKey != 0 && access == Access::kReadWrite)
+    throw JetError(ErrorKind::Unsupported, "The engine cannot change an encoded database: " + path + ".");
+  CheckPassword(header, password);
+  pager->SetDatabaseKey(header.databaseKey);
   std::unique_ptr<WritableDatabase> db(new WritableDatabase(std::move(pager)));
+  db->header_ = header;
   db->now_ = JetNow();
   return db;
+}
+
+std::unique_ptr<WritableDatabase> WritableDatabase::OpenReadOnly(const std::string& path, std::string_view password,
+                                                                 FileSystem& fs) {
+  return Open(path, password, fs, Access::kReadOnly);
 }
 
 std::unique_ptr<WritableDatabase> WritableDatabase::CreateEmpty(const std::string& path, std::string_view password,
@@ -146,6 +119,7 @@ std::unique_ptr<WritableDatabase> WritableDatabase::CreateEmpty(const std::strin
   header.password = text::Utf8ToUtf16(password);
   const auto page0 = EncodeHeader(header);
   std::memcpy(pager.Write(pager.Append()), page0.data(), kPageSize);
+  db->header_ = DecodeHeader(page0, path);
   std::uint8_t* page1 = pager.Write(pager.Append());
   datapage::Init(page1, kGlobalMapPageOwner);
   std::vector<std::uint8_t> global = NewInlineMap();
@@ -162,12 +136,12 @@ std::unique_ptr<WritableDatabase> WritableDatabase::CreateEmpty(const std::strin
 std::uint32_t WritableDatabase::NewMapRow() {
   const auto row = NewInlineMap();
   std::vector<std::uint32_t> candidates;
-  if (pager_->PageCount() > kCatalogPage && pager_->Read(kCatalogPage)[0] == 0x02)
-    candidates.push_back(Get32(pager_->Read(kCatalogPage), format::kTdefOwnedMapOffset) >> 8);
+  if (pager_->PageCount() > kCatalogPage && pager_->Page(kCatalogPage)[0] == 0x02)
+    candidates.push_back(Get32(pager_->Page(kCatalogPage), format::kTdefOwnedMapOffset) >> 8);
   if (mapPage_) candidates.push_back(mapPage_);
   for (std::uint32_t page : candidates) {
     if (page == 0 || page >= pager_->PageCount()) continue;
-    const std::uint8_t* p = pager_->Read(page);
+    const std::uint8_t* p = pager_->Page(page);
     if (datapage::IsDataPage(p) && datapage::Owner(p) == 0 && datapage::CanAdd(p, row.size())) {
       mapPage_ = page;
       return (page << 8) | datapage::AddRow(pager_->Write(page), row, 0);
@@ -187,7 +161,7 @@ std::uint32_t WritableDatabase::AddTableDefinition(const TableSpec& spec, std::u
   Layout layout;
   for (const auto& cs : spec.columns) {
     for (const auto& c : def.columns)
-      if (SameName(c.name, cs.name))
+      if (NamesEqual(c.name, cs.name))
         throw JetError(ErrorKind::Constraint, "Field '" + cs.name + "' already exists in table '" + spec.name + "'.");
     def.columns.push_back(MakeColumn(cs, static_cast<std::uint16_t>(def.columns.size()), layout, system));
   }
@@ -199,7 +173,7 @@ std::uint32_t WritableDatabase::AddTableDefinition(const TableSpec& spec, std::u
     RealIndex r;
     r.number = static_cast<std::uint32_t>(def.realIndexes.size());
     for (const auto& name : is.columns) {
-      auto c = std::find_if(def.columns.begin(), def.columns.end(), [&](const Column& x) { return SameName(x.name, name); });
+      auto c = std::find_if(def.columns.begin(), def.columns.end(), [&](const Column& x) { return NamesEqual(x.name, name); });
       if (c == def.columns.end())
         throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + spec.name + "'.");
       const std::size_t k = r.columns.size();
@@ -301,7 +275,7 @@ std::vector<CatalogRow> ReadCatalog(Pager& pager, UsageMaps& maps) {
 
 std::optional<std::uint32_t> WritableDatabase::FindTable(std::string_view name) {
   for (const auto& r : ReadCatalog(*pager_, maps_))
-    if (r.type == kTableObject && SameName(r.name, name)) return static_cast<std::uint32_t>(r.id) & 0x00FFFFFFu;
+    if (r.type == kTableObject && NamesEqual(r.name, name)) return static_cast<std::uint32_t>(r.id) & 0x00FFFFFFu;
   return std::nullopt;
 }
 
@@ -314,7 +288,7 @@ std::vector<std::string> WritableDatabase::UserTables() {
 
 TableWriter WritableDatabase::Table(std::string_view name) {
   for (const auto& r : ReadCatalog(*pager_, maps_))
-    if (r.type == kTableObject && SameName(r.name, name))
+    if (r.type == kTableObject && NamesEqual(r.name, name))
       return TableWriter(*pager_, maps_, r.name, static_cast<std::uint32_t>(r.id) & 0x00FFFFFFu);
   throw JetError(ErrorKind::NotFound, "The Microsoft Jet database engine cannot find the input table or query '" +
                                           std::string(name) + "'. Make sure it exists and that its name is spelled correctly.");
@@ -338,7 +312,7 @@ void WritableDatabase::AddColumn(std::string_view table, const ColumnSpec& spec)
   TableWriter t = Table(table);
   TableDef def = t.Definition();
   for (const auto& c : def.columns)
-    if (SameName(c.name, spec.name))
+    if (NamesEqual(c.name, spec.name))
       throw JetError(ErrorKind::Constraint, "Field '" + spec.name + "' already exists in table '" + t.Name() + "'.");
   if (def.columns.size() >= 255) throw JetError(ErrorKind::Constraint, "Too many fields defined.");
   Layout layout;

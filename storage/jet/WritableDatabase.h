@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "storage/jet/FileIO.h"
+#include "storage/jet/Header.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/TableWriter.h"
 #include "storage/jet/UsageMap.h"
@@ -53,13 +54,22 @@ class WritableDatabase {
  public:
   // Opens `path` for changes after rolling back a journal beside it, and checks
   // `password` as Jet does. Throws JetError (Io, CorruptFile, WrongPassword).
+  // With Access::kReadOnly the file is opened for reading only (the changes
+  // below then fail), which also admits an encoded database.
   static std::unique_ptr<WritableDatabase> Open(const std::string& path, std::string_view password,
-                                                FileSystem& fs = DiskFiles());
+                                                FileSystem& fs = DiskFiles(),
+                                                Access access = Access::kReadWrite);
+  // Open(path, password, fs, Access::kReadOnly): for the structural check and
+  // a compaction's source, which must not need write access to the file.
+  static std::unique_ptr<WritableDatabase> OpenReadOnly(const std::string& path, std::string_view password,
+                                                        FileSystem& fs = DiskFiles());
   // A new file with Jet's system tables and nothing else. `path` must not exist.
   static std::unique_ptr<WritableDatabase> CreateEmpty(const std::string& path, std::string_view password,
                                                        FileSystem& fs = DiskFiles());
 
   Pager& Pages() { return *pager_; }
+  // The header as decoded at open (a new file: as written).
+  const Header& GetHeader() const { return header_; }
   UsageMaps& Maps() { return maps_; }
 
   // The user or system table named `name` (without regard to case).
@@ -88,6 +98,7 @@ class WritableDatabase {
 
   std::unique_ptr<Pager> pager_;
   UsageMaps maps_;
+  Header header_;
   double now_ = 0;
   std::uint32_t mapPage_ = 0;  // the page that took the last new map row
 };

@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "storage/jet/Pager.h"
-#include "storage/sql/CaseFold.h"
+#include "storage/jet/Names.h"
 #include "storage/sql/RowFilter.h"
 #include "storage/sql/SqlError.h"
 
@@ -35,7 +35,7 @@ class Binder {
 // The position of column `name` in `columns`, or the unknown-field error.
 size_t ColumnIndex(const std::vector<jet::Column>& columns, const std::string& name) {
   for (size_t i = 0; i < columns.size(); ++i)
-    if (EqualsIgnoringCase(columns[i].name, name)) return i;
+    if (jet::NamesEqual(columns[i].name, name)) return i;
   throw SqlError(SqlErrorKind::NotFound, messages::UnknownField(name));
 }
 

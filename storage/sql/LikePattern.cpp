@@ -1,11 +1,11 @@
 #include "storage/sql/LikePattern.h"
 
-#include "storage/sql/CaseFold.h"
+#include "storage/jet/Names.h"
 
 namespace vorenta::sql {
 
 LikePattern::LikePattern(std::string_view utf8Pattern) {
-  const std::u16string p = FoldedUtf16(utf8Pattern);
+  const std::u16string p = jet::FoldedUtf16(utf8Pattern);
   for (size_t i = 0; i < p.size();) {
     const char16_t c = p[i];
     if (c == u'%') {
@@ -63,7 +63,7 @@ bool LikePattern::MatchesOne(const Element& e, char16_t c) const {
 }
 
 bool LikePattern::Matches(std::string_view utf8Text) const {
-  return MatchesFolded(FoldedUtf16(utf8Text));
+  return MatchesFolded(jet::FoldedUtf16(utf8Text));
 }
 
 // Every element but '%' consumes exactly one character, so backtracking to

@@ -3,7 +3,7 @@
 //   %        any run of characters, the empty run included
 //   _        exactly one character
 //   [abc]    one of the listed characters; [a-z] a range; [!abc] none of them
-// Everything else stands for itself, and letter case is ignored (CaseFold.h).
+// Everything else stands for itself, and letter case is ignored (storage/jet/Names.h).
 // A character is a UTF-16 code unit, as in Jet.
 //
 // Malformed sets never fail the statement, since users type these patterns:

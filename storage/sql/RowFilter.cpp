@@ -2,7 +2,7 @@
 
 #include <charconv>
 
-#include "storage/sql/CaseFold.h"
+#include "storage/jet/Names.h"
 #include "storage/sql/FieldText.h"
 #include "storage/sql/SqlError.h"
 
@@ -54,7 +54,7 @@ RowFilter::RowFilter(Condition::Op op, size_t columnIndex, const jet::Column& co
     pattern_.emplace(FieldText(operand));
   } else if (IsTextColumn(column)) {
     mode_ = Mode::TextEqual;
-    foldedText_ = FoldedUtf16(FieldText(operand));
+    foldedText_ = jet::FoldedUtf16(FieldText(operand));
   } else if (IsNumberColumn(column)) {
     std::optional<double> n = FieldNumber(operand);
     if (!n && operand.Is<std::string>()) n = ParseNumber(operand.Get<std::string>());
@@ -77,7 +77,7 @@ bool RowFilter::Accepts(const std::vector<jet::Value>& row) const {
       if (const std::string* text = v.GetIf<std::string>()) return pattern_->Matches(*text);
       return pattern_->Matches(FieldText(v));
     case Mode::TextEqual:
-      return FoldedUtf16(FieldText(v)) == foldedText_;
+      return jet::FoldedUtf16(FieldText(v)) == foldedText_;
     case Mode::NumberEqual: {
       const std::optional<double> n = FieldNumber(v);
       return n && *n == number_;

@@ -310,6 +310,29 @@ void AppendValue(std::string& out, jet::ColumnType, const jet::Value& value) {
   std::visit(Visitor{out}, value.data());
 }
 
+std::string RowLiteral(std::span<const jet::ColumnType> types, std::span<const jet::Value> values) {
+  std::string row = "[";
+  for (std::size_t i = 0; i < values.size(); ++i) {
+    if (i > 0) row += ", ";
+    AppendValue(row, types[i], values[i]);
+  }
+  row += "]";
+  return row;
+}
+
+TableDump DumpTable(const jet::Table& table, jet::RowOrder order) {
+  TableDump d;
+  d.name = table.Name();
+  std::vector<jet::ColumnType> types;
+  for (const auto& c : table.Columns()) {
+    d.columns.emplace_back(c.name, TypeName(c.type));
+    types.push_back(c.type);
+  }
+  for (jet::Cursor cursor = table.Scan(order); cursor.Next();)
+    d.rows.push_back(RowLiteral(types, cursor.Values()));
+  return d;
+}
+
 std::string Serialise(std::vector<TableDump> tables) {
   std::stable_sort(tables.begin(), tables.end(), [](const TableDump& a, const TableDump& b) {
     return text::Utf8ToUtf16(a.name) < text::Utf8ToUtf16(b.name);

@@ -15,10 +15,12 @@
 // JSON.stringify writes it.
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "storage/jet/Table.h"
 #include "storage/jet/TableDef.h"
 #include "storage/jet/Value.h"
 
@@ -41,11 +43,19 @@ const char* TypeName(jet::ColumnType type);
 // The canonical literal of one value of a column of type `type`.
 void AppendValue(std::string& out, jet::ColumnType type, const jet::Value& value);
 
+// The canonical row literal "[v0, v1, ...]" of `values`, the i-th a value of
+// a column of type types[i] (the two of the same length).
+std::string RowLiteral(std::span<const jet::ColumnType> types, std::span<const jet::Value> values);
+
 struct TableDump {
   std::string name;
   std::vector<std::pair<std::string, std::string>> columns;  // name, canonical type
   std::vector<std::string> rows;  // each the canonical row literal "[v0, v1]"
 };
+
+// Every column and row of `table`, rows in `order`. Throws what the scan
+// throws (JetError for a damaged table).
+TableDump DumpTable(const jet::Table& table, jet::RowOrder order);
 
 // The whole document: tables sorted by name, one row per line, final newline.
 std::string Serialise(std::vector<TableDump> tables);

@@ -12,7 +12,7 @@ namespace {
 
 void Check(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
   cl.RequirePositional(1, 1);
-  auto db = jet::WritableDatabase::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
+  auto db = jet::WritableDatabase::OpenReadOnly(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
   const auto faults = jet::CheckStructure(*db);
   if (faults.empty()) {
     out << "no faults\n";

@@ -2,7 +2,7 @@
 // holding the management password's cipher text.
 
 #include "crypto/Unit_DESCrypt.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "text/Gbk.h"
 #include "tools/udbtool/Commands.h"
 
@@ -13,11 +13,11 @@ void Create(const CommandLine& cl, const settings::Settings& s, std::ostream&) {
   cl.RequirePositional(1, 1);
   const auto management = cl.Option("password");
   if (!management) throw UsageError("--password MGMT is required");
-  jet::NewBookOptions options;
+  storage::NewBookOptions options;
   options.databasePassword = cl.Option("db-password").value_or(s.DatabasePassword);
   // The cipher works on GBK bytes, as the program's login gate does.
   options.passwordCipherHex = crypto::EncryptToHex(text::Utf8ToGbk(*management), text::Utf8ToGbk(s.PasswordKeyText));
-  jet::CreateBook(cl.positional[0], options);
+  storage::CreateBook(cl.positional[0], options);
 }
 
 }  // namespace

@@ -8,25 +8,6 @@
 namespace vorenta::udbtool {
 namespace {
 
-canon::TableDump DumpTable(const jet::Table& table, jet::RowOrder order) {
-  canon::TableDump d;
-  d.name = table.Name();
-  for (const auto& c : table.Columns()) d.columns.emplace_back(c.name, canon::TypeName(c.type));
-  const auto& columns = table.Columns();
-  std::string row;
-  for (jet::Cursor cursor = table.Scan(order); cursor.Next();) {
-    row.assign(1, '[');  // (not row = "[": GCC 12 warns falsely, -Wrestrict)
-    const auto& values = cursor.Values();
-    for (std::size_t i = 0; i < values.size(); ++i) {
-      if (i > 0) row += ", ";
-      canon::AppendValue(row, columns[i].type, values[i]);
-    }
-    row += "]";
-    d.rows.push_back(row);
-  }
-  return d;
-}
-
 void Dump(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
   cl.RequirePositional(1, 1);
   const std::string orderText = cl.Option("order").value_or("jet");
@@ -37,9 +18,9 @@ void Dump(const CommandLine& cl, const settings::Settings& s, std::ostream& out)
       jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
   std::vector<canon::TableDump> tables;
   if (const auto only = cl.Option("table")) {
-    tables.push_back(DumpTable(db.OpenTable(*only), order));
+    tables.push_back(canon::DumpTable(db.OpenTable(*only), order));
   } else {
-    for (const auto& name : db.TableNames()) tables.push_back(DumpTable(db.OpenTable(name), order));
+    for (const auto& name : db.TableNames()) tables.push_back(canon::DumpTable(db.OpenTable(name), order));
   }
   out << canon::Serialise(std::move(tables));
 }

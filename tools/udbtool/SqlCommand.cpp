@@ -16,19 +16,18 @@ canon::TableDump DumpRows(storage::TADOQuery& query, const std::string& tableNam
   canon::TableDump d;
   d.name = tableName;
   const int fields = query.FieldCount();
+  std::vector<jet::ColumnType> types;
   for (int i = 0; i < fields; ++i) {
     const storage::TField f = query.Fields(i);
     d.columns.emplace_back(f.FieldName(), canon::TypeName(f.DataType()));
+    types.push_back(f.DataType());
   }
   query.First();
+  std::vector<jet::Value> values;
   for (int r = 0; r < query.RecordCount(); ++r, query.Next()) {
-    std::string row = "[";
-    for (int i = 0; i < fields; ++i) {
-      if (i > 0) row += ", ";
-      const storage::TField f = query.Fields(i);
-      canon::AppendValue(row, f.DataType(), f.Value());
-    }
-    d.rows.push_back(row + "]");
+    values.clear();
+    for (int i = 0; i < fields; ++i) values.push_back(query.Fields(i).Value());
+    d.rows.push_back(canon::RowLiteral(types, values));
   }
   return d;
 }

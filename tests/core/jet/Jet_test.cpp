@@ -320,13 +320,34 @@ TEST(JetText, UnicodeCompression) {
   EXPECT_EQ(DecodeJetText(odd), "a");
 }
 
+// The one fold of names and statement texts (the SQL layer uses it too).
 TEST(JetNames, CompareWithoutRegardToCase) {
-  EXPECT_TRUE(NamesEqual("Data", "DATA"));
-  EXPECT_TRUE(NamesEqual("Straße", "STRAßE"));
-  EXPECT_TRUE(NamesEqual("ÄÖÜ", "äöü"));
-  EXPECT_TRUE(NamesEqual("Кириллица", "КИРИЛЛИЦА"));
-  EXPECT_TRUE(NamesEqual("地址", "地址"));
-  EXPECT_FALSE(NamesEqual("data", "data "));
+  struct Case {
+    const char* a;
+    const char* b;
+    bool equal;
+  };
+  const Case cases[] = {
+      {"Data", "DATA", true},
+      {"Straße", "STRAßE", true},
+      {"ÄÖÜ", "äöü", true},
+      {"Кириллица", "КИРИЛЛИЦА", true},
+      {"地址", "地址", true},
+      {"地址", "地", false},
+      {"data", "data ", false},
+      {"Ÿ", "ÿ", true},
+      {"ĲĳŁ", "ĳĳł", true},
+      {"×", "÷", false},          // not letters
+      {"ΟΔΟΣ", "οδος", true},    // Greek
+      {"οδος", "οδοσ", true},    // a final sigma is a sigma
+      {"ΆΈΉΊΌΎΏ", "άέήίόύώ", true},  // the accented capitals
+      {"İ", "i", false},          // İ has no one-unit small letter
+      {"İ", "ı", false},
+      {"Ｄａｔａ", "ＤＡＴＡ", true},  // full width folds within itself
+      {"Ｄａｔａ", "Data", false},
+      {"é", "e", false},          // accents stay
+  };
+  for (const auto& c : cases) EXPECT_EQ(NamesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
 
 // Bad input: each is a clear JetError naming the file, never a crash.

@@ -453,8 +453,11 @@ void Builder::Header() {
   std::memcpy(h.data() + 0x18, kConst, sizeof kConst);
   Put16(h.data() + 0x3C, options_.codePage);
   Put32(h.data() + 0x3E, options_.databaseKey);
+  // The day number rounded down; a date without one (NaN, out of range) masks with 0.
+  const double date0 = options_.creationDate;
+  const bool inRange = date0 > -2147483648.0 && date0 < 2147483647.0;
   const auto day =
-      static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(options_.creationDate)));
+      inRange ? static_cast<std::uint32_t>(static_cast<std::int32_t>(std::floor(date0))) : 0u;
   for (std::size_t i = 0; i < 40; ++i) {
     const std::size_t c = i / 2;
     const char16_t ch = c < options_.password.size() ? options_.password[c] : u'\0';

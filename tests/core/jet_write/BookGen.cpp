@@ -11,7 +11,7 @@
 
 #include "storage/jet/Compaction.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
@@ -107,7 +107,7 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     fs::create_directories(out);
     for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb", "wide.udb"}) fs::remove(out / n);
-    CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
+    vorenta::storage::CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
     fs::copy_file(out / "new.udb", out / "changed.udb");
     ChangeMany(*WritableDatabase::Open((out / "changed.udb").string(), kDbPassword));

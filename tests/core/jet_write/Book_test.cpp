@@ -11,7 +11,7 @@
 #include "storage/jet/Compaction.h"
 #include "storage/jet/Database.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet/SynthSamples.h"
@@ -35,7 +35,7 @@ void ExpectClean(const std::string& path) {
 
 std::string NewBook(const TempFolder& dir, const std::string& name = "book.udb") {
   const std::string path = dir.Path(name);
-  CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
   return path;
 }
 
@@ -64,7 +64,7 @@ TEST(NewBookTest, RefusesAnExistingFile) {
   TempFolder dir;
   const std::string path = NewBook(dir);
   const std::string before = Slurp(path);
-  EXPECT_THROW(CreateBook(path, {kDbPassword, "00"}), JetError);
+  EXPECT_THROW(storage::CreateBook(path, {kDbPassword, "00"}), JetError);
   EXPECT_EQ(Slurp(path), before);
 }
 

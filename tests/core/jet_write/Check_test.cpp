@@ -8,7 +8,7 @@
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet_write/TestBooks.h"
@@ -82,7 +82,7 @@ class CheckTest : public ::testing::TestWithParam<Damage> {};
 TEST_P(CheckTest, NamesTheDamage) {
   TempFolder dir;
   const std::string path = dir.Path("book.udb");
-  CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
   Places at;
   {
     auto db = WritableDatabase::Open(path, kDbPassword);

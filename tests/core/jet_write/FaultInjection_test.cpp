@@ -11,9 +11,10 @@
 #include "storage/jet/Compaction.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "storage/jet/WritableDatabase.h"
+#include "tests/core/jet_write/FaultyFiles.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -69,7 +70,7 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
   const bool crash = std::get<1>(GetParam());
   TempFolder dir;
   const std::string base = dir.Path("base.udb");
-  CreateBook(base, {kDbPassword, "E308B1BD2882775F"});
+  storage::CreateBook(base, {kDbPassword, "E308B1BD2882775F"});
   {
     auto db = WritableDatabase::Open(base, kDbPassword);
     WriteScope scope(db->Pages());
@@ -144,7 +145,7 @@ TEST(CreateFaultTest, AFailedCreateLeavesNoFile) {
   for (std::uint64_t k = 1; k < 2000; ++k) {
     FaultyFiles faulty(k, /*crash=*/true);
     try {
-      CreateBook(path, {kDbPassword, "E308B1BD2882775F"}, faulty);
+      storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"}, faulty);
     } catch (const JetError&) {
       ++failures;
       EXPECT_FALSE(std::filesystem::exists(path)) << "fault at operation " << k;
@@ -163,7 +164,7 @@ TEST(CreateFaultTest, AFailedCreateLeavesNoFile) {
 TEST(CompactionFaultTest, AFailedCompactionLeavesNoCopyAndTheSourceAsItWas) {
   TempFolder dir;
   const std::string source = dir.Path("source.udb");
-  CreateBook(source, {kDbPassword, "E308B1BD2882775F"});
+  storage::CreateBook(source, {kDbPassword, "E308B1BD2882775F"});
   {
     auto db = WritableDatabase::Open(source, kDbPassword);
     for (int i = 0; i < 40; ++i) db->Insert("data", {{"姓名", Value("行" + std::to_string(i))}, {"备注", Value(LongNote(900, i))}});

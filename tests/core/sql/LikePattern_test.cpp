@@ -4,8 +4,6 @@
 
 #include <string>
 
-#include "storage/sql/CaseFold.h"
-
 namespace vorenta::sql {
 namespace {
 
@@ -89,15 +87,6 @@ TEST(LikePattern, LongTextWithManyRunsStaysFast) {
   const std::string text(20000, 'a');
   EXPECT_FALSE(LikePattern("%a%a%a%a%a%a%a%a%b").Matches(text));
   EXPECT_TRUE(LikePattern("%a%a%a%a%a%a%a%a%").Matches(text));
-}
-
-TEST(CaseFold, NamesCompareWithoutCase) {
-  EXPECT_TRUE(EqualsIgnoringCase("DATA", "data"));
-  EXPECT_TRUE(EqualsIgnoringCase("地址", "地址"));
-  EXPECT_FALSE(EqualsIgnoringCase("地址", "地"));
-  EXPECT_TRUE(EqualsIgnoringCase("Ÿ", "ÿ"));
-  EXPECT_TRUE(EqualsIgnoringCase("ĲĳŁ", "ĳĳł"));
-  EXPECT_FALSE(EqualsIgnoringCase("×", "÷"));  // not letters
 }
 
 }  // namespace

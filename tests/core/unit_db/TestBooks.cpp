@@ -8,7 +8,7 @@
 #include "platform/TempFiles.h"
 #include "storage/Unit_DB.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "storage/jet/WritableDatabase.h"
 
 namespace vorenta::testing {
@@ -79,7 +79,7 @@ std::string MakeBook(const TempFolder& folder, const BookOptions& options) {
   const std::string path = folder.Path() + "_.udb";
   const std::string cipher = "0123456789ABCDEF";
   if (options.withAddress) {
-    jet::CreateBook(path, {options.databasePassword, cipher});
+    storage::CreateBook(path, {options.databasePassword, cipher});
     return path;
   }
   // The layout of a book from before the schema upgrade.

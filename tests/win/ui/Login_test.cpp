@@ -8,7 +8,7 @@
 
 #include "crypto/Unit_DESCrypt.h"
 #include "storage/ConnectionString.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "text/Gbk.h"
 #include "toolkit/Text.h"
@@ -41,7 +41,7 @@ class LoginGate : public ::testing::Test {
   std::string BookPath() const { return toolkit::Narrow((folder_.Path() / L"_.udb").wstring()); }
   void MakeBook(const std::string& cipher,
                 const std::string& databasePassword = kDefaults.DatabasePassword) {
-    jet::CreateBook(BookPath(),
+    storage::CreateBook(BookPath(),
                     {.databasePassword = databasePassword, .passwordCipherHex = cipher});
   }
   // Changes the book before the program opens it.

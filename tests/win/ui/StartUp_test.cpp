@@ -6,7 +6,7 @@
 
 #include "crypto/Unit_DESCrypt.h"
 #include "records/CategoryFile.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "toolkit/Text.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "ui/Unit1.h"
@@ -72,7 +72,7 @@ TEST_F(StartUp, ConnectionStringNamesTheBookBesideTheProgram) {
 
 TEST_F(StartUp, ARealBookIsOpenedByTheUpgradeAndClosedByTheCloseHandler) {
   const std::string book = toolkit::Narrow((folder_.Path() / L"_.udb").wstring());
-  jet::CreateBook(book, {.databasePassword = settings::Settings{}.DatabasePassword,
+  storage::CreateBook(book, {.databasePassword = settings::Settings{}.DatabasePassword,
                          .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
   auto form = Start();
   // The book already has 地址: the upgrade's refusal stays silent, but it

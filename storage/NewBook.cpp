@@ -1,15 +1,22 @@
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
 #include "storage/jet/WritableDatabase.h"
 
-namespace vorenta::jet {
-
+namespace vorenta::storage {
 namespace {
 
+using jet::ColumnType;
+using jet::DiskFiles;
+using jet::ErrorKind;
+using jet::FileSystem;
+using jet::JetError;
+using jet::JournalPath;
+using jet::Value;
+
 void WriteBook(const std::string& path, const NewBookOptions& options, FileSystem& fs) {
-  auto db = WritableDatabase::CreateEmpty(path, options.databasePassword, fs);
+  auto db = jet::WritableDatabase::CreateEmpty(path, options.databasePassword, fs);
   using T = ColumnType;
   db->CreateTable({"data",
                    {{"编号", T::Long, 0, true},
@@ -44,4 +51,4 @@ void CreateBook(const std::string& path, const NewBookOptions& options, FileSyst
   }
 }
 
-}  // namespace vorenta::jet
+}  // namespace vorenta::storage

@@ -1,0 +1,36 @@
+#pragma once
+// Fault injection for the engine's tests: a FileSystem over the disk whose
+// k-th write, flush, truncation or removal fails.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "storage/jet/FileIO.h"
+
+namespace vorenta::jet::testing {
+
+// Fault injection for tests: counts writes, flushes, truncations and removals
+// on every file it opens (journal and database alike) and throws
+// JetError(Io) on call number `failAt` (1-based; 0 = never). With `crash`,
+// every later call fails too, as if the process had died there: nothing the
+// engine does afterwards reaches the disk. Everything else goes to the disk.
+class FaultyFiles : public FileSystem {
+ public:
+  explicit FaultyFiles(std::uint64_t failAt, bool crash = false) : failAt_(failAt), crash_(crash) {}
+  std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override;
+  bool Exists(const std::string& path) override { return DiskFiles().Exists(path); }
+  void Remove(const std::string& path) override;
+  // Calls counted so far (writes, flushes and removals).
+  std::uint64_t Calls() const { return calls_; }
+  bool Fired() const { return failAt_ != 0 && calls_ >= failAt_; }
+  // Throws when this call is the one to fail.
+  void Count();
+
+ private:
+  std::uint64_t failAt_;
+  bool crash_;
+  std::uint64_t calls_ = 0;
+};
+
+}  // namespace vorenta::jet::testing
