@@ -27,7 +27,7 @@ class Checker {
       auto page = db_.FindTable(name);
       if (page && *page != kCatalogPage) tables.emplace_back(name, *page);
     }
-    for (const auto& [name, page] : tables) Guard(name, [&] { CheckTable(name, page); });
+    for (const auto& table : tables) Guard(table.first, [&] { CheckTable(table.first, table.second); });
     for (std::uint32_t page : used_)
       if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
         Fault("page " + std::to_string(page) + " is in use but marked free in the global map");
