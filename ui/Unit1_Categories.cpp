@@ -5,7 +5,7 @@
 #include <string>
 
 #include "records/CategoryFile.h"
-#include "storage/sql/CaseFold.h"
+#include "storage/jet/Names.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Seams.h"
 #include "ui/Unit1.h"
@@ -27,7 +27,7 @@ void TForm1::Button_Edit_FenLei_addClick() {
   std::vector<std::string> items = Edit_FenLei.Items();
   // Letter case aside, as the book itself compares texts.
   if (std::any_of(items.begin(), items.end(), [&](const std::string& item) {
-        return sql::EqualsIgnoringCase(item, category);
+        return jet::NamesEqual(item, category);
       })) {
     toolkit::ShowMessage("该分类已经存在.");
     return;

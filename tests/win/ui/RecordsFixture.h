@@ -9,7 +9,7 @@
 
 #include "crypto/Unit_DESCrypt.h"
 #include "storage/ConnectionString.h"
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "toolkit/Text.h"
 #include "ui/Unit1.h"
@@ -24,7 +24,7 @@ struct RecordTexts {
 class RecordsTab : public ::testing::Test {
  protected:
   RecordsTab() {
-    jet::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
+    storage::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
                     {.databasePassword = settings::Settings{}.DatabasePassword,
                      .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
     form_ = std::make_unique<TForm1>(settings::Settings{});
