@@ -6,7 +6,7 @@
 
 #include <filesystem>
 
-#include "storage/jet/NewBook.h"
+#include "storage/NewBook.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "toolkit/Text.h"
 #include "ui/PasswordText.h"
@@ -24,7 +24,7 @@ class Access : public ::testing::Test {
   Access() : app_(toolkit::Application::Instance().Handle()) {
     savedStyle_ = GetWindowLongA(app_, GWL_EXSTYLE);
     const std::string cipher = EncryptPassword(kPassword, kDefaults.PasswordKeyText);
-    jet::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
+    storage::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
                     {.databasePassword = kDefaults.DatabasePassword, .passwordCipherHex = cipher});
     main_ = std::make_unique<TForm1>(kDefaults);
     login_ = std::make_unique<TForm2>(*main_);
