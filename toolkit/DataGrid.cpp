@@ -1,6 +1,7 @@
 #include "toolkit/DataGrid.h"
 
 #include <algorithm>
+#include <iterator>
 
 #include "toolkit/Text.h"
 
@@ -189,6 +190,8 @@ LRESULT DataGrid::OnNotify(NMHDR* header) {
       KeepSingleSelection();
       return 0;
     }
+    case NM_CUSTOMDRAW:
+      return OnCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(header));
     case LVN_ODSTATECHANGED:
       if (!following_) KeepSingleSelection();
       return 0;
@@ -206,6 +209,40 @@ LRESULT DataGrid::OnNotify(NMHDR* header) {
     default:
       return 0;
   }
+}
+
+LRESULT DataGrid::OnCustomDraw(NMLVCUSTOMDRAW& draw) {
+  switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+      return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      if (draw.iSubItem != 0) return CDRF_DODEFAULT;
+      break;
+    default:
+      return CDRF_DODEFAULT;
+  }
+  // The indicator column is drawn as a fixed column, in the button face,
+  // with a small triangle at the current row: the glyph of its text does
+  // not fit the column's width.
+  const int row = static_cast<int>(draw.nmcd.dwItemSpec);
+  RECT cell;
+  ListView_GetItemRect(Handle(), row, &cell, LVIR_BOUNDS);  // the whole row, scrolled
+  cell.right = cell.left + ListView_GetColumnWidth(Handle(), 0);
+  HDC dc = draw.nmcd.hdc;
+  FillRect(dc, &cell, GetSysColorBrush(COLOR_BTNFACE));
+  if (row == highlighted_) {
+    const int middle = (cell.top + cell.bottom) / 2;
+    const POINT triangle[] = {{cell.left + 3, middle - 4}, {cell.left + 3, middle + 4},
+                              {cell.left + 7, middle}};
+    HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOWTEXT));
+    HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
+    Polygon(dc, triangle, static_cast<int>(std::size(triangle)));
+    SelectObject(dc, oldPen);
+    SelectObject(dc, oldBrush);
+  }
+  return CDRF_SKIPDEFAULT;
 }
 
 LRESULT DataGrid::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {

@@ -106,6 +106,7 @@ class DataGrid : public Control, private GridData::Listener {
   void RowsChanged() override;
   void CurrentRowChanged() override;
   void KeepSingleSelection();
+  LRESULT OnCustomDraw(NMLVCUSTOMDRAW& draw);
   void RebuildListColumns();
   void ReadBackWidths();
   int ListColumnOf(int column) const;  // -1 when hidden
