@@ -6,8 +6,8 @@
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
-#include "storage/jet/LongValueWriter.h"
-#include "storage/jet/TableDefWriter.h"
+#include "storage/jet/LongValue.h"
+#include "storage/jet/TableDef.h"
 #include "storage/jet/WritableDatabase.h"
 
 namespace vorenta::jet {

@@ -4,17 +4,80 @@
 #include <cstring>
 #include <string>
 
-#include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/Pager.h"
-#include "storage/jet/UsageMap.h"
+
+namespace vorenta::jet {
+
+
+std::uint16_t SlotCount(const PageSource& file, std::uint32_t pageNumber, ByteSpan page) {
+  if (page[0] != format::kPageData)
+    ThrowCorrupt(file.Name(), pageNumber,
+                 "expected a data page, found page type " + std::to_string(page[0]));
+  const std::uint16_t count = Get16(page, format::kDataRowCountOffset);
+  if (count > format::kMaxRowsPerPage)
+    ThrowCorrupt(file.Name(), pageNumber,
+                 "data page claims " + std::to_string(count) + " rows, more than a page can hold");
+  return count;
+}
+
+SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan page,
+                  std::uint16_t slot) {
+  const std::uint16_t count = Get16(page, format::kDataRowCountOffset);
+  const std::size_t rowArea = format::kDataRowTableOffset + 2u * count;
+  const std::uint16_t raw = Get16(page, format::kDataRowTableOffset + 2u * slot);
+  SlotInfo s;
+  const std::uint16_t flags = raw & format::kRowFlagDeleted;  // the two flag bits
+  s.state = flags == format::kRowFlagDeleted    ? SlotState::Deleted
+            : flags == format::kRowFlagOverflow ? SlotState::Overflow
+            : flags == format::kRowFlagMoved    ? SlotState::Moved
+                                                : SlotState::Live;
+  if (s.state == SlotState::Deleted) return s;
+  s.start = raw & format::kRowOffsetMask;
+  s.end =
+      slot == 0
+          ? static_cast<std::uint16_t>(kPageSize)
+          : static_cast<std::uint16_t>(Get16(page, format::kDataRowTableOffset + 2u * (slot - 1)) &
+                                       format::kRowOffsetMask);
+  if (s.start < rowArea || s.end > kPageSize || s.start > s.end)
+    ThrowCorrupt(file.Name(), pageNumber,
+                 "row " + std::to_string(slot) + " spans bytes " + std::to_string(s.start) + ".." +
+                     std::to_string(s.end) + ", outside the page's row area (" +
+                     std::to_string(rowArea) + "..4096)");
+  return s;
+}
+
+RowData FindRow(const PageSource& file, std::uint32_t pointer, std::string_view what) {
+  const std::uint32_t pageNumber = PointerPage(pointer);
+  const std::uint8_t row = PointerRow(pointer);
+  const std::string who(what);
+  if (pageNumber == 0) ThrowCorrupt(file.Name(), who + " points at page 0, which holds no rows");
+  RowData r;
+  r.page = file.Read(pageNumber, who.c_str());
+  r.pageNumber = pageNumber;
+  const ByteSpan page(*r.page);
+  const std::uint16_t count = SlotCount(file, pageNumber, page);
+  if (row >= count)
+    ThrowCorrupt(file.Name(), pageNumber,
+                 who + " points at row " + std::to_string(row) + ", but the page has " +
+                     std::to_string(count) + " rows");
+  const SlotInfo s = ReadSlot(file, pageNumber, page, row);
+  if (s.state == SlotState::Deleted || s.state == SlotState::Overflow)
+    ThrowCorrupt(file.Name(), pageNumber,
+                 who + " points at row " + std::to_string(row) + ", which is " +
+                     (s.state == SlotState::Deleted ? "deleted" : "an overflow pointer"));
+  r.start = s.start;
+  r.end = s.end;
+  return r;
+}
+
+}  // namespace vorenta::jet
 
 namespace vorenta::jet::datapage {
+
 namespace {
 
-[[noreturn]] void Bad(std::uint32_t pageNo, const std::string& what) {
-  throw JetError(ErrorKind::CorruptFile,
-                 "The database is damaged: data page " + std::to_string(pageNo) + " " + what + ".");
+[[noreturn]] void Bad(std::string_view file, std::uint32_t pageNo, const std::string& what) {
+  ThrowCorrupt(file, pageNo, "data page " + what);
 }
 
 void SetFreeSpace(std::uint8_t* page, std::size_t free) { Put16(page, kFreeSpaceOffset, static_cast<std::uint32_t>(free)); }
@@ -41,10 +104,10 @@ void Repack(std::uint8_t* page, const std::vector<Row>& rows) {
   SetFreeSpace(page, end - rowsStart);
 }
 
-std::vector<Row> AllRows(const std::uint8_t* page, std::uint32_t pageNo) {
+std::vector<Row> AllRows(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo) {
   std::vector<Row> rows;
   for (std::uint16_t i = 0; i < SlotCount(page); ++i) {
-    const Slot s = GetSlot(page, i, pageNo);
+    const Slot s = GetSlot(file, page, i, pageNo);
     const auto bytes = RowBytes(page, s);
     rows.push_back({s.flags, {bytes.begin(), bytes.end()}});
   }
@@ -66,15 +129,15 @@ std::uint32_t Owner(const std::uint8_t* page) { return Get32(page, kOwnerOffset)
 std::uint16_t SlotCount(const std::uint8_t* page) { return Get16(page, kSlotCountOffset); }
 std::size_t FreeSpace(const std::uint8_t* page) { return Get16(page, kFreeSpaceOffset); }
 
-Slot GetSlot(const std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
+Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(page);
-  if (kSlotsOffset + 2 * std::size_t{count} > kPageSize) Bad(pageNo, "claims more row slots than fit");
-  if (slot >= count) Bad(pageNo, "has no row " + std::to_string(slot));
+  if (kSlotsOffset + 2 * std::size_t{count} > kPageSize) Bad(file, pageNo, "claims more row slots than fit");
+  if (slot >= count) Bad(file, pageNo, "has no row " + std::to_string(slot));
   const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * slot);
   const std::size_t begin = raw & kOffsetMask;
   const std::size_t end = slot == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
   if (begin < kSlotsOffset + 2 * std::size_t{count} || begin > end || end > kPageSize)
-    Bad(pageNo, "has a row " + std::to_string(slot) + " outside the page");
+    Bad(file, pageNo, "has a row " + std::to_string(slot) + " outside the page");
   return {static_cast<std::uint16_t>(raw & ~kOffsetMask), begin, end};
 }
 
@@ -82,10 +145,10 @@ std::span<const std::uint8_t> RowBytes(const std::uint8_t* page, const Slot& slo
   return {page + slot.begin, slot.Size()};
 }
 
-std::size_t ComputeFreeSpace(const std::uint8_t* page, std::uint32_t pageNo) {
+std::size_t ComputeFreeSpace(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(page);
   if (count == 0) return kPageSize - kSlotsOffset;
-  const Slot last = GetSlot(page, static_cast<std::uint16_t>(count - 1), pageNo);
+  const Slot last = GetSlot(file, page, static_cast<std::uint16_t>(count - 1), pageNo);
   return last.begin - kSlotsOffset - 2 * std::size_t{count};
 }
 
@@ -93,7 +156,8 @@ bool CanAdd(const std::uint8_t* page, std::size_t size) {
   return SlotCount(page) < kMaxSlots && FreeSpace(page) >= size + 2;
 }
 
-std::uint16_t AddRow(std::uint8_t* page, std::span<const std::uint8_t> row, std::uint16_t flags) {
+std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const std::uint8_t> row,
+                     std::uint16_t flags, std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(page);
   const bool longValues = Owner(page) == kLvalOwner;
   for (std::uint16_t i = 0; i < count; ++i) {
@@ -102,7 +166,7 @@ std::uint16_t AddRow(std::uint8_t* page, std::span<const std::uint8_t> row, std:
     const std::size_t end = i == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (i - 1)) & kOffsetMask;
     const std::uint16_t slotFlags = raw & ~kOffsetMask;
     if (begin == end && (slotFlags == kDeleted || (longValues && slotFlags == 0))) {
-      ReplaceRow(page, i, row, flags, 0);
+      ReplaceRow(file, page, i, row, flags, pageNo);
       return i;
     }
   }
@@ -115,28 +179,20 @@ std::uint16_t AddRow(std::uint8_t* page, std::span<const std::uint8_t> row, std:
   return count;
 }
 
-bool CanReplace(const std::uint8_t* page, std::uint16_t slot, std::size_t size, std::uint32_t pageNo) {
-  return FreeSpace(page) + GetSlot(page, slot, pageNo).Size() >= size;
+bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::size_t size,
+                std::uint32_t pageNo) {
+  return FreeSpace(page) + GetSlot(file, page, slot, pageNo).Size() >= size;
 }
 
-void ReplaceRow(std::uint8_t* page, std::uint16_t slot, std::span<const std::uint8_t> row,
-                std::uint16_t flags, std::uint32_t pageNo) {
-  auto rows = AllRows(page, pageNo);
+void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
+                std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo) {
+  auto rows = AllRows(file, page, pageNo);
   rows[slot] = {flags, {row.begin(), row.end()}};
   Repack(page, rows);
 }
 
-void DeleteRow(std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
-  ReplaceRow(page, slot, {}, kDeleted, pageNo);
-}
-
-std::vector<std::uint32_t> Candidates(UsageMaps& maps, std::uint32_t freeMap) {
-  constexpr std::size_t kFirstPages = 8;
-  std::vector<std::uint32_t> pages;
-  if (auto last = maps.Highest(freeMap)) pages.push_back(*last);
-  for (std::uint32_t page : maps.Lowest(freeMap, kFirstPages))
-    if (pages.empty() || page != pages.front()) pages.push_back(page);
-  return pages;
+void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
+  ReplaceRow(file, page, slot, {}, kDeleted, pageNo);
 }
 
 bool HasRoom(const std::uint8_t* page) {

@@ -1,25 +1,71 @@
 #pragma once
-// Data pages (type 0x01): rows and long-value rows as the write side changes
-// them. Layout:
-//   0 0x01, 1 0x01, 2 free space (2), 4 owner: TDEF page or "LVAL" (4),
-//   8 zero (4), 12 slot count (2), 14 slot offsets (2 each).
-// Rows are packed from the end of the page down: slot 0 ends at 4096, slot i
-// ends where slot i-1 starts. The top bits of a slot offset are flags:
-// 0x4000 overflow pointer, 0x8000 moved row, 0xC000 deleted.
+// Data pages (type 0x01), the home of rows, long-value (LVAL) rows and
+// usage-map rows: read through a PageSource (the read side: slots, row
+// pointers) and changed in place in the pager's page buffers (datapage::).
+//
+//   0  0x01, 0x01           2  free space (2)
+//   4  owner: TDEF page of the table, "LVAL" for long-value pages, 0 for pages
+//      holding usage maps
+//   8  zero (4)             12 number of row slots (2), then 2 bytes per slot
+//
+// A slot holds the row's start offset in its low 13 bits and two flags on top:
+// 0x4000 alone = the slot holds a 4-byte pointer (row number, 3-byte page) to
+// the row's new home; 0x8000 alone = the row there was moved here (reach it
+// through its pointer); both = deleted. Rows are packed from the end of the
+// page downwards: slot 0 ends at 4096, slot i ends where slot i-1 starts.
 // free space = 4096 - 14 - 2 * slots - bytes of rows. Slots are never
 // renumbered: index entries point at them.
 
 #include <cstdint>
 #include <span>
+#include <string_view>
 #include <vector>
 
+#include "storage/jet/Coding.h"
 #include "storage/jet/Format.h"
+#include "storage/jet/Pager.h"
 
 namespace vorenta::jet {
-class UsageMaps;
-}
+
+
+enum class SlotState : std::uint8_t { Live, Overflow, Moved, Deleted };
+
+struct SlotInfo {
+  SlotState state = SlotState::Live;
+  std::uint16_t start = 0;  // row bytes are [start, end)
+  std::uint16_t end = 0;
+};
+
+// One row's bytes together with the page that holds them.
+struct RowData {
+  PageRef page;
+  std::uint32_t pageNumber = 0;
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  ByteSpan Data() const { return ByteSpan(*page).subspan(start, end - start); }
+};
+
+// The number of slots on data page `pageNumber`; checks that the page is a data
+// page and that its slot table fits. Throws JetError (CorruptFile).
+std::uint16_t SlotCount(const PageSource& file, std::uint32_t pageNumber, ByteSpan page);
+
+// Slot `slot` (< SlotCount) of the page. For Deleted slots the bounds are not
+// checked; for the others [start, end) lies inside the page's row area.
+SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan page,
+                  std::uint16_t slot);
+
+// The row a pointer (row number in the low byte, page above) points at, which
+// must be a live or moved row on a data page. `what` names the pointer's owner
+// in error messages ("long value of column 'Notes'").
+RowData FindRow(const PageSource& file, std::uint32_t pointer, std::string_view what);
+
+// The owner field of a data page (TDEF page number, or format::kLvalOwner).
+inline std::uint32_t DataPageOwner(ByteSpan page) { return Get32(page, 4); }
+
+}  // namespace vorenta::jet
 
 namespace vorenta::jet::datapage {
+
 
 constexpr std::size_t kFreeSpaceOffset = format::kDataFreeSpaceOffset;
 constexpr std::size_t kOwnerOffset = format::kDataOwnerOffset;
@@ -46,31 +92,29 @@ bool IsDataPage(const std::uint8_t* page);
 std::uint32_t Owner(const std::uint8_t* page);
 std::uint16_t SlotCount(const std::uint8_t* page);
 std::size_t FreeSpace(const std::uint8_t* page);
-// The slot's flags and bytes; throws JetError(CorruptFile) naming `pageNo`
-// when the offsets do not fit the page.
-Slot GetSlot(const std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
+// The slot's flags and bytes; throws JetError(CorruptFile) naming `file` and
+// `pageNo` when the offsets do not fit the page. (Every function here that
+// takes `file` and `pageNo` uses them for that message.)
+Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
 std::span<const std::uint8_t> RowBytes(const std::uint8_t* page, const Slot& slot);
 // Recomputes the free space field from the slots (the one source of truth).
-std::size_t ComputeFreeSpace(const std::uint8_t* page, std::uint32_t pageNo);
+std::size_t ComputeFreeSpace(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo);
 
 bool CanAdd(const std::uint8_t* page, std::size_t size);
 // Adds a row, in the first empty slot that nothing points at any more (a
 // deleted one, or on a long-value page a freed one) or else in a new slot;
 // requires CanAdd. Returns the slot number.
-std::uint16_t AddRow(std::uint8_t* page, std::span<const std::uint8_t> row, std::uint16_t flags);
+std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const std::uint8_t> row,
+                     std::uint16_t flags, std::uint32_t pageNo);
 // Room for replacing slot `slot` by `size` bytes.
-bool CanReplace(const std::uint8_t* page, std::uint16_t slot, std::size_t size, std::uint32_t pageNo);
+bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::size_t size,
+                std::uint32_t pageNo);
 // Replaces the slot's bytes and flags, repacking the page; requires CanReplace.
-void ReplaceRow(std::uint8_t* page, std::uint16_t slot, std::span<const std::uint8_t> row,
-                std::uint16_t flags, std::uint32_t pageNo);
+void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
+                std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo);
 // Marks the slot deleted and gives its bytes back to the page.
-void DeleteRow(std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
+void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
 // True when the page belongs in its table's (or column's) free-space map.
 bool HasRoom(const std::uint8_t* page);
-
-// Where a new row may go, from a free-space map: the last page with room
-// (where rows are being added), then the first few (where deletes made room).
-// A bounded number, so that finding room costs the same in any table.
-std::vector<std::uint32_t> Candidates(UsageMaps& maps, std::uint32_t freeMap);
 
 }  // namespace vorenta::jet::datapage

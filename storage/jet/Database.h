@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/jet/Catalog.h"
 #include "storage/jet/Header.h"
 #include "storage/jet/Table.h"
 
@@ -19,16 +20,6 @@ namespace vorenta::jet {
 
 class Pager;
 
-// One object of the catalog (a row of MSysObjects).
-struct CatalogEntry {
-  std::int32_t id = 0;  // for tables: the TDEF page in the low 24 bits
-  std::int32_t parentId = 0;
-  std::string name;
-  std::int16_t type = 0;    // 1 local table, 3 container, 5 query, 6 linked table, ...
-  std::uint32_t flags = 0;  // 0x80000000 or 0x00000002: system object
-  bool IsUserTable() const;
-  std::uint32_t DefinitionPage() const { return static_cast<std::uint32_t>(id) & 0x00FFFFFFu; }
-};
 
 class Database {
  public:

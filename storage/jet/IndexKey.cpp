@@ -3,7 +3,7 @@
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/TextCodec.h"
-#include "storage/jet/TextStorage.h"
+#include "storage/jet/TextCodec.h"
 #include "text/Unicode.h"
 
 namespace vorenta::jet {

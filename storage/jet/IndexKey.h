@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "storage/jet/RowEncoder.h"
+#include "storage/jet/RowCodec.h"
 #include "storage/jet/TableDef.h"
 
 namespace vorenta::jet {

@@ -20,9 +20,8 @@ constexpr std::size_t kEntriesOffset = 0x1E0;
 constexpr std::size_t kEntryRoom = kPageSize - kEntriesOffset;
 constexpr int kMaxDepth = 16;
 
-[[noreturn]] void Bad(std::uint32_t page, const std::string& what) {
-  throw JetError(ErrorKind::CorruptFile,
-                 "The database is damaged: index page " + std::to_string(page) + " " + what + ".");
+[[noreturn]] void Bad(const Pager& pager, std::uint32_t page, const std::string& what) {
+  ThrowCorrupt(pager.Path(), page, "index page " + what);
 }
 
 // Byte order of keys, written out: GCC's -O2 warns falsely on the vector <.
@@ -82,7 +81,7 @@ bool IndexEntry::operator<(const IndexEntry& o) const {
 
 IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   const std::uint8_t* p = pager.Page(page);
-  if ((p[0] != kLeaf && p[0] != kIntermediate) || p[1] != 0x01) Bad(page, "is not an index page");
+  if ((p[0] != kLeaf && p[0] != kIntermediate) || p[1] != 0x01) Bad(pager, page, "is not an index page");
   IndexNode n;
   n.page = page;
   n.leaf = p[0] == kLeaf;
@@ -97,15 +96,15 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   for (std::size_t bit = 0; bit < kEntryRoom; ++bit) {
     if (!((p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1)) continue;
     const std::size_t end = bit;
-    if (end <= start) Bad(page, "has an empty entry");
+    if (end <= start) Bad(pager, page, "has an empty entry");
     KeyBytes raw(reinterpret_cast<const char*>(p) + kEntriesOffset + start, end - start);
     if (first.empty()) {
       first = raw;
     } else {
-      if (prefix > first.size()) Bad(page, "has a prefix longer than its first entry");
+      if (prefix > first.size()) Bad(pager, page, "has a prefix longer than its first entry");
       raw.insert(raw.begin(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
     }
-    if (raw.size() < tailSize) Bad(page, "has an entry shorter than its pointer");
+    if (raw.size() < tailSize) Bad(pager, page, "has an entry shorter than its pointer");
     IndexEntry e;
     const std::size_t keyEnd = raw.size() - tailSize;
     e.key.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyEnd));
@@ -141,7 +140,7 @@ void WriteIndexNode(Pager& pager, const IndexNode& n) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t skip = i == 0 ? 0 : prefix;
     const std::size_t size = entries[i].size() - skip;
-    if (at + size > kEntryRoom) Bad(n.page, "would overflow (engine fault)");
+    if (at + size > kEntryRoom) Bad(pager, n.page, "would overflow (engine fault)");
     std::memcpy(p + kEntriesOffset + at, entries[i].data() + skip, size);
     at += size;
     p[kBitmapOffset + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
@@ -173,12 +172,12 @@ std::vector<IndexTree::Step> IndexTree::PathTo(const IndexEntry& entry, IndexNod
   std::vector<Step> path;
   IndexNode node = ReadIndexNode(pager_, root_);
   while (!node.leaf) {
-    if (node.entries.empty()) Bad(node.page, "is an intermediate page without entries");
+    if (node.entries.empty()) Bad(pager_, node.page, "is an intermediate page without entries");
     if (node.tail != 0 && node.tail != node.entries.back().child)
       throw JetError(ErrorKind::Unsupported,
                      "The engine cannot change an index that uses Jet's tail pages (index page " +
                          std::to_string(node.page) + "); compact the database first.");
-    if (path.size() >= kMaxDepth) Bad(root_, "heads a tree that is too deep");
+    if (path.size() >= kMaxDepth) Bad(pager_, root_, "heads a tree that is too deep");
     std::size_t i = 0;
     while (i + 1 < node.entries.size() && node.entries[i] < entry) ++i;
     const std::uint32_t child = node.entries[i].child;
@@ -334,7 +333,7 @@ IndexTree::Removed IndexTree::Remove(const IndexEntry& entry) {
 
 void IndexTree::Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries,
                         std::vector<std::uint32_t>* pages) {
-  if (depth > kMaxDepth) Bad(root_, "heads a tree that is too deep");
+  if (depth > kMaxDepth) Bad(pager_, root_, "heads a tree that is too deep");
   const IndexNode node = ReadIndexNode(pager_, page);
   if (pages) pages->push_back(page);
   if (node.leaf) {
@@ -351,7 +350,7 @@ std::vector<IndexEntry> IndexTree::AllEntries() {
   std::vector<std::uint32_t> intermediates;
   IndexNode node = ReadIndexNode(pager_, root_);
   for (int depth = 0; !node.leaf; ++depth) {
-    if (depth > kMaxDepth || node.entries.empty()) Bad(node.page, "heads a damaged tree");
+    if (depth > kMaxDepth || node.entries.empty()) Bad(pager_, node.page, "heads a damaged tree");
     node = ReadIndexNode(pager_, node.entries.front().child);
   }
   std::vector<std::uint32_t> seen;
@@ -360,7 +359,7 @@ std::vector<IndexEntry> IndexTree::AllEntries() {
     entries.insert(entries.end(), node.entries.begin(), node.entries.end());
     if (node.next == 0) break;
     if (seen.size() > pager_.PageCount() || std::find(seen.begin(), seen.end(), node.next) != seen.end())
-      Bad(node.page, "links its leaves in a loop");
+      Bad(pager_, node.page, "links its leaves in a loop");
     node = ReadIndexNode(pager_, node.next);
   }
   return entries;

@@ -1,11 +1,15 @@
 #include "storage/jet/LongValue.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_set>
 
-#include "storage/jet/DataPageRead.h"
+#include "storage/jet/Coding.h"
+#include "storage/jet/DataPage.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/Pager.h"
+#include "storage/jet/UsageMap.h"
 
 namespace vorenta::jet {
 
@@ -67,6 +71,109 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
     out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
   }
   return out;
+}
+
+namespace {
+
+constexpr std::size_t kHeaderSize = format::kLongValueHeaderSize;
+constexpr std::uint8_t kInline = 0x80;
+constexpr std::uint8_t kSingle = 0x40;
+constexpr std::uint8_t kChain = 0x00;
+constexpr std::size_t kMaxInline = 64;
+constexpr std::size_t kMaxRowData = 4076;  // a whole page: 4096 - 14 - 2 - 4
+constexpr std::size_t kMaxChainRows = 600000;
+
+[[noreturn]] void Bad(const Pager& pager, std::uint32_t page, const std::string& what) {
+  ThrowCorrupt(pager.Path(), page, "a long value " + what);
+}
+
+std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::uint32_t pointer) {
+  std::vector<std::uint8_t> h(kHeaderSize, 0);
+  Put24(h.data(), 0, static_cast<std::uint32_t>(length));
+  h[3] = storage;
+  Put32(h.data(), 4, pointer);
+  return h;
+}
+
+}  // namespace
+
+std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint8_t> row) {
+  std::optional<std::uint32_t> page;
+  for (std::uint32_t candidate : maps_.RoomCandidates(column.freePagesMap)) {
+    const std::uint8_t* p = pager_.Page(candidate);
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner && datapage::CanAdd(p, row.size())) {
+      page = candidate;
+      break;
+    }
+  }
+  if (!page) {
+    page = maps_.Allocate();
+    datapage::Init(pager_.Write(*page), datapage::kLvalOwner);
+    maps_.Set(column.ownedPagesMap, *page, true);
+  }
+  std::uint8_t* p = pager_.Write(*page);
+  const std::uint16_t slot = datapage::AddRow(pager_.Path(), p, row, 0, *page);
+  maps_.Set(column.freePagesMap, *page, datapage::HasRoom(p));
+  return (*page << 8) | slot;
+}
+
+std::vector<std::uint8_t> LongValues::Write(const Column& column, std::span<const std::uint8_t> data) {
+  if (data.size() >= (1u << 24)) throw JetError(ErrorKind::Constraint, "The value is too large for a long value.");
+  if (data.size() <= kMaxInline) {
+    auto field = Header(data.size(), kInline, 0);
+    field.insert(field.end(), data.begin(), data.end());
+    return field;
+  }
+  if (data.size() <= kMaxRowData) return Header(data.size(), kSingle, AddRow(column, data));
+  // Chain: written last piece first, so each row knows its successor.
+  std::vector<std::size_t> starts;
+  for (std::size_t at = 0; at < data.size(); at += kMaxRowData) starts.push_back(at);
+  std::uint32_t next = 0;
+  for (std::size_t i = starts.size(); i-- > 0;) {
+    const std::size_t len = std::min(kMaxRowData, data.size() - starts[i]);
+    std::vector<std::uint8_t> row(4, 0);
+    Put32(row.data(), 0, next);
+    row.insert(row.end(), data.begin() + static_cast<std::ptrdiff_t>(starts[i]),
+               data.begin() + static_cast<std::ptrdiff_t>(starts[i] + len));
+    next = AddRow(column, row);
+  }
+  return Header(data.size(), kChain, next);
+}
+
+std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field) {
+  if (field.size() < kHeaderSize) Bad(pager_, 0, "header is cut short");
+  const std::uint8_t storage = field[3];
+  std::vector<std::uint32_t> rows;
+  if (storage == kInline) return rows;
+  std::uint32_t ptr = Get32(field.data(), 4);
+  if (storage == kSingle) return {ptr};
+  if (storage != kChain) Bad(pager_, ptr >> 8, "has an unknown storage kind");
+  while (ptr != 0) {
+    if (rows.size() > kMaxChainRows || std::find(rows.begin(), rows.end(), ptr) != rows.end())
+      Bad(pager_, ptr >> 8, "chain loops");
+    rows.push_back(ptr);
+    const std::uint8_t* p = pager_.Page(ptr >> 8);
+    const auto slot = datapage::GetSlot(pager_.Path(), p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
+    if (slot.Size() < 4) Bad(pager_, ptr >> 8, "chain row is cut short");
+    ptr = Get32(p, slot.begin);
+  }
+  return rows;
+}
+
+std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field, std::uint32_t rowPage) {
+  return ReadLongValue(pager_, rowPage, field, "a long value");
+}
+
+void LongValues::Free(const Column& column, std::span<const std::uint8_t> field) {
+  for (std::uint32_t ptr : Rows(field)) {
+    const std::uint32_t page = ptr >> 8;
+    std::uint8_t* p = pager_.Write(page);
+    // The freed row stays an empty slot without the deletion flag: nothing
+    // points at it any more, and mdb-reader (3.2.0) takes the end of a
+    // long-value row from the previous slot without masking its flags.
+    datapage::ReplaceRow(pager_.Path(), p, static_cast<std::uint16_t>(ptr & 0xFF), {}, 0, page);
+    maps_.Set(column.freePagesMap, page, datapage::HasRoom(p));
+  }
 }
 
 }  // namespace vorenta::jet

@@ -1,5 +1,7 @@
 #pragma once
-// Long values (Memo, OLE). In the row, the column holds a 12-byte field:
+// Long values (Memo, OLE): read for any reader (ReadLongValue) and written,
+// freed and listed through the pager (LongValues). In the row, the column
+// holds a 12-byte field:
 //
 //   0..3   length in the low 30 bits; the top two bits say where the data is:
 //          0x80 (in the 4th byte) inline, 0x40 one LVAL row, 0x00 a chain
@@ -8,13 +10,17 @@
 //
 // Inline data follows the field in the row. A single LVAL row is data only; in
 // a chain each LVAL row starts with the pointer (same form) to the next row,
-// 0 in the last, then data. LVAL rows sit on data pages marked "LVAL".
+// 0 in the last, then data. LVAL rows sit on data pages marked "LVAL" that
+// belong to the column's own usage maps.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
+#include <vector>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/Pager.h"
+#include "storage/jet/TableDef.h"
 #include "storage/jet/Value.h"
 
 namespace vorenta::jet {
@@ -25,5 +31,28 @@ namespace vorenta::jet {
 // field, pointer or chain that does not hold together (loops included).
 Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
                     std::string_view what);
+
+class Pager;
+class UsageMaps;
+
+class LongValues {
+ public:
+  LongValues(Pager& pager, UsageMaps& maps) : pager_(pager), maps_(maps) {}
+  // Stores `data` for `column`; returns the field bytes for the row.
+  std::vector<std::uint8_t> Write(const Column& column, std::span<const std::uint8_t> data);
+  // The value's bytes from its field bytes (the read side's ReadLongValue
+  // over the pager). Throws JetError(CorruptFile).
+  std::vector<std::uint8_t> Read(std::span<const std::uint8_t> field, std::uint32_t rowPage = 0);
+  // Gives back the LVAL rows of a stored value.
+  void Free(const Column& column, std::span<const std::uint8_t> field);
+  // The LVAL rows (page << 8 | slot) a field uses, for checks.
+  std::vector<std::uint32_t> Rows(std::span<const std::uint8_t> field);
+
+ private:
+  std::uint32_t AddRow(const Column& column, std::span<const std::uint8_t> row);
+
+  Pager& pager_;
+  UsageMaps& maps_;
+};
 
 }  // namespace vorenta::jet

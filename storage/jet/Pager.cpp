@@ -195,6 +195,7 @@ void Pager::End(bool commit) {
 }
 
 void Pager::Discard() {
+  ++generation_;
   for (auto it = pages_.begin(); it != pages_.end();) {
     if (it->second.dirty) it = pages_.erase(it);
     else ++it;

@@ -86,6 +86,9 @@ class Pager : public PageSource {
   void Begin();
   void End(bool commit);
   bool InScope() const { return depth_ > 0; }
+  // Counts the changes abandoned so far: what was read from pages since may
+  // have gone with them.
+  std::uint64_t Generation() const { return generation_; }
 
  private:
   using Buffer = std::shared_ptr<std::vector<std::uint8_t>>;
@@ -115,6 +118,7 @@ class Pager : public PageSource {
   std::uint32_t databaseKey_ = 0;
   int depth_ = 0;
   bool failed_ = false;  // some scope ended without commit
+  std::uint64_t generation_ = 0;
   mutable std::unordered_map<std::uint32_t, Slot> pages_;
   std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;  // in clear
 };

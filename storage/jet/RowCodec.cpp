@@ -1,11 +1,18 @@
 #include "storage/jet/RowCodec.h"
 
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <string>
 
+#include "storage/jet/Coding.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/LongValue.h"
 #include "storage/jet/TextCodec.h"
+#include "text/Unicode.h"
 
 namespace vorenta::jet {
 
@@ -121,6 +128,223 @@ void DecodeRow(const PageSource& file, const TableDef& def, std::string_view tab
   const RowReader reader(file, def, table, page, slot, row);
   values.resize(def.columns.size());
   for (std::size_t i = 0; i < def.columns.size(); ++i) values[i] = reader.Decode(i);
+}
+
+namespace {
+
+[[noreturn]] void Bad(std::string_view file, std::uint32_t page, const std::string& what) {
+  ThrowCorrupt(file, page, "a row " + what);
+}
+
+bool HasNoData(const Column& c) { return c.type == ColumnType::Boolean; }
+
+}  // namespace
+
+std::size_t FixedAreaSize(const TableDef& def) {
+  std::size_t size = 0;
+  for (const auto& c : def.columns)
+    if (c.IsFixedLength() && !HasNoData(c)) size = std::max<std::size_t>(size, c.fixedOffset + c.length);
+  return size;
+}
+
+std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields) {
+  const std::size_t numCols = std::max<std::size_t>(def.maxColumns, def.columns.empty() ? 0 : def.columns.back().number + 1u);
+  std::vector<std::uint8_t> row(2 + FixedAreaSize(def), 0);
+  Put16(row.data(), 0, static_cast<std::uint32_t>(numCols));
+  std::vector<std::uint8_t> mask((numCols + 7) / 8, 0);
+  std::size_t varSlots = 0;
+  for (const auto& c : def.columns)
+    if (!c.IsFixedLength()) varSlots = std::max<std::size_t>(varSlots, c.varIndex + 1u);
+  std::vector<const std::vector<std::uint8_t>*> varData(varSlots, nullptr);
+  for (std::size_t i = 0; i < def.columns.size(); ++i) {
+    const Column& c = def.columns[i];
+    const StoredField& f = fields[i];
+    if (!f) continue;
+    mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
+    if (HasNoData(c)) continue;
+    if (c.IsFixedLength()) {
+      std::memcpy(row.data() + 2 + c.fixedOffset, f->data(), std::min<std::size_t>(f->size(), c.length));
+    } else {
+      varData[c.varIndex] = &*f;
+    }
+  }
+  if (varSlots > 0) {
+    std::vector<std::uint16_t> offsets;
+    for (std::size_t s = 0; s < varSlots; ++s) {
+      offsets.push_back(static_cast<std::uint16_t>(row.size()));
+      if (varData[s]) row.insert(row.end(), varData[s]->begin(), varData[s]->end());
+    }
+    offsets.push_back(static_cast<std::uint16_t>(row.size()));  // eod
+    for (std::size_t s = offsets.size(); s-- > 0;) Append16(row, offsets[s]);
+    Append16(row, static_cast<std::uint32_t>(varSlots));
+  }
+  row.insert(row.end(), mask.begin(), mask.end());
+  return row;
+}
+
+std::vector<StoredField> DecodeStoredFields(std::string_view file, const TableDef& def,
+                                            std::span<const std::uint8_t> row, std::uint32_t page) {
+  if (row.size() < 3) Bad(file, page, "is too short");
+  const std::size_t numCols = Get16(row.data(), 0);
+  const std::size_t maskSize = (numCols + 7) / 8;
+  if (2 + maskSize > row.size()) Bad(file, page, "is shorter than its null mask");
+  const std::uint8_t* mask = row.data() + row.size() - maskSize;
+  bool anyVar = false;
+  for (const auto& c : def.columns) anyVar |= !c.IsFixedLength();
+  std::size_t varCount = 0;
+  std::vector<std::size_t> offsets;
+  if (anyVar) {
+    if (row.size() < maskSize + 4) Bad(file, page, "is shorter than its variable-column table");
+    const std::size_t countAt = row.size() - maskSize - 2;
+    varCount = Get16(row.data(), countAt);
+    if (countAt < 2 * (varCount + 1)) Bad(file, page, "claims more variable columns than it holds");
+    for (std::size_t s = 0; s <= varCount; ++s) {
+      const std::size_t off = Get16(row.data(), countAt - 2 * (s + 1));
+      if (off > countAt - 2 * (varCount + 1)) Bad(file, page, "has a variable column past its end");
+      offsets.push_back(off);
+    }
+  }
+  std::vector<StoredField> fields(def.columns.size());
+  for (std::size_t i = 0; i < def.columns.size(); ++i) {
+    const Column& c = def.columns[i];
+    if (c.number >= numCols) continue;
+    const bool bit = (mask[c.number / 8] >> (c.number % 8)) & 1;
+    if (!bit) continue;
+    if (HasNoData(c)) {
+      fields[i] = std::vector<std::uint8_t>{};
+    } else if (c.IsFixedLength()) {
+      if (2 + std::size_t{c.fixedOffset} + c.length > row.size()) Bad(file, page, "is shorter than its fixed columns");
+      fields[i] = std::vector<std::uint8_t>(row.begin() + 2 + c.fixedOffset, row.begin() + 2 + c.fixedOffset + c.length);
+    } else if (c.varIndex < varCount) {
+      const std::size_t b = offsets[c.varIndex], e = offsets[c.varIndex + 1];
+      if (b > e) Bad(file, page, "has variable columns out of order");
+      fields[i] = std::vector<std::uint8_t>(row.begin() + static_cast<std::ptrdiff_t>(b), row.begin() + static_cast<std::ptrdiff_t>(e));
+    }
+  }
+  return fields;
+}
+
+namespace {
+
+[[noreturn]] void Mismatch(const Column& c) {
+  throw JetError(ErrorKind::Constraint, "Data type mismatch in criteria expression for field '" + c.name + "'.");
+}
+
+// A whole number from any numeric or text value.
+std::int64_t AsInteger(const Column& c, const Value& v) {
+  if (auto p = v.GetIf<bool>()) return *p ? -1 : 0;
+  if (auto p = v.GetIf<std::uint8_t>()) return *p;
+  if (auto p = v.GetIf<std::int16_t>()) return *p;
+  if (auto p = v.GetIf<std::int32_t>()) return *p;
+  if (auto p = v.GetIf<double>()) {
+    if (!std::isfinite(*p) || std::trunc(*p) != *p || std::fabs(*p) > 9.2e18) Mismatch(c);
+    return static_cast<std::int64_t>(*p);
+  }
+  if (auto p = v.GetIf<std::string>()) {
+    std::int64_t out = 0;
+    const char* end = p->data() + p->size();
+    auto [ptr, ec] = std::from_chars(p->data(), end, out);
+    if (ec != std::errc() || ptr != end) Mismatch(c);
+    return out;
+  }
+  Mismatch(c);
+}
+
+double AsDouble(const Column& c, const Value& v) {
+  if (auto p = v.GetIf<double>()) return *p;
+  if (auto p = v.GetIf<float>()) return *p;
+  if (auto p = v.GetIf<DateTime>()) return p->days;
+  if (auto p = v.GetIf<std::string>()) {
+    char* end = nullptr;
+    const double d = std::strtod(p->c_str(), &end);
+    if (p->empty() || end != p->c_str() + p->size()) Mismatch(c);
+    return d;
+  }
+  return static_cast<double>(AsInteger(c, v));
+}
+
+std::vector<std::uint8_t> Fixed(std::uint64_t bits, std::size_t size) {
+  std::vector<std::uint8_t> out(size);
+  for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
+  return out;
+}
+
+std::vector<std::uint8_t> Ranged(const Column& c, const Value& v, std::int64_t lo, std::int64_t hi, std::size_t size) {
+  const std::int64_t n = AsInteger(c, v);
+  if (n < lo || n > hi)
+    throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is out of range.");
+  return Fixed(static_cast<std::uint64_t>(n), size);
+}
+
+std::string AsText(const Column& c, const Value& v) {
+  if (auto p = v.GetIf<std::string>()) return *p;
+  if (v.Is<Bytes>() || v.Is<Guid>() || v.Is<Decimal>()) Mismatch(c);
+  if (auto p = v.GetIf<double>()) {
+    char buf[32];
+    auto [end, ec] = std::to_chars(buf, buf + sizeof buf, *p);
+    return std::string(buf, end);
+  }
+  return std::to_string(AsInteger(c, v));
+}
+
+}  // namespace
+
+StoredField EncodeFieldValue(const Column& c, const Value& v) {
+  if (v.IsNull()) return std::nullopt;
+  switch (c.type) {
+    case ColumnType::Boolean:
+      return AsInteger(c, v) != 0 ? StoredField(std::vector<std::uint8_t>{}) : std::nullopt;
+    case ColumnType::Byte: return Ranged(c, v, 0, 255, 1);
+    case ColumnType::Integer: return Ranged(c, v, -32768, 32767, 2);
+    case ColumnType::Long:
+      return Ranged(c, v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 4);
+    case ColumnType::Currency:
+      if (auto p = v.GetIf<Currency>()) return Fixed(static_cast<std::uint64_t>(p->scaled), 8);
+      return Fixed(static_cast<std::uint64_t>(std::llround(AsDouble(c, v) * 10000.0)), 8);
+    case ColumnType::Single: {
+      const float f = static_cast<float>(AsDouble(c, v));
+      std::uint32_t bits;
+      std::memcpy(&bits, &f, 4);
+      return Fixed(bits, 4);
+    }
+    case ColumnType::Double:
+    case ColumnType::DateTime: {
+      const double d = AsDouble(c, v);
+      std::uint64_t bits;
+      std::memcpy(&bits, &d, 8);
+      return Fixed(bits, 8);
+    }
+    case ColumnType::Binary: {
+      const Bytes* b = v.GetIf<Bytes>();
+      if (!b) Mismatch(c);
+      if (b->size() > c.length) throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is too long.");
+      return std::vector<std::uint8_t>(b->begin(), b->end());
+    }
+    case ColumnType::Text: {
+      const std::u16string u = text::Utf8ToUtf16(AsText(c, v));
+      if (u.size() * 2 > c.length)
+        throw JetError(ErrorKind::Constraint,
+                       "The field '" + c.name + "' is too small to accept the amount of data you attempted to add. "
+                       "Try inserting or pasting less data.");
+      return EncodeStoredText(u, c.IsCompressedUnicode());
+    }
+    case ColumnType::Guid: {
+      const Guid* g = v.GetIf<Guid>();
+      if (!g) Mismatch(c);
+      return std::vector<std::uint8_t>(g->bytes.begin(), g->bytes.end());
+    }
+    default:
+      throw JetError(ErrorKind::Unsupported, "The engine cannot write values of field '" + c.name + "'.");
+  }
+}
+
+std::vector<std::uint8_t> LongValueData(const Column& c, const Value& v) {
+  if (c.type == ColumnType::Ole) {
+    const Bytes* b = v.GetIf<Bytes>();
+    if (!b) Mismatch(c);
+    return {b->begin(), b->end()};
+  }
+  return EncodeStoredText(text::Utf8ToUtf16(AsText(c, v)), c.IsCompressedUnicode());
 }
 
 }  // namespace vorenta::jet

@@ -1,5 +1,7 @@
 #pragma once
-// Jet 4 rows. From the start of a row:
+// Jet 4 rows: decoded into values for reading (RowReader), split into and
+// built from stored fields for changes (DecodeStoredFields, EncodeRow), and
+// the fields' bytes from values (EncodeFieldValue). From the start of a row:
 //
 //   num_cols (2)     columns stored in this row (rows written before columns
 //                    were added hold fewer)
@@ -14,13 +16,16 @@
 //   var_count (2)    only when the table has variable-length columns
 //   var offsets      var_count + 1 two-byte offsets from the row start, in
 //                    reverse order: the one next to var_count is variable slot
-//                    0, the farthest is the end of the variable data.
+//                    0, the farthest is the end of the variable data (eod).
 //
 // A column numbered >= num_cols, or a variable column whose slot is >=
-// var_count, is null.
+// var_count, is null. Fixed types are stored little-endian; long values and
+// text have their own codecs (LongValue.h, TextCodec.h).
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -72,5 +77,28 @@ class RowReader {
 // RowReader does (same arguments, same errors).
 void DecodeRow(const PageSource& file, const TableDef& def, std::string_view table,
                std::uint32_t page, std::uint16_t slot, ByteSpan row, std::vector<Value>& values);
+
+// One stored field: nullopt = null; for Yes/No an empty vector = Yes, and a
+// No is nullopt (Jet keeps the value in the null-mask bit).
+using StoredField = std::optional<std::vector<std::uint8_t>>;
+
+// Fields in TableDef::columns order.
+std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields);
+// Splits a stored row into fields, in TableDef::columns order; columns added
+// after the row was written come back null. Throws JetError(CorruptFile)
+// naming `file` and `page` when the row does not fit its own offsets.
+std::vector<StoredField> DecodeStoredFields(std::string_view file, const TableDef& def,
+                                            std::span<const std::uint8_t> row, std::uint32_t page);
+
+// Bytes of the fixed area of new rows: the end of the last fixed column.
+std::size_t FixedAreaSize(const TableDef& def);
+
+// Bytes of `value` for a column that is not Memo/OLE. Text is checked against
+// the column's width. Throws JetError(Constraint) for a value the column
+// cannot take (wrong kind, out of range, too long), naming the column.
+StoredField EncodeFieldValue(const Column& column, const Value& value);
+// The plain bytes a Memo (text) or OLE value stores in its long value.
+std::vector<std::uint8_t> LongValueData(const Column& column, const Value& value);
+// Back from stored bytes: the read side's DecodeRow (RowCodec.h).
 
 }  // namespace vorenta::jet

@@ -7,9 +7,9 @@
 #include "storage/jet/IndexKey.h"
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/LongValueWriter.h"
+#include "storage/jet/LongValue.h"
 #include "storage/jet/SystemTables.h"
-#include "storage/jet/TableDefWriter.h"
+#include "storage/jet/TableDef.h"
 #include "storage/jet/TableWriter.h"
 #include "storage/jet/WritableDatabase.h"
 
@@ -23,10 +23,9 @@ class Checker {
   std::vector<std::string> Run() {
     std::vector<std::pair<std::string, std::uint32_t>> tables;
     tables.emplace_back("MSysObjects", kCatalogPage);
-    for (const auto& name : AllTables()) {
-      auto page = db_.FindTable(name);
-      if (page && *page != kCatalogPage) tables.emplace_back(name, *page);
-    }
+    for (const auto& entry : db_.Catalog())
+      if (entry.IsTable() && entry.DefinitionPage() != kCatalogPage)
+        tables.emplace_back(entry.name, entry.DefinitionPage());
     for (const auto& table : tables) Guard(table.first, [&] { CheckTable(table.first, table.second); });
     for (std::uint32_t page : used_)
       if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
@@ -35,24 +34,6 @@ class Checker {
   }
 
  private:
-  std::vector<std::string> AllTables() {
-    std::vector<std::string> names;
-    TableWriter catalog(db_.Pages(), db_.Maps(), "MSysObjects", kCatalogPage);
-    const auto& cols = catalog.Definition().columns;
-    std::size_t nameCol = 0, typeCol = 0;
-    for (std::size_t i = 0; i < cols.size(); ++i) {
-      if (cols[i].name == "Name") nameCol = i;
-      if (cols[i].name == "Type") typeCol = i;
-    }
-    for (RowId id : catalog.RowIds()) {
-      const auto values = catalog.ReadRow(id);
-      if (values[typeCol].Is<std::int16_t>() && values[typeCol].Get<std::int16_t>() == kTableObject &&
-          values[nameCol].Is<std::string>())
-        names.push_back(values[nameCol].Get<std::string>());
-    }
-    return names;
-  }
-
   template <typename F>
   void Guard(const std::string& table, F&& f) {
     try {
@@ -82,7 +63,7 @@ class Checker {
         continue;
       }
       used_.insert(page);
-      if (datapage::ComputeFreeSpace(p, page) != datapage::FreeSpace(p))
+      if (datapage::ComputeFreeSpace(pager.Path(), p, page) != datapage::FreeSpace(p))
         Fault("table '" + name + "': data page " + std::to_string(page) + " has a wrong free-space count");
     }
     for (std::uint32_t page : maps.Pages(def.freePagesMap)) {

@@ -4,23 +4,14 @@
 // MSysQueries and MSysRelationships, and the catalog rows of the containers.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-#include "storage/jet/Format.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Catalog.h"
+#include "storage/jet/TableDef.h"
 
 namespace vorenta::jet {
 
-constexpr std::uint32_t kCatalogPage = format::kCatalogTdefPage;
-constexpr std::int32_t kTablesContainer = 0x0F000001;
-constexpr std::int32_t kDatabasesContainer = 0x0F000002;
-constexpr std::int32_t kRelationshipsContainer = 0x0F000003;
-constexpr std::int32_t kRootContainer = 0x0F000000;
-constexpr std::int32_t kMSysDbId = 0x10000000;
-constexpr std::uint32_t kSystemObjectFlag = 0x80000000;
-constexpr std::int16_t kTableObject = 1;
-constexpr std::int16_t kContainerObject = 3;
-constexpr std::int16_t kDatabaseObject = 2;
 
 // The four system tables, MSysObjects first.
 const std::vector<TableSpec>& SystemTableSpecs();

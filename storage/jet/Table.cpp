@@ -5,13 +5,13 @@
 #include <stdexcept>
 #include <string>
 
-#include "storage/jet/DataPageRead.h"
+#include "storage/jet/DataPage.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Names.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/RowCodec.h"
-#include "storage/jet/UsageMapRead.h"
+#include "storage/jet/UsageMap.h"
 
 namespace vorenta::jet {
 namespace {

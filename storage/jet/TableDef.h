@@ -1,5 +1,8 @@
 #pragma once
-// Table definitions (TDEF pages, type 0x02): columns, indexes and usage maps.
+// Table definitions (TDEF pages, type 0x02): columns, indexes and usage maps,
+// decoded for every reader (DecodeTableDef) and, for changes, encoded for a
+// new table, spliced for an added column (every byte the engine does not
+// interpret stays as it was) and patched in place for the counts.
 //
 // A definition starts on its first TDEF page and continues on further pages
 // (page header: type 0x02, 0x01, free space (2), next TDEF page (4); each
@@ -23,6 +26,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/jet/Format.h"
 #include "storage/jet/Value.h"
 
 namespace vorenta::jet {
@@ -130,5 +134,72 @@ std::size_t FixedColumnSize(const Column& column);
 // does not hold together (the message names the file and page), Unsupported
 // for a column type that Jet 4 does not define.
 TableDef DecodeTableDef(const PageSource& file, std::uint32_t firstPage, std::string_view table);
+
+class Pager;
+class UsageMaps;
+
+// Offsets: Format.h. The AutoNumber flag byte that new definitions set:
+constexpr std::size_t kTdefAutoFlagOffset = 24;
+constexpr std::uint8_t kUserTable = 0x4E;
+constexpr std::uint8_t kSystemTable = 0x53;
+
+// Where the sections of a stored definition begin (offsets in the joined bytes).
+struct TableDefLayout {
+  std::size_t columns = 0, names = 0, realIndexes = 0, logicalIndexes = 0, logicalNames = 0,
+              longValueMaps = 0, end = 0;
+};
+
+
+// Where the sections of joined definition bytes begin.
+TableDefLayout LocateSections(std::string_view file, const std::vector<std::uint8_t>& joined,
+                              std::uint32_t firstPage);
+
+// The joined bytes of a new table's definition (page header included).
+std::vector<std::uint8_t> EncodeTableDef(const TableDef& def);
+
+// Writes joined definition bytes over the table's pages (def.pages), adding
+// continuation pages as needed; updates def.pages.
+void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vector<std::uint8_t>& joined);
+
+// Adds `column` (number, slots and offsets already assigned) to the stored
+// definition of `def` (DecodeTableDef's result, updated).
+void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& column);
+
+// The count of distinct keys of real index `index` (the 12-byte entries at 63),
+// in place on the first page.
+void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index, std::uint32_t keys);
+
+// Row count and next AutoNumber, in place on the first page.
+void PatchTableCounts(Pager& pager, std::uint32_t firstPage, std::uint32_t rowCount,
+                      std::uint32_t nextAutoNumber);
+
+// What a new table or column is to be (CreateTable, AddColumn, compaction).
+struct ColumnSpec {
+  std::string name;
+  ColumnType type = ColumnType::Text;
+  std::uint16_t length = 255;  // characters for Text; ignored for other types
+  bool autoNumber = false;
+  // Text: the collation of the column and whether Unicode compression is on
+  // (what compaction carries over; new columns take General and compression).
+  std::uint16_t sortOrder = 0x0409;
+  std::uint8_t sortOrderVersion = 0;
+  bool compressed = true;
+  std::uint8_t precision = 18, scale = 0;  // Numeric
+};
+
+struct IndexSpec {
+  std::string name;
+  std::vector<std::string> columns;
+  bool primaryKey = false;
+  bool unique = false;
+  std::vector<bool> descending = {};  // per column; empty = all ascending
+  std::uint8_t flags = 0;        // the index flags as stored; 0 = from primaryKey/unique
+};
+
+struct TableSpec {
+  std::string name;
+  std::vector<ColumnSpec> columns;
+  std::vector<IndexSpec> indexes;
+};
 
 }  // namespace vorenta::jet

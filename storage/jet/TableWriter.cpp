@@ -9,13 +9,13 @@
 #include "storage/jet/IndexKey.h"
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/LongValueWriter.h"
+#include "storage/jet/LongValue.h"
 #include "storage/jet/Names.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/RowCodec.h"
-#include "storage/jet/TableDefWriter.h"
+#include "storage/jet/TableDef.h"
 #include "storage/jet/UsageMap.h"
-#include "storage/jet/ValueCodec.h"
+#include "storage/jet/RowCodec.h"
 
 namespace vorenta::jet {
 namespace {
@@ -31,7 +31,7 @@ std::vector<std::uint8_t> PointerBytes(std::uint32_t page, std::uint16_t slot) {
 }  // namespace
 
 TableWriter::TableWriter(Pager& pager, UsageMaps& maps, std::string name, std::uint32_t definitionPage)
-    : pager_(&pager), maps_(&maps), name_(std::move(name)), def_(ReadTableDef(pager, definitionPage, name_)) {}
+    : pager_(&pager), maps_(&maps), name_(std::move(name)), def_(DecodeTableDef(pager, definitionPage, name_)) {}
 
 void TableWriter::RequireWritable() const {
   for (const auto& index : def_.indexes) {
@@ -125,8 +125,8 @@ void TableWriter::RemoveIndexEntries(const std::vector<StoredField>& fields, Row
     const auto removed = IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e);
     if (removed == IndexTree::Removed::kKeyGone && r.rowCount > 0) --r.rowCount;
     if (removed == IndexTree::Removed::kMissing)
-      throw JetError(ErrorKind::CorruptFile, "The database is damaged: an index of table '" + name_ +
-                                                 "' has no entry for a row it must hold.");
+      ThrowCorrupt(pager_->Path(), r.rootPage,
+                   "index " + std::to_string(r.number) + " of table '" + name_ + "' has no entry for a row it must hold");
   }
 }
 
@@ -134,11 +134,11 @@ void TableWriter::RefreshFreeMap(std::uint32_t page) {
   maps_->Set(def_.freePagesMap, page, datapage::HasRoom(pager_->Page(page)));
 }
 
-// The row goes to a page with room (see datapage::Candidates), else to a new one.
+// The row goes to a page with room (see UsageMaps::RoomCandidates), else to a new one.
 std::pair<std::uint32_t, std::uint16_t> TableWriter::Place(const std::vector<std::uint8_t>& row, std::uint16_t flags,
                                                            std::uint32_t avoidPage) {
   std::optional<std::uint32_t> page;
-  for (std::uint32_t candidate : datapage::Candidates(*maps_, def_.freePagesMap)) {
+  for (std::uint32_t candidate : maps_->RoomCandidates(def_.freePagesMap)) {
     if (candidate == avoidPage) continue;
     const std::uint8_t* p = pager_->Page(candidate);
     if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage && datapage::CanAdd(p, row.size())) {
@@ -151,7 +151,7 @@ std::pair<std::uint32_t, std::uint16_t> TableWriter::Place(const std::vector<std
     datapage::Init(pager_->Write(*page), def_.firstPage);
     maps_->Set(def_.ownedPagesMap, *page, true);
   }
-  const std::uint16_t slot = datapage::AddRow(pager_->Write(*page), row, flags);
+  const std::uint16_t slot = datapage::AddRow(pager_->Path(), pager_->Write(*page), row, flags, *page);
   RefreshFreeMap(*page);
   return {*page, slot};
 }
@@ -223,7 +223,7 @@ TableWriter::Located TableWriter::Locate(RowId id) {
   if (id.page >= pager_->PageCount()) return missing();
   const std::uint8_t* p = pager_->Page(id.page);
   if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage || id.row >= datapage::SlotCount(p)) return missing();
-  const auto slot = datapage::GetSlot(p, id.row, id.page);
+  const auto slot = datapage::GetSlot(pager_->Path(), p, id.row, id.page);
   if (slot.flags == 0) return {id.page, id.row, false};
   if (slot.flags != datapage::kOverflowPointer || slot.Size() < 4) return missing();
   const std::uint32_t ptr = Get32(p, slot.begin);
@@ -232,16 +232,17 @@ TableWriter::Located TableWriter::Locate(RowId id) {
   if (page >= pager_->PageCount()) return missing();
   const std::uint8_t* q = pager_->Page(page);
   if (!datapage::IsDataPage(q) || row >= datapage::SlotCount(q) ||
-      datapage::GetSlot(q, row, page).flags != datapage::kMoved)
-    throw JetError(ErrorKind::CorruptFile, "The database is damaged: a row of table '" + name_ + "' points at page " +
-                                               std::to_string(page) + ", where it is not.");
+      datapage::GetSlot(pager_->Path(), q, row, page).flags != datapage::kMoved)
+    ThrowCorrupt(pager_->Path(), id.page,
+                 "row " + std::to_string(id.row) + " of table '" + name_ + "' points at page " + std::to_string(page) +
+                     ", where the row is not");
   return {page, row, true};
 }
 
 std::vector<StoredField> TableWriter::ReadStored(RowId id) {
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Page(at.page);
-  return DecodeStoredFields(def_, datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page)), at.page);
+  return DecodeStoredFields(pager_->Path(), def_, datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page)), at.page);
 }
 
 std::vector<Value> TableWriter::ReadRow(RowId id) {
@@ -257,7 +258,7 @@ std::vector<Value> TableWriter::ReadRow(RowId id, std::span<const std::size_t> c
                               "'");
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Page(at.page);
-  const auto row = datapage::RowBytes(p, datapage::GetSlot(p, at.slot, at.page));
+  const auto row = datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page));
   const std::vector<std::uint8_t> bytes(row.begin(), row.end());  // the pager may load pages while decoding
   const RowReader reader(*pager_, def_, name_, at.page, at.slot, bytes);
   std::vector<Value> values(def_.columns.size());
@@ -271,7 +272,7 @@ std::vector<RowId> TableWriter::RowIds() {
     const std::uint8_t* p = pager_->Page(page);
     if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage) continue;
     for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
-      const auto flags = datapage::GetSlot(p, s, page).flags;
+      const auto flags = datapage::GetSlot(pager_->Path(), p, s, page).flags;
       if (flags == 0 || flags == datapage::kOverflowPointer) ids.push_back({page, static_cast<std::uint8_t>(s)});
     }
   }
@@ -286,10 +287,10 @@ void TableWriter::Delete(RowId id) {
   LongValues longValues(*pager_, *maps_);
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
     if (def_.columns[i].IsLongValue() && fields[i]) longValues.Free(def_.columns[i], *fields[i]);
-  datapage::DeleteRow(pager_->Write(at.page), at.slot, at.page);
+  datapage::DeleteRow(pager_->Path(), pager_->Write(at.page), at.slot, at.page);
   RefreshFreeMap(at.page);
   if (at.moved) {
-    datapage::DeleteRow(pager_->Write(id.page), id.row, id.page);
+    datapage::DeleteRow(pager_->Path(), pager_->Write(id.page), id.row, id.page);
     RefreshFreeMap(id.page);
   }
   --def_.rowCount;
@@ -318,17 +319,17 @@ void TableWriter::Update(RowId id, const NamedValues& values) {
   if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
   RemoveIndexEntries(old, id, &fields);
   std::uint8_t* p = pager_->Write(at.page);
-  if (datapage::CanReplace(p, at.slot, row.size(), at.page)) {
-    datapage::ReplaceRow(p, at.slot, row, at.moved ? datapage::kMoved : 0, at.page);
+  if (datapage::CanReplace(pager_->Path(), p, at.slot, row.size(), at.page)) {
+    datapage::ReplaceRow(pager_->Path(), p, at.slot, row, at.moved ? datapage::kMoved : 0, at.page);
     RefreshFreeMap(at.page);
   } else {
     // The grown row moves; its slot keeps a pointer, since indexes point at it.
     const auto [page, slot] = Place(row, datapage::kMoved, at.page);
     if (at.moved) {
-      datapage::DeleteRow(pager_->Write(at.page), at.slot, at.page);
+      datapage::DeleteRow(pager_->Path(), pager_->Write(at.page), at.slot, at.page);
       RefreshFreeMap(at.page);
     }
-    datapage::ReplaceRow(pager_->Write(id.page), id.row, PointerBytes(page, slot), datapage::kOverflowPointer, id.page);
+    datapage::ReplaceRow(pager_->Path(), pager_->Write(id.page), id.row, PointerBytes(page, slot), datapage::kOverflowPointer, id.page);
     RefreshFreeMap(id.page);
   }
   AddIndexEntries(fields, id, &old);

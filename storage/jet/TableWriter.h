@@ -15,7 +15,7 @@
 #include <utility>
 #include <vector>
 
-#include "storage/jet/RowEncoder.h"
+#include "storage/jet/RowCodec.h"
 #include "storage/jet/Table.h"
 #include "storage/jet/TableDef.h"
 #include "storage/jet/Value.h"

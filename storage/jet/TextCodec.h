@@ -2,10 +2,14 @@
 // Jet 4 text: UTF-16LE, or Jet's "Unicode compression": a value that starts
 // FF FE is read from the third byte on in runs, starting with one byte per
 // character (the high byte 0 left out), switching to two bytes per character
-// and back at each 0x00 byte. Jet uses it only when it makes the value
-// shorter, so the two bytes FF FE alone are the character U+FEFF.
+// and back at each 0x00 byte. Jet uses the compressed form only when it is
+// shorter (so the two bytes FF FE alone are the character U+FEFF), and cannot
+// use it for a text holding a character whose low byte is 0x00 (that byte
+// would read as a switch), nor for memo values longer than 1024 characters.
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #include "storage/jet/Coding.h"
 
@@ -16,5 +20,8 @@ namespace vorenta::jet {
 std::u16string DecodeJetText16(ByteSpan bytes);
 // The same as UTF-8 (a lone surrogate becomes U+FFFD).
 std::string DecodeJetText(ByteSpan bytes);
+
+// `utf16` as stored; compressed when `compressible` and the rules allow it.
+std::vector<std::uint8_t> EncodeStoredText(const std::u16string& utf16, bool compressible);
 
 }  // namespace vorenta::jet

@@ -19,10 +19,9 @@ constexpr std::size_t kMapPageHeader = format::kMapPageBitmapOffset;
 constexpr std::uint32_t kPagesPerMapPage = format::kMapPageBits;
 constexpr std::size_t kGlobalMaxBitmap = 3900;
 
-[[noreturn]] void Bad(std::uint32_t map, const std::string& what) {
-  throw JetError(ErrorKind::CorruptFile, "The database is damaged: usage map " +
-                                             std::to_string(map >> 8) + ":" +
-                                             std::to_string(map & 0xFF) + " " + what + ".");
+[[noreturn]] void Bad(const Pager& pager, std::uint32_t map, const std::string& what) {
+  ThrowCorrupt(pager.Path(), map >> 8,
+               "usage map " + std::to_string(map >> 8) + ":" + std::to_string(map & 0xFF) + " " + what);
 }
 
 }  // namespace
@@ -33,12 +32,12 @@ UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
   const std::uint32_t page = map >> 8;
   const auto slotNo = static_cast<std::uint16_t>(map & 0xFF);
   const std::uint8_t* p = pager_.Page(page);
-  if (!datapage::IsDataPage(p)) Bad(map, "is not on a data page");
-  const auto slot = datapage::GetSlot(p, slotNo, page);
-  if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(map, "is missing");
+  if (!datapage::IsDataPage(p)) Bad(pager_, map, "is not on a data page");
+  const auto slot = datapage::GetSlot(pager_.Path(), p, slotNo, page);
+  if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(pager_, map, "is missing");
   const std::uint8_t kind = p[slot.begin];
-  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages) Bad(map, "is cut short");
-  if (kind != kInline && kind != kReference) Bad(map, "has an unknown form");
+  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages) Bad(pager_, map, "is cut short");
+  if (kind != kInline && kind != kReference) Bad(pager_, map, "has an unknown form");
   return {page, slot.begin, slot.Size()};
 }
 
@@ -106,7 +105,7 @@ void UsageMaps::ThrowUnsupportedSize() {
 void UsageMaps::Promote(std::uint32_t map) {
   const std::vector<std::uint32_t> pages = Pages(map);
   Row r = Locate(map);
-  if (r.size < 1 + 4 * kReferencePages) Bad(map, "is too short to become a reference map");
+  if (r.size < 1 + 4 * kReferencePages) Bad(pager_, map, "is too short to become a reference map");
   std::uint8_t* w = pager_.Write(r.page) + r.begin;
   std::fill(w, w + r.size, std::uint8_t{0});
   w[0] = kReference;
@@ -140,7 +139,7 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
     const std::uint32_t mapPage = Get32(pager_.Page(r.page) + r.begin, 1 + 4 * i);
     if (mapPage == 0) continue;
     const std::uint8_t* m = pager_.Page(mapPage);
-    if (m[0] != 0x05) Bad(map, "points at page " + std::to_string(mapPage) + ", not a map page");
+    if (m[0] != 0x05) Bad(pager_, map, "points at page " + std::to_string(mapPage) + ", not a map page");
     find(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage);
   }
   return found;
@@ -149,14 +148,14 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
 void UsageMaps::GrowGlobal(std::uint32_t page) {
   const Row r = Locate(kGlobalMap);
   const std::uint8_t* p = pager_.Page(r.page) + r.begin;
-  if (p[0] != kInline || Get32(p, 1) != 0) Bad(kGlobalMap, "has a form this engine does not grow");
+  if (p[0] != kInline || Get32(p, 1) != 0) Bad(pager_, kGlobalMap, "has a form this engine does not grow");
   const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
   if (needed > kGlobalMaxBitmap) ThrowUnsupportedSize();
   std::vector<std::uint8_t> row(p, p + r.size);
   row.resize(kBitmapOffset + needed, 0xFF);  // pages past the end are free
   std::uint8_t* w = pager_.Write(r.page);
-  if (!datapage::CanReplace(w, 0, row.size(), r.page)) ThrowUnsupportedSize();
-  datapage::ReplaceRow(w, 0, row, 0, r.page);
+  if (!datapage::CanReplace(pager_.Path(), w, 0, row.size(), r.page)) ThrowUnsupportedSize();
+  datapage::ReplaceRow(pager_.Path(), w, 0, row, 0, r.page);
 }
 
 void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
@@ -195,5 +194,76 @@ std::uint32_t UsageMaps::Allocate() {
 }
 
 void UsageMaps::Free(std::uint32_t page) { SetGlobal(page, true); }
+
+std::vector<std::uint32_t> UsageMaps::RoomCandidates(std::uint32_t freeMap) {
+  constexpr std::size_t kFirstPages = 8;
+  std::vector<std::uint32_t> pages;
+  if (auto last = Highest(freeMap)) pages.push_back(*last);
+  for (std::uint32_t page : Lowest(freeMap, kFirstPages))
+    if (pages.empty() || page != pages.front()) pages.push_back(page);
+  return pages;
+}
+
+// Reading.
+namespace {
+
+// Appends the pages of `bitmap` (bit k = page first + k).
+void AddPages(const PageSource& file, std::uint32_t mapPage, ByteSpan bitmap, std::uint64_t first,
+              std::string_view what, std::vector<std::uint32_t>& pages) {
+  for (std::size_t i = 0; i < bitmap.size(); ++i) {
+    const std::uint8_t byte = bitmap[i];
+    if (byte == 0) continue;
+    for (unsigned bit = 0; bit < 8; ++bit) {
+      if ((byte & (1u << bit)) == 0) continue;
+      const std::uint64_t page = first + i * 8 + bit;
+      if (page >= file.PageCount())
+        ThrowCorrupt(file.Name(), mapPage,
+                     std::string(what) + " lists page " + std::to_string(page) +
+                         ", past the end of the file (" + std::to_string(file.PageCount()) +
+                         " pages)");
+      pages.push_back(static_cast<std::uint32_t>(page));
+    }
+  }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
+                                          std::string_view what) {
+  const RowData row = FindRow(file, pointer, what);
+  const ByteSpan map = row.Data();
+  std::vector<std::uint32_t> pages;
+  if (map.empty()) ThrowCorrupt(file.Name(), row.pageNumber, std::string(what) + " is empty");
+  switch (map[0]) {
+    case format::kMapInline: {
+      if (map.size() < format::kMapInlineBitmapOffset)
+        ThrowCorrupt(file.Name(), row.pageNumber, std::string(what) + " is cut short");
+      const std::uint32_t start = Get32(map, format::kMapInlineStartOffset);
+      AddPages(file, row.pageNumber, map.subspan(format::kMapInlineBitmapOffset), start, what,
+               pages);
+      break;
+    }
+    case format::kMapReference: {
+      const std::size_t count = (map.size() - format::kMapReferencePagesOffset) / 4;
+      for (std::size_t i = 0; i < count; ++i) {
+        const std::uint32_t mapPage = Get32(map, format::kMapReferencePagesOffset + 4 * i);
+        if (mapPage == 0) continue;
+        const std::string who = std::string(what) + " (bitmap page)";
+        const PageRef bits = file.Read(mapPage, who.c_str());
+        if ((*bits)[0] != format::kPageUsageMap)
+          ThrowCorrupt(file.Name(), mapPage,
+                       std::string(what) + " uses this page as a usage-map page, but its type is " +
+                           std::to_string((*bits)[0]));
+        AddPages(file, mapPage, ByteSpan(*bits).subspan(format::kMapPageBitmapOffset),
+                 static_cast<std::uint64_t>(i) * format::kMapPageBits, what, pages);
+      }
+      break;
+    }
+    default:
+      ThrowCorrupt(file.Name(), row.pageNumber,
+                   std::string(what) + " has unknown map type " + std::to_string(map[0]));
+  }
+  return pages;
+}
 
 }  // namespace vorenta::jet

@@ -1,8 +1,10 @@
 #pragma once
 // Usage maps: which pages belong to a table, an index or a long-value column,
 // which of those have room, and (the global map, page 1 row 0) which pages of
-// the file are free. A map is a row on a data page, named by a row pointer
-// (page << 8 | slot). Two forms:
+// the file are free: decoded for reading (DecodeUsageMap, strict: every page
+// listed must exist) and read and changed through the pager (UsageMaps). A
+// map is a row on a data page, named by a row pointer (page << 8 | slot).
+// Two forms:
 //   inline    0x00, start page (4), bitmap: bit k (LSB first) = page start+k;
 //             64 bytes (512 pages) for table maps; the global map grows.
 //   reference 0x01, 17 page numbers (4 each) of 0x05 pages; the n-th covers
@@ -14,11 +16,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace vorenta::jet {
 
 class Pager;
+class PageSource;
+
+// The pages set in the map stored at `pointer`, ascending. Every page must lie
+// inside the file. `what` names the map's owner for error messages ("usage map
+// of table 'data'"). Throws JetError (CorruptFile).
+std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
+                                          std::string_view what);
+
 
 constexpr std::uint32_t kGlobalMap = (1u << 8) | 0u;
 constexpr std::size_t kInlineMapSize = 69;
@@ -41,6 +52,10 @@ class UsageMaps {
   }
   // The `limit` lowest pages whose bit is set, in ascending order.
   std::vector<std::uint32_t> Lowest(std::uint32_t map, std::size_t limit) { return Edge(map, false, limit); }
+  // Where a new row may go, from a free-space map: the last page with room
+  // (where rows are being added), then the first few (where deletes made
+  // room). A bounded number, so that finding room costs the same in any table.
+  std::vector<std::uint32_t> RoomCandidates(std::uint32_t freeMap);
 
   // A page for new use: the lowest free page of the file, else a new one at
   // the end; either way cleared in the global map. The caller formats it.

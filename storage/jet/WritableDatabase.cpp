@@ -13,8 +13,8 @@
 #include "storage/jet/Journal.h"
 #include "storage/jet/Names.h"
 #include "storage/jet/SystemTables.h"
-#include "storage/jet/TableDefWriter.h"
-#include "storage/jet/ValueCodec.h"
+#include "storage/jet/TableDef.h"
+#include "storage/jet/RowCodec.h"
 #include "text/Unicode.h"
 
 namespace vorenta::jet {
@@ -124,8 +124,8 @@ std::unique_ptr<WritableDatabase> WritableDatabase::CreateEmpty(const std::strin
   datapage::Init(page1, kGlobalMapPageOwner);
   std::vector<std::uint8_t> global = NewInlineMap();
   std::fill(global.begin() + 5, global.end(), std::uint8_t{0xFF});
-  datapage::AddRow(page1, global, 0);
-  datapage::AddRow(page1, NewInlineMap(), 0);
+  datapage::AddRow(path, page1, global, 0, 1);
+  datapage::AddRow(path, page1, NewInlineMap(), 0, 1);
   db->maps_.Set(kGlobalMap, 0, false);
   db->maps_.Set(kGlobalMap, 1, false);
   db->CreateSystemTables();
@@ -144,12 +144,12 @@ std::uint32_t WritableDatabase::NewMapRow() {
     const std::uint8_t* p = pager_->Page(page);
     if (datapage::IsDataPage(p) && datapage::Owner(p) == 0 && datapage::CanAdd(p, row.size())) {
       mapPage_ = page;
-      return (page << 8) | datapage::AddRow(pager_->Write(page), row, 0);
+      return (page << 8) | datapage::AddRow(pager_->Path(), pager_->Write(page), row, 0, page);
     }
   }
   mapPage_ = maps_.Allocate();
   datapage::Init(pager_->Write(mapPage_), 0);
-  return (mapPage_ << 8) | datapage::AddRow(pager_->Write(mapPage_), row, 0);
+  return (mapPage_ << 8) | datapage::AddRow(pager_->Path(), pager_->Write(mapPage_), row, 0, mapPage_);
 }
 
 std::uint32_t WritableDatabase::AddTableDefinition(const TableSpec& spec, std::uint8_t tableType, std::uint32_t tdefPage) {
@@ -207,6 +207,7 @@ std::uint32_t WritableDatabase::AddTableDefinition(const TableSpec& spec, std::u
 
 void WritableDatabase::AddCatalogRow(std::int32_t id, std::int32_t parentId, const std::string& name, std::int16_t type,
                                      std::uint32_t flags, std::vector<std::uint8_t> owner) {
+  catalog_.reset();
   TableWriter catalog(*pager_, maps_, "MSysObjects", kCatalogPage);
   catalog.Insert({{"Id", Value(id)},
                   {"ParentId", Value(parentId)},
@@ -238,60 +239,26 @@ void WritableDatabase::CreateSystemTables() {
                   kDefaultOwner);
 }
 
-namespace {
-
-struct CatalogRow {
-  std::int32_t id = 0, parentId = 0;
-  std::int16_t type = 0;
-  std::uint32_t flags = 0;
-  std::string name;
-};
-
-std::vector<CatalogRow> ReadCatalog(Pager& pager, UsageMaps& maps) {
-  TableWriter catalog(pager, maps, "MSysObjects", kCatalogPage);
-  const auto& cols = catalog.Definition().columns;
-  auto find = [&](const char* n) {
-    for (std::size_t i = 0; i < cols.size(); ++i)
-      if (cols[i].name == n) return i;
-    throw JetError(ErrorKind::CorruptFile, "The database is damaged: the catalog has no column " + std::string(n) + ".");
-  };
-  const std::size_t idCol = find("Id"), parentCol = find("ParentId"), nameCol = find("Name"), typeCol = find("Type"),
-                    flagsCol = find("Flags");
-  std::vector<CatalogRow> rows;
-  for (RowId id : catalog.RowIds()) {
-    const auto v = catalog.ReadRow(id);
-    CatalogRow r;
-    if (auto p = v[idCol].GetIf<std::int32_t>()) r.id = *p;
-    if (auto p = v[parentCol].GetIf<std::int32_t>()) r.parentId = *p;
-    if (auto p = v[typeCol].GetIf<std::int16_t>()) r.type = *p;
-    if (auto p = v[flagsCol].GetIf<std::int32_t>()) r.flags = static_cast<std::uint32_t>(*p);
-    if (auto p = v[nameCol].GetIf<std::string>()) r.name = *p;
-    rows.push_back(std::move(r));
+const std::vector<CatalogEntry>& WritableDatabase::Catalog() {
+  // Read once, then again only after a new catalog row or an abandoned change.
+  if (!catalog_ || catalogGeneration_ != pager_->Generation()) {
+    catalog_ = ReadCatalog(*pager_);
+    catalogGeneration_ = pager_->Generation();
   }
-  return rows;
+  return *catalog_;
 }
-
-}  // namespace
 
 std::optional<std::uint32_t> WritableDatabase::FindTable(std::string_view name) {
-  for (const auto& r : ReadCatalog(*pager_, maps_))
-    if (r.type == kTableObject && NamesEqual(r.name, name)) return static_cast<std::uint32_t>(r.id) & 0x00FFFFFFu;
-  return std::nullopt;
+  const CatalogEntry* e = FindTableEntry(Catalog(), name);
+  return e ? std::optional<std::uint32_t>(e->DefinitionPage()) : std::nullopt;
 }
 
-std::vector<std::string> WritableDatabase::UserTables() {
-  std::vector<std::string> names;
-  for (const auto& r : ReadCatalog(*pager_, maps_))
-    if (r.type == kTableObject && r.parentId == kTablesContainer && (r.flags & 0x80000002u) == 0) names.push_back(r.name);
-  return names;
-}
+std::vector<std::string> WritableDatabase::UserTables() { return UserTableNames(Catalog()); }
 
 TableWriter WritableDatabase::Table(std::string_view name) {
-  for (const auto& r : ReadCatalog(*pager_, maps_))
-    if (r.type == kTableObject && NamesEqual(r.name, name))
-      return TableWriter(*pager_, maps_, r.name, static_cast<std::uint32_t>(r.id) & 0x00FFFFFFu);
-  throw JetError(ErrorKind::NotFound, "The Microsoft Jet database engine cannot find the input table or query '" +
-                                          std::string(name) + "'. Make sure it exists and that its name is spelled correctly.");
+  const CatalogEntry* e = FindTableEntry(Catalog(), name);
+  if (!e) throw JetError(ErrorKind::NotFound, MissingTableMessage(name));
+  return TableWriter(*pager_, maps_, e->name, e->DefinitionPage());
 }
 
 void WritableDatabase::CreateTable(const TableSpec& spec) {

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/jet/Catalog.h"
 #include "storage/jet/FileIO.h"
 #include "storage/jet/Header.h"
 #include "storage/jet/Pager.h"
@@ -21,34 +22,6 @@
 #include "storage/jet/UsageMap.h"
 
 namespace vorenta::jet {
-
-struct ColumnSpec {
-  std::string name;
-  ColumnType type = ColumnType::Text;
-  std::uint16_t length = 255;  // characters for Text; ignored for other types
-  bool autoNumber = false;
-  // Text: the collation of the column and whether Unicode compression is on
-  // (what compaction carries over; new columns take General and compression).
-  std::uint16_t sortOrder = 0x0409;
-  std::uint8_t sortOrderVersion = 0;
-  bool compressed = true;
-  std::uint8_t precision = 18, scale = 0;  // Numeric
-};
-
-struct IndexSpec {
-  std::string name;
-  std::vector<std::string> columns;
-  bool primaryKey = false;
-  bool unique = false;
-  std::vector<bool> descending = {};  // per column; empty = all ascending
-  std::uint8_t flags = 0;        // the index flags as stored; 0 = from primaryKey/unique
-};
-
-struct TableSpec {
-  std::string name;
-  std::vector<ColumnSpec> columns;
-  std::vector<IndexSpec> indexes;
-};
 
 class WritableDatabase {
  public:
@@ -72,6 +45,9 @@ class WritableDatabase {
   const Header& GetHeader() const { return header_; }
   UsageMaps& Maps() { return maps_; }
 
+  // Every catalog object, in stored order: read once and kept, read again
+  // after a change of the catalog.
+  const std::vector<CatalogEntry>& Catalog();
   // The user or system table named `name` (without regard to case).
   TableWriter Table(std::string_view name);
   std::optional<std::uint32_t> FindTable(std::string_view name);
@@ -99,6 +75,8 @@ class WritableDatabase {
   std::unique_ptr<Pager> pager_;
   UsageMaps maps_;
   Header header_;
+  std::optional<std::vector<CatalogEntry>> catalog_;
+  std::uint64_t catalogGeneration_ = 0;
   double now_ = 0;
   std::uint32_t mapPage_ = 0;  // the page that took the last new map row
 };

@@ -135,7 +135,7 @@ size_t Update(jet::WritableDatabase& db, const UpdateStatement& s, const Binder&
     values.emplace_back(columns[ColumnIndex(columns, a.column)].name, bind(a.value));
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
   jet::WriteScope scope(db.Pages());
-  for (jet::RowId id : ids) db.Update(table.Name(), id, values);
+  for (jet::RowId id : ids) table.Update(id, values);
   scope.Commit();
   return ids.size();
 }
@@ -144,7 +144,7 @@ size_t Delete(jet::WritableDatabase& db, const DeleteStatement& s, const Binder&
   jet::TableWriter table = OpenForChange(db, s.table);
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
   jet::WriteScope scope(db.Pages());
-  for (jet::RowId id : ids) db.Delete(table.Name(), id);
+  for (jet::RowId id : ids) table.Delete(id);
   scope.Commit();
   return ids.size();
 }

@@ -1,5 +1,7 @@
 #include "storage/sql/SqlError.h"
 
+#include "storage/jet/Catalog.h"
+
 namespace vorenta::sql::messages {
 
 std::string InvalidStatement() {
@@ -24,10 +26,7 @@ std::string TooManyParameters(size_t expected, size_t given) {
          std::to_string(given) + " were given.";
 }
 
-std::string InputTableNotFound(std::string_view table) {
-  return "The Microsoft Jet database engine cannot find the input table or query '" +
-         std::string(table) + "'. Make sure it exists and that its name is spelled correctly.";
-}
+std::string InputTableNotFound(std::string_view table) { return jet::MissingTableMessage(table); }
 
 std::string UnknownField(std::string_view field) {
   return "The statement contains the following unknown field name: '" + std::string(field) +

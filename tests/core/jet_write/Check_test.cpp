@@ -69,7 +69,7 @@ const Damage kDamages[] = {
        std::vector<std::uint8_t> bytes(4096);
        in.seekg(static_cast<std::streamoff>(page * 4096ull));
        in.read(reinterpret_cast<char*>(bytes.data()), 4096);
-       const auto slot = datapage::GetSlot(bytes.data(), static_cast<std::uint16_t>(at.memoRow & 0xFF), page);
+       const auto slot = datapage::GetSlot(p, bytes.data(), static_cast<std::uint16_t>(at.memoRow & 0xFF), page);
        Poke(p, page * 4096ull + slot.begin, Le32(0x7FFFFF00));
      },
      "column '备注'"},
