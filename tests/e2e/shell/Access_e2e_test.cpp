@@ -19,9 +19,9 @@ using namespace std::chrono_literals;
 
 constexpr char kPassword[] = "abc123";
 
-class Access : public ::testing::Test {
+class AccessRun : public ::testing::Test {
  protected:
-  Access() { folder_.CreateBook(kPassword); }
+  AccessRun() { folder_.CreateBook(kPassword); }
 
   // Starts the program and waits for its login window.
   void Start() {
@@ -73,7 +73,7 @@ class Access : public ::testing::Test {
   HWND main_ = nullptr, app_ = nullptr, tray_ = nullptr;
 };
 
-TEST_F(Access, TrayClickMenuAndButtonsWalkTheStatesAndEveryHideLogsOut) {
+TEST_F(AccessRun, TrayClickMenuAndButtonsWalkTheStatesAndEveryHideLogsOut) {
   Start();
   EXPECT_TRUE(AppShown());
   EXPECT_FALSE(ToolWindow());  // the first login window has a taskbar button
@@ -115,7 +115,7 @@ TEST_F(Access, TrayClickMenuAndButtonsWalkTheStatesAndEveryHideLogsOut) {
   EXPECT_EQ(run_->ExitCode(), 0u);
 }
 
-TEST_F(Access, ExitFromTheTrayMenuEndsTheProgramWhileTheLoginWindowIsOpen) {
+TEST_F(AccessRun, ExitFromTheTrayMenuEndsTheProgramWhileTheLoginWindowIsOpen) {
   Start();
   ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, 5s), nullptr);
   ChooseInMenu(tray_, {VK_UP});  // the last item: 退出程序
@@ -123,7 +123,7 @@ TEST_F(Access, ExitFromTheTrayMenuEndsTheProgramWhileTheLoginWindowIsOpen) {
   EXPECT_EQ(run_->ExitCode(), 0u);
 }
 
-TEST_F(Access, AHideWhileTheLoginWindowIsOpenLeavesItOpenWithoutTaskbarButton) {
+TEST_F(AccessRun, AHideWhileTheLoginWindowIsOpenLeavesItOpenWithoutTaskbarButton) {
   Start();
   ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, 5s), nullptr);
   ChooseInMenu(tray_, {VK_UP, VK_UP});  // 退出程序, then 隐藏窗口 past the separator
@@ -135,7 +135,7 @@ TEST_F(Access, AHideWhileTheLoginWindowIsOpenLeavesItOpenWithoutTaskbarButton) {
   EXPECT_FALSE(ToolWindow());
 }
 
-TEST_F(Access, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
+TEST_F(AccessRun, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
   Start();
   ASSERT_TRUE(TrayIconShown(tray_));
   // As a restarting shell does: it has lost every icon, then tells all
@@ -157,7 +157,7 @@ TEST_F(Access, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
 // The settings tab's password change in the running program: the backup
 // beside the book, the message, the end, and a next start that knows only
 // the new password.
-TEST_F(Access, APasswordChangeBacksUpTheBookEndsAndTheNextStartTakesOnlyTheNewPassword) {
+TEST_F(AccessRun, APasswordChangeBacksUpTheBookEndsAndTheNextStartTakesOnlyTheNewPassword) {
   Start();
   LogIn();
   HWND statusBar = FindChildAt(main_, STATUSCLASSNAMEW, 0, 561);
@@ -223,7 +223,7 @@ class ClipboardHolder {
   std::thread thread_;
 };
 
-TEST_F(Access, TextOnTheClipboardIsGoneOnceTheProgramHasEnded) {
+TEST_F(AccessRun, TextOnTheClipboardIsGoneOnceTheProgramHasEnded) {
   Start();
   ASSERT_TRUE(testing::PutClipboardText(L"QQ 12345 密码"));
   ASSERT_TRUE(testing::ClipboardHoldsText());
@@ -233,7 +233,7 @@ TEST_F(Access, TextOnTheClipboardIsGoneOnceTheProgramHasEnded) {
   EXPECT_FALSE(testing::ClipboardHoldsText());
 }
 
-TEST_F(Access, ACloseWhileAnotherProgramHoldsTheClipboardIsReportedAndALaterCloseEnds) {
+TEST_F(AccessRun, ACloseWhileAnotherProgramHoldsTheClipboardIsReportedAndALaterCloseEnds) {
   Start();
   ASSERT_TRUE(testing::PutClipboardText(L"still here"));
   {

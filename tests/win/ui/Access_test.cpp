@@ -6,6 +6,7 @@
 
 #include <filesystem>
 
+#include "storage/ConnectionString.h"
 #include "storage/NewBook.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "toolkit/Text.h"
@@ -161,6 +162,24 @@ TEST_F(Access, AShowWhileLoggedOutWithAnEmptyStoredPasswordEndsTheProgramAtOnce)
   EXPECT_EQ(closes_, 1);
   EXPECT_FALSE(login_->Visible());
   EXPECT_TRUE(boxes_.Boxes().empty());
+}
+
+TEST_F(Access, AGateThatFailsOnTheBookLeavesTheWindowHiddenAndTheNextShowTriesAgain) {
+  main_->Timer_CheckLoginTimer();
+  LogIn();
+  main_->HideME.Click();
+  const std::string connection = main_->ADOConnection1.ConnectionString();
+  main_->ADOConnection1.SetConnectionString(
+      storage::BookConnectionString(toolkit::Seams().programFolder(), "not the password"));
+  ClickTrayIcon();
+  ASSERT_EQ(boxes_.Boxes().size(), 1u);
+  EXPECT_EQ(boxes_.Boxes()[0].text, "Not a valid password.");
+  EXPECT_EQ(boxes_.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
+  ExpectTrayOnly();
+  main_->ADOConnection1.SetConnectionString(connection);
+  ClickTrayIcon();
+  ExpectLoginOpen(true);
+  EXPECT_EQ(boxes_.Boxes().size(), 1u);
 }
 
 TEST_F(Access, ExitFromTheMenuAndFromTheButtonClosesTheMainWindow) {
