@@ -8,10 +8,18 @@
 namespace vorenta::storage {
 namespace {
 
-// A value is written as it is unless it would be read back differently.
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
+// A value is written as it is unless it would be read back differently: a
+// ';' ends it, a quote after any leading blanks opens a quoted value, and
+// blanks at either end are what providers trim from a bare value.
 std::string Quoted(const std::string& value) {
-  const bool needsQuotes = value.find(';') != std::string::npos ||
-                           (!value.empty() && (value[0] == '"' || value[0] == '\''));
+  const size_t firstNonBlank = value.find_first_not_of(" \t");
+  const bool needsQuotes =
+      value.find(';') != std::string::npos ||
+      (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) ||
+      (firstNonBlank != std::string::npos &&
+       (value[firstNonBlank] == '"' || value[firstNonBlank] == '\''));
   if (!needsQuotes) return value;
   std::string out = "\"";
   for (char c : value) out += (c == '"') ? std::string("\"\"") : std::string(1, c);
@@ -19,8 +27,8 @@ std::string Quoted(const std::string& value) {
 }
 
 std::string_view TrimBlanks(std::string_view s) {
-  while (!s.empty() && (s.front() == ' ' || s.front() == '\t')) s.remove_prefix(1);
-  while (!s.empty() && (s.back() == ' ' || s.back() == '\t')) s.remove_suffix(1);
+  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
+  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
   return s;
 }
 
@@ -38,7 +46,7 @@ std::vector<Pair> SplitPairs(std::string_view s) {
     Pair p{std::string(TrimBlanks(s.substr(i, eq - i))), {}};
     i = eq + 1;
     size_t valueStart = i;
-    while (valueStart < s.size() && s[valueStart] == ' ') ++valueStart;
+    while (valueStart < s.size() && IsBlank(s[valueStart])) ++valueStart;
     if (valueStart < s.size() && (s[valueStart] == '"' || s[valueStart] == '\'')) {
       const char quote = s[valueStart];
       for (i = valueStart + 1; i < s.size(); ++i) {

@@ -26,8 +26,11 @@ struct ConnectionSettings {
 
 // Reads "key=value;..." pairs. Keys compare without regard to case and
 // surrounding blanks; a value may be quoted with " or ' (the quote doubled
-// inside), which the builders above do only for a value holding ';' or
-// starting with a quote. Unknown keys are ignored, as the provider does.
+// inside, blanks before the opening quote skipped), which the builders above
+// do only for a value holding ';', starting or ending with a blank, or
+// starting with a quote after its blanks. So every value, any password
+// included, reads back exactly as it was given to a builder. Unknown keys
+// are ignored, as the provider does.
 // Throws jet::JetError when the provider is not the Jet provider or no data
 // source is named.
 ConnectionSettings ParseConnectionString(std::string_view connectionString);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include "storage/Unit_DB.h"
 #include "storage/jet/JetError.h"
+#include "tests/core/unit_db/TestBooks.h"
 
 namespace vorenta::storage {
 namespace {
@@ -19,22 +21,48 @@ TEST(ConnectionString, TheCompactionTemplateTakesPathAndPassword) {
             "Jet OLEDB:Database Password=pw;");
 }
 
+// Passwords (at most Jet's 20 characters) that a naive split on ';' or '=',
+// a quote detector that skips blanks, or a trim of bare values would change.
+const char* const kAwkwardPasswords[] = {
+    "Qz7rTk2mWx9p", "", "a;b", "a=b", "\"quoted\"", "'single", " 'pw", "  \"pw",
+    " spaced ", "pw ", " ", "\tpw\t", "'", "\"", "''", "{pw}", "}{;=", " \"a\"\"b\" ",
+    "=;'\" {}", "密码 ;'x ",
+};
+
 TEST(ConnectionString, ReadsBackWhatTheBuildersWrite) {
-  struct Case {
-    const char* folder;
-    const char* password;
-  };
-  // Passwords that would break a naive split on ';' or '=' come back whole.
-  const Case cases[] = {{"/books/", "Qz7rTk2mWx9p"}, {"C:\\书\\", "a;b"}, {"/x/", "a=b"},
-                        {"/x/", "\"quoted\""},       {"/x/", "'single"},  {"/x/", ""},
-                        {"/x/", " spaced "}};
-  for (const Case& c : cases) {
-    const ConnectionSettings s = ParseConnectionString(BookConnectionString(c.folder, c.password));
-    EXPECT_EQ(s.provider, "Microsoft.Jet.OLEDB.4.0");
-    EXPECT_EQ(s.dataSource, std::string(c.folder) + "_.udb");
-    EXPECT_EQ(s.password, c.password) << c.password;
-    EXPECT_EQ(ParseConnectionString(CompactConnectionString("/t/a.tmp", c.password)).password,
-              c.password);
+  for (const char* folder : {"/books/", "C:\\书\\", " /x;y/", "'/q/"}) {
+    for (const char* password : kAwkwardPasswords) {
+      const ConnectionSettings s = ParseConnectionString(BookConnectionString(folder, password));
+      EXPECT_EQ(s.provider, "Microsoft.Jet.OLEDB.4.0");
+      EXPECT_EQ(s.dataSource, std::string(folder) + "_.udb");
+      EXPECT_EQ(s.password, password) << "[" << password << "]";
+      const ConnectionSettings c =
+          ParseConnectionString(CompactConnectionString(std::string(folder) + "a.tmp", password));
+      EXPECT_EQ(c.dataSource, std::string(folder) + "a.tmp");
+      EXPECT_EQ(c.password, password) << "[" << password << "]";
+    }
+  }
+}
+
+// Through the data-access layer onto a real book: each password opens the
+// book made with it, and the same password without its first character
+// (a lost blank or quote) does not.
+TEST(ConnectionString, EveryPasswordOpensTheBookMadeWithIt) {
+  for (const char* password : kAwkwardPasswords) {
+    testing::TempFolder folder;
+    testing::MakeBook(folder, {.databasePassword = password});
+    TADOConnection connection;
+    TADOQuery query(connection, "ADOQuery_Pass");
+    query.SetSQL("select 密码 from Pass");
+    connection.SetConnectionString(BookConnectionString(folder.Path(), password));
+    EXPECT_EQ(testing::ErrorOf([&] { query.Open(); }), "no error") << "[" << password << "]";
+    if (query.Active()) {
+      EXPECT_EQ(query.Fields(0).AsString(), "0123456789ABCDEF");
+    }
+    if (std::string(password).empty()) continue;
+    connection.SetConnectionString(BookConnectionString(folder.Path(), password + 1));
+    EXPECT_EQ(testing::ErrorOf([&] { query.Open(); }), "Not a valid password.")
+        << "[" << password << "]";
   }
 }
 
