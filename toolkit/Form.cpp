@@ -64,11 +64,21 @@ void Form::Hide() {
 }
 
 void Form::Close() {
-  try {
-    if (onClose) onClose();
-  } catch (...) {
-    Application::Instance().HandleException(std::current_exception());
-    return;
+  // A close whose handler or error box is still open is not started again by
+  // what runs meanwhile (a timer tick, the tray's exit): the boxes would pile up.
+  if (closing_) return;
+  {
+    closing_ = true;
+    struct Reset {
+      bool& flag;
+      ~Reset() { flag = false; }
+    } reset{closing_};
+    try {
+      if (onClose) onClose();
+    } catch (...) {
+      Application::Instance().HandleException(std::current_exception());
+      return;
+    }
   }
   if (Application::Instance().MainForm() == this)
     Application::Instance().Terminate();

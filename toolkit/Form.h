@@ -34,7 +34,8 @@ class Form : public Container {
   // bare ShowWindow on the form's handle leaves it as it is.
   bool VisibleFlag() const { return visibleFlag_; }
   // Runs onClose; if that fails, the error is reported and the close stops.
-  // Closing the main form ends the message loop; any other form hides.
+  // Closing the main form ends the message loop; any other form hides. A
+  // Close while the same form's close is still under way does nothing.
   void Close();
   // Destroys the window and every control in it while all objects live.
   void DestroyHandle();
@@ -51,6 +52,7 @@ class Form : public Container {
  private:
   Button* defaultButton_ = nullptr;
   bool visibleFlag_ = false;
+  bool closing_ = false;    // within Close, until its handler and error box are done
   HWND focused_ = nullptr;  // the control that had the focus when the form was left
 };
 
