@@ -2,7 +2,7 @@
 
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Database.h"
 
 namespace vorenta::storage {
 namespace {
@@ -16,9 +16,9 @@ using jet::JournalPath;
 using jet::Value;
 
 void WriteBook(const std::string& path, const NewBookOptions& options, FileSystem& fs) {
-  auto db = jet::WritableDatabase::CreateEmpty(path, options.databasePassword, fs);
+  jet::Database db = jet::Database::CreateEmpty(path, options.databasePassword, fs);
   using T = ColumnType;
-  db->CreateTable({"data",
+  db.CreateTable({"data",
                    {{"编号", T::Long, 0, true},
                     {"分类", T::Text, 255},
                     {"姓名", T::Text, 255},
@@ -31,8 +31,8 @@ void WriteBook(const std::string& path, const NewBookOptions& options, FileSyste
                     {"备注", T::Memo},
                     {"地址", T::Text, 255}},
                    {{"PrimaryKey", {"编号"}, true, true}}});
-  db->CreateTable({"Pass", {{"密码", T::Text, 255}}, {}});
-  db->Insert("Pass", {{"密码", Value(options.passwordCipherHex)}});
+  db.CreateTable({"Pass", {{"密码", T::Text, 255}}, {}});
+  db.Insert("Pass", {{"密码", Value(options.passwordCipherHex)}});
 }
 
 }  // namespace

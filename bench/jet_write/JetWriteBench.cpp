@@ -19,7 +19,7 @@
 #include "storage/jet/Compaction.h"
 #include "storage/jet/Database.h"
 #include "storage/NewBook.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Database.h"
 
 namespace fs = std::filesystem;
 using namespace vorenta::jet;
@@ -44,10 +44,10 @@ NamedValues Record(int i) {
 double Fill(const std::string& path, int rows) {
   fs::remove(path);
   vorenta::storage::CreateBook(path, {kPassword, "E308B1BD2882775F"});
-  auto db = WritableDatabase::Open(path, kPassword);
+  auto db = std::make_unique<Database>(Database::Open(path, kPassword, Access::kReadWrite));
   const auto start = Clock::now();
   WriteScope scope(db->Pages());
-  TableWriter data = db->Table("data");
+  Table data = db->OpenTable("data");
   for (int i = 0; i < rows; ++i) data.Insert(Record(i));
   scope.Commit();
   return Seconds(start);
@@ -61,8 +61,8 @@ double Median(std::vector<double> times) {
 // Single-statement inserts into both books, taken in turn so that the machine's
 // drift (caches, clock) weighs on both alike. Returns the two medians.
 std::pair<double, double> MedianInserts(const std::string& small, const std::string& big) {
-  auto a = WritableDatabase::Open(small, kPassword);
-  auto b = WritableDatabase::Open(big, kPassword);
+  auto a = std::make_unique<Database>(Database::Open(small, kPassword, Access::kReadWrite));
+  auto b = std::make_unique<Database>(Database::Open(big, kPassword, Access::kReadWrite));
   std::vector<double> timesA, timesB;
   for (int i = 0; i < 400; ++i) {
     for (auto* db : {a.get(), b.get()}) {

@@ -2,13 +2,14 @@
 
 #include "storage/NewBook.h"
 #include "storage/jet/Pager.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Database.h"
 
 namespace vorenta::bench {
 
 void MakeContactBook(const std::string& path, int rows, const std::string& databasePassword) {
   storage::CreateBook(path, {databasePassword, "0123456789ABCDEF"});
-  auto db = jet::WritableDatabase::Open(path, databasePassword);
+  auto db = std::make_unique<jet::Database>(
+      jet::Database::Open(path, databasePassword, jet::Access::kReadWrite));
   const char* categories[] = {"网站帐号", "论坛帐号", "邮箱帐号", "QQ帐号", "银行帐号", "游戏帐号"};
   const char* families[] = {"王", "李", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐",
                             "孙", "马", "朱", "胡", "郭", "何", "高", "林", "罗", "郑",

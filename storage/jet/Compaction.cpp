@@ -1,6 +1,7 @@
 #include "storage/jet/Compaction.h"
 
 #include <map>
+#include <optional>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/IndexTree.h"
@@ -8,7 +9,7 @@
 #include "storage/jet/Journal.h"
 #include "storage/jet/LongValue.h"
 #include "storage/jet/TableDef.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Database.h"
 
 namespace vorenta::jet {
 namespace {
@@ -55,10 +56,10 @@ std::vector<std::uint32_t> SourceRealIndexes(const TableDef& def) {
   return real;
 }
 
-void CopyTable(WritableDatabase& from, WritableDatabase& to, const std::string& name) {
-  TableWriter source = from.Table(name);
+void CopyTable(const Database& from, Database& to, const std::string& name) {
+  Table source = from.OpenTable(name);
   to.CreateTable(SpecOf(source.Name(), source.Definition()));
-  TableWriter target = to.Table(name);
+  Table target = to.OpenTable(name);
   // Keys the engine can compute are written afresh; otherwise every entry of
   // the source is carried over as bytes, with the row's new place.
   const auto ids = source.RowIds();
@@ -109,15 +110,15 @@ void CompactDatabase(const std::string& source, const std::string& destination, 
   if (fs.Exists(destination))
     throw JetError(ErrorKind::Io, "Database '" + destination + "' already exists.");
   // The source is only read: a book that cannot be written to compacts too.
-  auto from = WritableDatabase::OpenReadOnly(source, password, fs);
+  const Database from = Database::Open(source, password, Access::kReadOnly, fs);
   // The copy would not be encoded; refuse rather than drop the encoding.
-  if (from->GetHeader().databaseKey != 0)
+  if (from.GetHeader().databaseKey != 0)
     throw JetError(ErrorKind::Unsupported, "The engine cannot compact an encoded database: " + source + ".");
-  std::unique_ptr<WritableDatabase> to;
+  std::optional<Database> to;
   try {
-    to = WritableDatabase::CreateEmpty(destination, password, fs);
+    to.emplace(Database::CreateEmpty(destination, password, fs));
     WriteScope scope(to->Pages());
-    for (const auto& name : from->UserTables()) CopyTable(*from, *to, name);
+    for (const auto& name : from.TableNames()) CopyTable(from, *to, name);
     scope.Commit();
     to.reset();
   } catch (...) {

@@ -16,10 +16,11 @@
 #include <string>
 #include <vector>
 
+#include "storage/jet/UsageMap.h"
+
 namespace vorenta::jet {
 
 class Pager;
-class UsageMaps;
 
 // Key bytes; a string so that the short keys of numbers need no allocation.
 using KeyBytes = std::string;
@@ -52,7 +53,7 @@ std::vector<std::uint8_t> EmptyLeafPage(std::uint32_t owner);
 class IndexTree {
  public:
   // `map`: the index's usage map; `owner`: the table's TDEF page.
-  IndexTree(Pager& pager, UsageMaps& maps, std::uint32_t root, std::uint32_t map, std::uint32_t owner)
+  IndexTree(Pager& pager, UsageMaps maps, std::uint32_t root, std::uint32_t map, std::uint32_t owner)
       : pager_(pager), maps_(maps), root_(root), map_(map), owner_(owner) {}
 
   // With `unique`, an entry with the same key already there is refused:
@@ -80,7 +81,7 @@ class IndexTree {
   void Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries, std::vector<std::uint32_t>* pages);
 
   Pager& pager_;
-  UsageMaps& maps_;
+  UsageMaps maps_;
   std::uint32_t root_, map_, owner_;
 };
 

@@ -21,6 +21,7 @@
 #include "storage/jet/Coding.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/TableDef.h"
+#include "storage/jet/UsageMap.h"
 #include "storage/jet/Value.h"
 
 namespace vorenta::jet {
@@ -37,7 +38,7 @@ class UsageMaps;
 
 class LongValues {
  public:
-  LongValues(Pager& pager, UsageMaps& maps) : pager_(pager), maps_(maps) {}
+  LongValues(Pager& pager, UsageMaps maps) : pager_(pager), maps_(maps) {}
   // Stores `data` for `column`; returns the field bytes for the row.
   std::vector<std::uint8_t> Write(const Column& column, std::span<const std::uint8_t> data);
   // The value's bytes from its field bytes (the read side's ReadLongValue
@@ -52,7 +53,7 @@ class LongValues {
   std::uint32_t AddRow(const Column& column, std::span<const std::uint8_t> row);
 
   Pager& pager_;
-  UsageMaps& maps_;
+  UsageMaps maps_;
 };
 
 }  // namespace vorenta::jet

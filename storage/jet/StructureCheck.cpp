@@ -10,15 +10,15 @@
 #include "storage/jet/LongValue.h"
 #include "storage/jet/SystemTables.h"
 #include "storage/jet/TableDef.h"
-#include "storage/jet/TableWriter.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Database.h"
+#include "storage/jet/Table.h"
 
 namespace vorenta::jet {
 namespace {
 
 class Checker {
  public:
-  Checker(WritableDatabase& db, const CheckOptions& options) : db_(db), options_(options) {}
+  Checker(const Database& db, const CheckOptions& options) : db_(db), options_(options) {}
 
   std::vector<std::string> Run() {
     std::vector<std::pair<std::string, std::uint32_t>> tables;
@@ -47,10 +47,10 @@ class Checker {
   void Fault(const std::string& what) { faults_.push_back(what); }
 
   void CheckTable(const std::string& name, std::uint32_t tdefPage) {
-    TableWriter table(db_.Pages(), db_.Maps(), name, tdefPage);
+    Table table(db_.Pages(), name, tdefPage);
     const TableDef& def = table.Definition();
     Pager& pager = db_.Pages();
-    UsageMaps& maps = db_.Maps();
+    UsageMaps maps = db_.Maps();
     used_.insert(def.pages.begin(), def.pages.end());
     used_.insert(def.ownedPagesMap >> 8);
     used_.insert(def.freePagesMap >> 8);
@@ -114,7 +114,7 @@ class Checker {
     for (const auto& r : def.realIndexes) CheckIndex(table, r, ids, rows);
   }
 
-  void CheckIndex(TableWriter& table, const RealIndex& r, const std::vector<RowId>& ids,
+  void CheckIndex(Table& table, const RealIndex& r, const std::vector<RowId>& ids,
                   const std::vector<std::vector<StoredField>>& rows) {
     const TableDef& def = table.Definition();
     IndexTree tree(db_.Pages(), db_.Maps(), r.rootPage, r.usageMap, def.firstPage);
@@ -169,7 +169,7 @@ class Checker {
       }
   }
 
-  WritableDatabase& db_;
+  const Database& db_;
   CheckOptions options_;
   std::vector<std::string> faults_;
   std::set<std::uint32_t> used_;
@@ -177,7 +177,7 @@ class Checker {
 
 }  // namespace
 
-std::vector<std::string> CheckStructure(WritableDatabase& db, const CheckOptions& options) {
+std::vector<std::string> CheckStructure(const Database& db, const CheckOptions& options) {
   return Checker(db, options).Run();
 }
 

@@ -9,7 +9,7 @@
 
 namespace vorenta::jet {
 
-class WritableDatabase;
+class Database;
 
 struct CheckOptions {
   // Also require what this engine keeps exact and files Access wrote may not:
@@ -19,7 +19,8 @@ struct CheckOptions {
 };
 
 // The faults found, each a sentence naming the table and page; empty when the
-// file is sound. Throws only when the catalog itself cannot be read.
-std::vector<std::string> CheckStructure(WritableDatabase& db, const CheckOptions& options = {});
+// file is sound. Throws only when the catalog itself cannot be read. Reads
+// only: a database open read-only (an encoded one too) is checked alike.
+std::vector<std::string> CheckStructure(const Database& db, const CheckOptions& options = {});
 
 }  // namespace vorenta::jet

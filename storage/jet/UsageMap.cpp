@@ -31,19 +31,19 @@ std::vector<std::uint8_t> NewInlineMap() { return std::vector<std::uint8_t>(kInl
 UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
   const std::uint32_t page = map >> 8;
   const auto slotNo = static_cast<std::uint16_t>(map & 0xFF);
-  const std::uint8_t* p = pager_.Page(page);
-  if (!datapage::IsDataPage(p)) Bad(pager_, map, "is not on a data page");
-  const auto slot = datapage::GetSlot(pager_.Path(), p, slotNo, page);
-  if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(pager_, map, "is missing");
+  const std::uint8_t* p = pager_->Page(page);
+  if (!datapage::IsDataPage(p)) Bad(*pager_, map, "is not on a data page");
+  const auto slot = datapage::GetSlot(pager_->Path(), p, slotNo, page);
+  if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(*pager_, map, "is missing");
   const std::uint8_t kind = p[slot.begin];
-  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages) Bad(pager_, map, "is cut short");
-  if (kind != kInline && kind != kReference) Bad(pager_, map, "has an unknown form");
+  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages) Bad(*pager_, map, "is cut short");
+  if (kind != kInline && kind != kReference) Bad(*pager_, map, "has an unknown form");
   return {page, slot.begin, slot.Size()};
 }
 
 bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   const Row r = Locate(map);
-  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
+  const std::uint8_t* p = pager_->Page(r.page) + r.begin;
   if (p[0] == kInline) {
     const std::uint32_t start = Get32(p, 1);
     if (page < start) return false;
@@ -56,7 +56,7 @@ bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   const std::uint32_t mapPage = Get32(p, 1 + 4 * index);
   if (mapPage == 0) return false;
   const std::uint32_t bit = page % kPagesPerMapPage;
-  return (pager_.Page(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
+  return (pager_->Page(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
 }
 
 void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
@@ -65,13 +65,13 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
     return;
   }
   Row r = Locate(map);
-  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
+  const std::uint8_t* p = pager_->Page(r.page) + r.begin;
   if (p[0] == kInline) {
     const std::uint32_t start = Get32(p, 1);
     const std::uint64_t capacity = (r.size - kBitmapOffset) * 8;
     if (page >= start && page - start < capacity) {
       const std::uint32_t bit = page - start;
-      std::uint8_t* w = pager_.Write(r.page) + r.begin;
+      std::uint8_t* w = pager_->Write(r.page) + r.begin;
       if (on) w[kBitmapOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
       else w[kBitmapOffset + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
       return;
@@ -82,18 +82,18 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
   }
   const std::uint32_t index = page / kPagesPerMapPage;
   if (index >= kReferencePages) ThrowUnsupportedSize();
-  std::uint32_t mapPage = Get32(pager_.Page(r.page) + r.begin, 1 + 4 * index);
+  std::uint32_t mapPage = Get32(pager_->Page(r.page) + r.begin, 1 + 4 * index);
   if (mapPage == 0) {
     if (!on) return;
     mapPage = Allocate();
-    std::uint8_t* m = pager_.Write(mapPage);
+    std::uint8_t* m = pager_->Write(mapPage);
     std::fill(m, m + kPageSize, std::uint8_t{0});
     m[0] = 0x05;
     m[1] = 0x01;
-    Put32(pager_.Write(r.page) + r.begin, 1 + 4 * index, mapPage);
+    Put32(pager_->Write(r.page) + r.begin, 1 + 4 * index, mapPage);
   }
   const std::uint32_t bit = page % kPagesPerMapPage;
-  std::uint8_t* m = pager_.Write(mapPage);
+  std::uint8_t* m = pager_->Write(mapPage);
   if (on) m[kMapPageHeader + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
   else m[kMapPageHeader + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
 }
@@ -105,8 +105,8 @@ void UsageMaps::ThrowUnsupportedSize() {
 void UsageMaps::Promote(std::uint32_t map) {
   const std::vector<std::uint32_t> pages = Pages(map);
   Row r = Locate(map);
-  if (r.size < 1 + 4 * kReferencePages) Bad(pager_, map, "is too short to become a reference map");
-  std::uint8_t* w = pager_.Write(r.page) + r.begin;
+  if (r.size < 1 + 4 * kReferencePages) Bad(*pager_, map, "is too short to become a reference map");
+  std::uint8_t* w = pager_->Write(r.page) + r.begin;
   std::fill(w, w + r.size, std::uint8_t{0});
   w[0] = kReference;
   for (std::uint32_t page : pages) Set(map, page, true);
@@ -116,8 +116,8 @@ void UsageMaps::Promote(std::uint32_t map) {
 // room on every row, and the answer must not cost more as the table grows.
 std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::size_t limit) {
   const Row r = Locate(map);
-  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
-  const std::uint32_t count = pager_.PageCount();
+  const std::uint8_t* p = pager_->Page(r.page) + r.begin;
+  const std::uint32_t count = pager_->PageCount();
   std::vector<std::uint32_t> found;
   auto find = [&](const std::uint8_t* bits, std::size_t bytes, std::uint64_t first) {
     for (std::size_t n = 0; n < bytes && found.size() < limit; ++n) {
@@ -136,10 +136,10 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
   }
   for (std::size_t n = 0; n < kReferencePages && found.size() < limit; ++n) {
     const std::size_t i = last ? kReferencePages - 1 - n : n;
-    const std::uint32_t mapPage = Get32(pager_.Page(r.page) + r.begin, 1 + 4 * i);
+    const std::uint32_t mapPage = Get32(pager_->Page(r.page) + r.begin, 1 + 4 * i);
     if (mapPage == 0) continue;
-    const std::uint8_t* m = pager_.Page(mapPage);
-    if (m[0] != 0x05) Bad(pager_, map, "points at page " + std::to_string(mapPage) + ", not a map page");
+    const std::uint8_t* m = pager_->Page(mapPage);
+    if (m[0] != 0x05) Bad(*pager_, map, "points at page " + std::to_string(mapPage) + ", not a map page");
     find(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage);
   }
   return found;
@@ -147,15 +147,15 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
 
 void UsageMaps::GrowGlobal(std::uint32_t page) {
   const Row r = Locate(kGlobalMap);
-  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
-  if (p[0] != kInline || Get32(p, 1) != 0) Bad(pager_, kGlobalMap, "has a form this engine does not grow");
+  const std::uint8_t* p = pager_->Page(r.page) + r.begin;
+  if (p[0] != kInline || Get32(p, 1) != 0) Bad(*pager_, kGlobalMap, "has a form this engine does not grow");
   const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
   if (needed > kGlobalMaxBitmap) ThrowUnsupportedSize();
   std::vector<std::uint8_t> row(p, p + r.size);
   row.resize(kBitmapOffset + needed, 0xFF);  // pages past the end are free
-  std::uint8_t* w = pager_.Write(r.page);
-  if (!datapage::CanReplace(pager_.Path(), w, 0, row.size(), r.page)) ThrowUnsupportedSize();
-  datapage::ReplaceRow(pager_.Path(), w, 0, row, 0, r.page);
+  std::uint8_t* w = pager_->Write(r.page);
+  if (!datapage::CanReplace(pager_->Path(), w, 0, row.size(), r.page)) ThrowUnsupportedSize();
+  datapage::ReplaceRow(pager_->Path(), w, 0, row, 0, r.page);
 }
 
 void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
@@ -165,15 +165,15 @@ void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
     GrowGlobal(page);
     r = Locate(kGlobalMap);
   }
-  std::uint8_t* w = pager_.Write(r.page) + r.begin;
+  std::uint8_t* w = pager_->Write(r.page) + r.begin;
   if (free) w[kBitmapOffset + page / 8] |= static_cast<std::uint8_t>(1u << (page % 8));
   else w[kBitmapOffset + page / 8] &= static_cast<std::uint8_t>(~(1u << (page % 8)));
 }
 
 std::uint32_t UsageMaps::Allocate() {
   const Row r = Locate(kGlobalMap);
-  const std::uint8_t* p = pager_.Page(r.page) + r.begin;
-  const std::uint32_t count = pager_.PageCount();
+  const std::uint8_t* p = pager_->Page(r.page) + r.begin;
+  const std::uint32_t count = pager_->PageCount();
   std::optional<std::uint32_t> reuse;
   for (std::size_t i = 0; i < r.size - kBitmapOffset && !reuse; ++i) {
     const std::uint8_t bits = p[kBitmapOffset + i];
@@ -188,7 +188,7 @@ std::uint32_t UsageMaps::Allocate() {
     }
     if (i * 8 >= count) break;
   }
-  const std::uint32_t page = reuse ? *reuse : pager_.Append();
+  const std::uint32_t page = reuse ? *reuse : pager_->Append();
   SetGlobal(page, false);
   return page;
 }

@@ -39,7 +39,7 @@ std::vector<std::uint8_t> NewInlineMap();
 
 class UsageMaps {
  public:
-  explicit UsageMaps(Pager& pager) : pager_(pager) {}
+  explicit UsageMaps(Pager& pager) : pager_(&pager) {}
 
   bool Test(std::uint32_t map, std::uint32_t page);
   void Set(std::uint32_t map, std::uint32_t page, bool on);
@@ -76,7 +76,7 @@ class UsageMaps {
   void Promote(std::uint32_t map);
   [[noreturn]] static void ThrowUnsupportedSize();
 
-  Pager& pager_;
+  Pager* pager_;  // borrowed
 };
 
 }  // namespace vorenta::jet

@@ -1,8 +1,6 @@
 #include "storage/sql/Book.h"
 
-#include "storage/jet/FileIO.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/Journal.h"
 
 namespace vorenta::sql {
 
@@ -19,22 +17,16 @@ const jet::Database& Book::Reader() {
   if (change_)
     throw jet::JetError(jet::ErrorKind::Unsupported,
                         "A statement that reads rows cannot run inside a transaction.");
-  if (!reader_) {
-    writer_.reset();
-    // The read side does not look for a journal; a change cut short by a
-    // crash must be undone before anything is read.
-    jet::RollBackJournal(jet::DiskFiles(), path_);
-    reader_.emplace(jet::Database::Open(path_, password_));
-  }
-  return *reader_;
+  if (!db_) db_.emplace(jet::Database::Open(path_, password_));
+  return *db_;
 }
 
-jet::WritableDatabase& Book::Writer() {
-  if (!writer_) {
-    reader_.reset();
-    writer_ = jet::WritableDatabase::Open(path_, password_);
+jet::Database& Book::Writer() {
+  if (!db_ || !db_->Writable()) {
+    db_.reset();  // one handle on the file at a time
+    db_.emplace(jet::Database::Open(path_, password_, jet::Access::kReadWrite));
   }
-  return *writer_;
+  return *db_;
 }
 
 void Book::BeginChange() {

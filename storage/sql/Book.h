@@ -1,15 +1,13 @@
 #pragma once
-// One book file as the statements see it: read through the engine's read
-// side, changed through its write side. Only one of the two has the file
-// open at a time, so a reader never serves pages that a change made stale
-// and the two never contend for the file.
+// One book file as the statements see it: one Database, opened read-only
+// until the first change and for changes from then on (which reads as
+// well), so that a book that is only ever read needs no write access.
 
 #include <memory>
 #include <optional>
 #include <string>
 
 #include "storage/jet/Database.h"
-#include "storage/jet/WritableDatabase.h"
 
 namespace vorenta::sql {
 
@@ -24,16 +22,16 @@ class Book {
   ~Book();
 
   const std::string& Path() const { return path_; }
-  // The book for reading; closes the writer if it was open.
+  // The book for reading, open read-only or for changes as it is.
   const jet::Database& Reader();
-  // The book for changes; closes the reader if it was open.
-  jet::WritableDatabase& Writer();
+  // The book for changes; reopens it for changes if it was open read-only.
+  jet::Database& Writer();
 
   // Several statements as one change. From BeginChange on, the changes are
   // held back; CommitChange stores them all at once, AbandonChange (or the
-  // book closing first) drops them all. Reading is refused meanwhile, since
-  // the read side does not see the held-back pages. Changes do not nest:
-  // a second BeginChange, or a commit or abandon without one, throws JetError.
+  // book closing first) drops them all. Reading is refused meanwhile.
+  // Changes do not nest: a second BeginChange, or a commit or abandon
+  // without one, throws JetError.
   void BeginChange();
   void CommitChange();
   void AbandonChange();
@@ -44,9 +42,8 @@ class Book {
 
   std::string path_;
   std::string password_;
-  std::optional<jet::Database> reader_;
-  std::unique_ptr<jet::WritableDatabase> writer_;
-  std::unique_ptr<jet::WriteScope> change_;  // declared after writer_: ends before it
+  std::optional<jet::Database> db_;
+  std::unique_ptr<jet::WriteScope> change_;  // declared after db_: ends before it
 };
 
 }  // namespace vorenta::sql

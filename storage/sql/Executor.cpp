@@ -95,13 +95,14 @@ ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder
   return result;
 }
 
-jet::TableWriter OpenForChange(jet::WritableDatabase& db, const std::string& name) {
-  if (!db.FindTable(name)) TableNotFound(name);
-  return db.Table(name);
+jet::Table OpenForChange(jet::Database& db, const std::string& name) {
+  std::optional<jet::Table> table = db.FindTable(name);
+  if (!table) TableNotFound(name);
+  return std::move(*table);
 }
 
 // The rows a WHERE picks (all rows without one), read through the writer.
-std::vector<jet::RowId> MatchingRows(jet::TableWriter& table, const std::optional<Condition>& where,
+std::vector<jet::RowId> MatchingRows(jet::Table& table, const std::optional<Condition>& where,
                                      const Binder& bind) {
   const std::optional<RowFilter> filter = MakeFilter(table.Definition().columns, where, bind);
   std::vector<jet::RowId> ids = table.RowIds();
@@ -112,8 +113,8 @@ std::vector<jet::RowId> MatchingRows(jet::TableWriter& table, const std::optiona
   return ids;
 }
 
-size_t Insert(jet::WritableDatabase& db, const InsertStatement& s, const Binder& bind) {
-  jet::TableWriter table = OpenForChange(db, s.table);
+size_t Insert(jet::Database& db, const InsertStatement& s, const Binder& bind) {
+  jet::Table table = OpenForChange(db, s.table);
   const std::vector<jet::Column>& columns = table.Definition().columns;
   jet::NamedValues values;
   for (size_t i = 0; i < s.columns.size(); ++i) {
@@ -127,8 +128,8 @@ size_t Insert(jet::WritableDatabase& db, const InsertStatement& s, const Binder&
   return 1;
 }
 
-size_t Update(jet::WritableDatabase& db, const UpdateStatement& s, const Binder& bind) {
-  jet::TableWriter table = OpenForChange(db, s.table);
+size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
+  jet::Table table = OpenForChange(db, s.table);
   const std::vector<jet::Column>& columns = table.Definition().columns;
   jet::NamedValues values;
   for (const Assignment& a : s.assignments)
@@ -140,8 +141,8 @@ size_t Update(jet::WritableDatabase& db, const UpdateStatement& s, const Binder&
   return ids.size();
 }
 
-size_t Delete(jet::WritableDatabase& db, const DeleteStatement& s, const Binder& bind) {
-  jet::TableWriter table = OpenForChange(db, s.table);
+size_t Delete(jet::Database& db, const DeleteStatement& s, const Binder& bind) {
+  jet::Table table = OpenForChange(db, s.table);
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
   jet::WriteScope scope(db.Pages());
   for (jet::RowId id : ids) table.Delete(id);
@@ -193,7 +194,7 @@ jet::ColumnSpec ColumnSpecOf(const AlterTableAddStatement& s) {
   return spec;
 }
 
-void AlterTableAdd(jet::WritableDatabase& db, const AlterTableAddStatement& s) {
+void AlterTableAdd(jet::Database& db, const AlterTableAddStatement& s) {
   if (!db.FindTable(s.table)) TableNotFound(s.table);
   db.AddColumn(s.table, ColumnSpecOf(s));
 }
@@ -225,8 +226,8 @@ ExecutionResult Execute(Book& book, const ParsedStatement& statement,
 }
 
 void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row) {
-  jet::WritableDatabase& db = book.Writer();
-  jet::TableWriter table = OpenForChange(db, rows.table);
+  jet::Database& db = book.Writer();
+  jet::Table table = OpenForChange(db, rows.table);
   const std::vector<jet::Value> now = table.ReadRow(row.id);  // throws when deleted
   const std::vector<jet::Column>& columns = table.Definition().columns;
   for (size_t i = 0; i < rows.columnNames.size(); ++i) {

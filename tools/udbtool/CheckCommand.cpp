@@ -4,7 +4,7 @@
 #include <stdexcept>
 
 #include "storage/jet/StructureCheck.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Database.h"
 #include "tools/udbtool/Commands.h"
 
 namespace vorenta::udbtool {
@@ -12,8 +12,10 @@ namespace {
 
 void Check(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
   cl.RequirePositional(1, 1);
-  auto db = jet::WritableDatabase::OpenReadOnly(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
-  const auto faults = jet::CheckStructure(*db);
+  // Read-only: an encoded book, or one on a medium that cannot be written, is
+  // checked too.
+  const jet::Database db = jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
+  const auto faults = jet::CheckStructure(db);
   if (faults.empty()) {
     out << "no faults\n";
     return;

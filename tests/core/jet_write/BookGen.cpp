@@ -12,7 +12,6 @@
 #include "storage/jet/Compaction.h"
 #include "storage/jet/JetError.h"
 #include "storage/NewBook.h"
-#include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
 
@@ -22,6 +21,7 @@ namespace fs = std::filesystem;
 using namespace vorenta::jet;
 using vorenta::jet::testing::kDbPassword;
 using vorenta::jet::testing::LongNote;
+using vorenta::jet::testing::OpenForChanges;
 
 namespace {
 
@@ -39,13 +39,13 @@ NamedValues Record(int i) {
           {"地址", Value(std::string("上海市\r\n浦东新区 ") + std::to_string(i))}};
 }
 
-void ChangeMany(WritableDatabase& db) {
+void ChangeMany(Database& db) {
   WriteScope scope(db.Pages());
-  for (int i = 0; i < 400; ++i) db.Table("data").Insert(Record(i));
-  auto ids = db.Table("data").RowIds();
-  for (std::size_t n = 0; n < ids.size(); n += 4) db.Table("data").Delete(ids[n]);
+  for (int i = 0; i < 400; ++i) db.OpenTable("data").Insert(Record(i));
+  auto ids = db.OpenTable("data").RowIds();
+  for (std::size_t n = 0; n < ids.size(); n += 4) db.OpenTable("data").Delete(ids[n]);
   for (std::size_t n = 1; n < ids.size(); n += 6)
-    db.Table("data").Update(ids[n], {{"姓名", Value(LongNote(250, static_cast<int>(n)))},
+    db.OpenTable("data").Update(ids[n], {{"姓名", Value(LongNote(250, static_cast<int>(n)))},
                                      {"备注", Value(LongNote(kNotes[(n + 5) % 8], static_cast<int>(n)))}});
   scope.Commit();
 }
@@ -72,11 +72,11 @@ Value SampleFor(const Column& c) {
 
 // Inserts, updates and deletes a row in each table of a fixture copy that the
 // engine can change; tables it must refuse stay as they were.
-void WriteOnTop(WritableDatabase& db) {
-  for (const auto& name : db.UserTables()) {
+void WriteOnTop(Database& db) {
+  for (const auto& name : db.TableNames()) {
     try {
       WriteScope scope(db.Pages());
-      TableWriter t = db.Table(name);
+      Table t = db.OpenTable(name);
       NamedValues row;
       for (const auto& c : t.Definition().columns)
         if (!c.IsAutoNumber() && !SampleFor(c).IsNull()) row.emplace_back(c.name, SampleFor(c));
@@ -110,11 +110,11 @@ int main(int argc, char** argv) {
     vorenta::storage::CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
     fs::copy_file(out / "new.udb", out / "changed.udb");
-    ChangeMany(*WritableDatabase::Open((out / "changed.udb").string(), kDbPassword));
+    ChangeMany(*OpenForChanges((out / "changed.udb").string(), kDbPassword));
     std::cout << "changed.udb\t" << kDbPassword << '\n';
     fs::copy_file(out / "changed.udb", out / "altered.udb");
     {
-      auto db = WritableDatabase::Open((out / "altered.udb").string(), kDbPassword);
+      auto db = OpenForChanges((out / "altered.udb").string(), kDbPassword);
       db->AddColumn("data", {"年龄", ColumnType::Long});
       db->AddColumn("data", {"附注", ColumnType::Memo});
       db->AddColumn("data", {"昵称", ColumnType::Text, 30});
@@ -128,9 +128,9 @@ int main(int argc, char** argv) {
     // outgrow their first form, the index gets an intermediate level.
     fs::copy_file(out / "new.udb", out / "large.udb");
     {
-      auto db = WritableDatabase::Open((out / "large.udb").string(), kDbPassword);
+      auto db = OpenForChanges((out / "large.udb").string(), kDbPassword);
       WriteScope scope(db->Pages());
-      TableWriter data = db->Table("data");
+      Table data = db->OpenTable("data");
       for (int i = 0; i < 1300; ++i) {
         NamedValues row;
         for (const char* c : {"分类", "姓名", "QQ", "手机", "电话", "传真", "邮箱", "主页"})
@@ -146,7 +146,7 @@ int main(int argc, char** argv) {
     // ALTER TABLE ADD until the definition spans several pages.
     fs::copy_file(out / "changed.udb", out / "wide.udb");
     {
-      auto db = WritableDatabase::Open((out / "wide.udb").string(), kDbPassword);
+      auto db = OpenForChanges((out / "wide.udb").string(), kDbPassword);
       for (int i = 0; i < 140; ++i)
         db->AddColumn("data", {"列" + std::to_string(i), i % 3 == 0 ? ColumnType::Text : ColumnType::Long, 40});
       db->AddColumn("data", {"长备注", ColumnType::Memo});
@@ -166,7 +166,7 @@ int main(int argc, char** argv) {
         file.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
       }
       std::cerr << name << ":\n";
-      WriteOnTop(*WritableDatabase::Open((out / name).string(), sample.password));
+      WriteOnTop(*OpenForChanges((out / name).string(), sample.password));
       std::cout << name << '\t' << sample.password << '\n';
       const std::string compacted = "compacted-" + name;
       fs::remove(out / compacted);
@@ -184,7 +184,7 @@ int main(int argc, char** argv) {
         fs::copy_file(entry.path(), out / name);
         fs::permissions(out / name, fs::perms::owner_write, fs::perm_options::add);
         std::cerr << name << ":\n";
-        WriteOnTop(*WritableDatabase::Open((out / name).string(), password));
+        WriteOnTop(*OpenForChanges((out / name).string(), password));
         std::cout << name << '\t' << password << '\n';
         // Compaction of the fixture with the rows written on top; a file
         // holding what the engine cannot create is reported and left out.

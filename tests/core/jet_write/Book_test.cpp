@@ -13,7 +13,6 @@
 #include "storage/jet/JetError.h"
 #include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
-#include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
 
@@ -28,7 +27,7 @@ std::string Slurp(const std::string& path) {
 }
 
 void ExpectClean(const std::string& path) {
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   const auto faults = CheckStructure(*db, {.strict = true});
   EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
@@ -56,7 +55,7 @@ TEST(NewBookTest, HoldsDataAndPassReadableWithItsPassword) {
   EXPECT_EQ(db.GetHeader().codePage, 936);
   EXPECT_EQ(db.GetHeader().sortOrder, 0x0409);
   EXPECT_THROW(Database::Open(path, "wrong"), JetError);
-  EXPECT_THROW(WritableDatabase::Open(path, "wrong"), JetError);
+  EXPECT_THROW(OpenForChanges(path, "wrong"), JetError);
   ExpectClean(path);
 }
 
@@ -108,7 +107,7 @@ TEST(RowChangesTest, InsertsUpdatesAndDeletesReadBackExactly) {
   const std::string path = NewBook(dir);
   Model model;
   {
-    auto db = WritableDatabase::Open(path, kDbPassword);
+    auto db = OpenForChanges(path, kDbPassword);
     int lastId = 0;
     for (int i = 0; i < 700; ++i) {
       const auto values = Record(i, kNoteLengths[i % 7]);
@@ -117,7 +116,7 @@ TEST(RowChangesTest, InsertsUpdatesAndDeletesReadBackExactly) {
       lastId = id;
       model[id] = AsRow(id, values);
     }
-    TableWriter t = db->Table("data");
+    Table t = db->OpenTable("data");
     std::vector<RowId> ids = t.RowIds();
     ASSERT_EQ(ids.size(), 700u);
     for (std::size_t n = 0; n < ids.size(); n += 3) {
@@ -135,7 +134,7 @@ TEST(RowChangesTest, InsertsUpdatesAndDeletesReadBackExactly) {
       }
     }
     // Update rows that already moved once more, then delete some of them.
-    t = db->Table("data");
+    t = db->OpenTable("data");
     ids = t.RowIds();
     for (std::size_t n = 0; n < ids.size(); n += 11) {
       const int id = t.ReadRow(ids[n])[0].Get<std::int32_t>();
@@ -160,9 +159,9 @@ TEST(RowChangesTest, InsertsUpdatesAndDeletesReadBackExactly) {
 TEST(RowChangesTest, RowsGoWhereDeletesMadeRoom) {
   TempFolder dir;
   const std::string path = NewBook(dir);
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   for (int i = 0; i < 300; ++i) db->Insert("data", Record(i, 30));
-  const auto ids = db->Table("data").RowIds();
+  const auto ids = db->OpenTable("data").RowIds();
   for (std::size_t n = 0; n + 1 < ids.size(); ++n) db->Delete("data", ids[n]);
   const std::uint32_t pages = db->Pages().PageCount();
   for (int i = 0; i < 250; ++i) db->Insert("data", Record(i, 30));
@@ -176,11 +175,11 @@ TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
   TempFolder dir;
   const std::string path = NewBook(dir);
   {
-    auto db = WritableDatabase::Open(path, kDbPassword);
+    auto db = OpenForChanges(path, kDbPassword);
     db->Insert("data", Record(1, 10));
   }
   const std::string before = Slurp(path);
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   struct Case {
     const char* what;
     std::function<void()> run;
@@ -192,7 +191,7 @@ TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
       {"unknown column", [&] { db->Insert("data", {{"无此列", Value(std::string("x"))}}); }, ErrorKind::NotFound},
       {"unknown table", [&] { db->Insert("nope", {}); }, ErrorKind::NotFound},
       {"deleted row", [&] { db->Delete("data", RowId{3, 200}); }, ErrorKind::NotFound},
-      {"AutoNumber update", [&] { db->Update("data", db->Table("data").RowIds()[0], {{"编号", Value(std::int32_t{9})}}); },
+      {"AutoNumber update", [&] { db->Update("data", db->OpenTable("data").RowIds()[0], {{"编号", Value(std::int32_t{9})}}); },
        ErrorKind::Constraint},
   };
   for (const auto& c : cases) {
@@ -210,7 +209,7 @@ TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
 TEST(AlterTableTest, AddsColumnsAndRefusesAnExistingName) {
   TempFolder dir;
   const std::string path = NewBook(dir);
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   db->Insert("data", Record(1, 100));
   try {
     db->AddColumn("data", {"地址", ColumnType::Text, 255});
@@ -239,12 +238,12 @@ TEST(CompactionTest, CarriesRowsAutoNumbersAndPassword) {
   TempFolder dir;
   const std::string path = NewBook(dir);
   {
-    auto db = WritableDatabase::Open(path, kDbPassword);
+    auto db = OpenForChanges(path, kDbPassword);
     for (int i = 0; i < 300; ++i) db->Insert("data", Record(i, kNoteLengths[i % 7]));
-    TableWriter t = db->Table("data");
+    Table t = db->OpenTable("data");
     const auto ids = t.RowIds();
     for (std::size_t n = 0; n < ids.size(); n += 2) db->Delete("data", ids[n]);
-    db->Delete("data", db->Table("data").RowIds().back());
+    db->Delete("data", db->OpenTable("data").RowIds().back());
   }
   const std::string before = Slurp(path);
   const std::string copy = dir.Path("compact.udb");
@@ -255,7 +254,7 @@ TEST(CompactionTest, CarriesRowsAutoNumbersAndPassword) {
   EXPECT_LT(std::filesystem::file_size(copy), std::filesystem::file_size(path));
   EXPECT_EQ(Database::Open(copy, kDbPassword).GetHeader().password, u"Qz7rTk2mWx9p");
   ExpectClean(copy);
-  auto db = WritableDatabase::Open(copy, kDbPassword);
+  auto db = OpenForChanges(copy, kDbPassword);
   EXPECT_EQ(db->Insert("data", Record(1, 1)), 301) << "the AutoNumber counter carries over";
   db.reset();
   // The destination must not exist; a wrong password fails; neither touches anything.
@@ -270,7 +269,7 @@ TEST(CompactionTest, CarriesRowsAutoNumbersAndPassword) {
 TEST(IndexSupportTest, RefusesWritesItCannotIndexExactly) {
   TempFolder dir;
   const std::string path = NewBook(dir);
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   db->CreateTable({"tags", {{"名称", ColumnType::Text, 50}}, {{"ByName", {"名称"}, false, true}}});
   db->Insert("tags", {{"名称", Value(std::string("Alpha beta_2"))}});
   db->Insert("tags", {{"名称", Value(std::string("alpha"))}});
@@ -292,7 +291,7 @@ TEST(EncodedBookTest, IsRefusedAndLeftAsItWas) {
       file.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
     }
     try {
-      WritableDatabase::Open(path, sample.password);
+      OpenForChanges(path, sample.password);
       ADD_FAILURE() << "an encoded book opened for changes";
     } catch (const JetError& e) {
       EXPECT_EQ(e.Kind(), ErrorKind::Unsupported) << e.what();

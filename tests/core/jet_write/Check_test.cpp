@@ -10,7 +10,6 @@
 #include "storage/jet/DataPage.h"
 #include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
-#include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -85,10 +84,10 @@ TEST_P(CheckTest, NamesTheDamage) {
   storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
   Places at;
   {
-    auto db = WritableDatabase::Open(path, kDbPassword);
+    auto db = OpenForChanges(path, kDbPassword);
     for (int i = 0; i < 30; ++i)
       db->Insert("data", {{"姓名", Value("名" + std::to_string(i))}, {"备注", Value(LongNote(i == 0 ? 5000 : 10, i))}});
-    TableWriter t = db->Table("data");
+    Table t = db->OpenTable("data");
     at.data = t.Definition();
     at.firstRow = t.RowIds()[0];
     const auto fields = t.ReadStored(at.firstRow);
@@ -96,7 +95,7 @@ TEST_P(CheckTest, NamesTheDamage) {
     ASSERT_TRUE(CheckStructure(*db, {.strict = true}).empty());
   }
   GetParam().apply(path, at);
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   const auto faults = CheckStructure(*db);
   bool named = false;
   for (const auto& f : faults) named |= f.find(GetParam().fault) != std::string::npos;

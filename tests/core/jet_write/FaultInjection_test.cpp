@@ -13,7 +13,6 @@
 #include "storage/jet/Journal.h"
 #include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
-#include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet_write/FaultyFiles.h"
 #include "tests/core/jet_write/TestBooks.h"
 
@@ -30,31 +29,31 @@ struct State {
 
 State Read(const std::string& path) {
   State s;
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   s.data = ReadBackWriter(*db, "data");
   s.pass = ReadBackWriter(*db, "Pass");
-  s.dataColumns = db->Table("data").Definition().columns.size();
+  s.dataColumns = db->OpenTable("data").Definition().columns.size();
   return s;
 }
 
 struct Change {
   const char* name;
-  std::function<void(WritableDatabase&)> run;
+  std::function<void(Database&)> run;
 };
 
 const Change kChanges[] = {
-    {"insert", [](WritableDatabase& db) {
+    {"insert", [](Database& db) {
        db.Insert("data", {{"姓名", Value(std::string("王五"))}, {"备注", Value(LongNote(6000, 1))}});
      }},
-    {"update that moves the row", [](WritableDatabase& db) {
-       db.Update("data", db.Table("data").RowIds()[0], {{"备注", Value(LongNote(20, 2))},
+    {"update that moves the row", [](Database& db) {
+       db.Update("data", db.OpenTable("data").RowIds()[0], {{"备注", Value(LongNote(20, 2))},
                                                         {"地址", Value(LongNote(250, 2))},
                                                         {"分类", Value(LongNote(250, 5))}});
      }},
-    {"delete", [](WritableDatabase& db) { db.Delete("data", db.Table("data").RowIds()[1]); }},
-    {"alter table add", [](WritableDatabase& db) { db.AddColumn("data", {"附注", ColumnType::Memo}); }},
-    {"password update", [](WritableDatabase& db) {
-       db.Update("Pass", db.Table("Pass").RowIds()[0], {{"密码", Value(std::string("0123456789ABCDEF"))}});
+    {"delete", [](Database& db) { db.Delete("data", db.OpenTable("data").RowIds()[1]); }},
+    {"alter table add", [](Database& db) { db.AddColumn("data", {"附注", ColumnType::Memo}); }},
+    {"password update", [](Database& db) {
+       db.Update("Pass", db.OpenTable("Pass").RowIds()[0], {{"密码", Value(std::string("0123456789ABCDEF"))}});
      }},
 };
 
@@ -72,11 +71,11 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
   const std::string base = dir.Path("base.udb");
   storage::CreateBook(base, {kDbPassword, "E308B1BD2882775F"});
   {
-    auto db = WritableDatabase::Open(base, kDbPassword);
+    auto db = OpenForChanges(base, kDbPassword);
     WriteScope scope(db->Pages());
     // Enough rows to fill several pages, so that changes touch many pages.
     for (int i = 0; i < 60; ++i)
-      db->Table("data").Insert({{"姓名", Value("行" + std::to_string(i))}, {"地址", Value(LongNote(100, i))},
+      db->OpenTable("data").Insert({{"姓名", Value("行" + std::to_string(i))}, {"地址", Value(LongNote(100, i))},
                                 {"备注", Value(LongNote(i % 2 ? 40 : 2000, i))}});
     scope.Commit();
   }
@@ -84,7 +83,7 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
   const std::string work = dir.Path("work.udb");
   std::filesystem::copy_file(base, work);
   {
-    auto db = WritableDatabase::Open(work, kDbPassword);
+    auto db = OpenForChanges(work, kDbPassword);
     change.run(*db);
   }
   const State newState = Read(work);
@@ -97,7 +96,7 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
     FaultyFiles faulty(k, crash);
     bool threw = false;
     try {
-      auto db = WritableDatabase::Open(work, kDbPassword, faulty);
+      auto db = OpenForChanges(work, kDbPassword, faulty);
       change.run(*db);
     } catch (const JetError& e) {
       threw = true;
@@ -116,7 +115,7 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
     } else {
       EXPECT_TRUE(after == newState) << "operation " << k;
     }
-    auto db = WritableDatabase::Open(work, kDbPassword);
+    auto db = OpenForChanges(work, kDbPassword);
     const auto faults = CheckStructure(*db, {.strict = true});
     EXPECT_TRUE(faults.empty()) << "fault at operation " << k << ": " << faults.size() << " faults, first: "
                                 << (faults.empty() ? "" : faults[0]);
@@ -166,7 +165,7 @@ TEST(CompactionFaultTest, AFailedCompactionLeavesNoCopyAndTheSourceAsItWas) {
   const std::string source = dir.Path("source.udb");
   storage::CreateBook(source, {kDbPassword, "E308B1BD2882775F"});
   {
-    auto db = WritableDatabase::Open(source, kDbPassword);
+    auto db = OpenForChanges(source, kDbPassword);
     for (int i = 0; i < 40; ++i) db->Insert("data", {{"姓名", Value("行" + std::to_string(i))}, {"备注", Value(LongNote(900, i))}});
   }
   const State before = Read(source);

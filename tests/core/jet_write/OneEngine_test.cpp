@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <functional>
 #include <limits>
 
 #include "storage/jet/Compaction.h"
@@ -15,7 +16,6 @@
 #include "storage/jet/JetError.h"
 #include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
-#include "storage/jet/WritableDatabase.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
 #include "tools/udbtool/Canonical.h"
@@ -35,25 +35,25 @@ std::string Write(const TempFolder& dir, const std::string& name, const std::vec
   return path;
 }
 
-std::vector<std::string> Faults(WritableDatabase& db) { return CheckStructure(db, {.strict = true}); }
+std::vector<std::string> Faults(Database& db) { return CheckStructure(db, {.strict = true}); }
 
 std::string First(const std::vector<std::string>& faults) { return faults.empty() ? "" : faults[0]; }
 
 TEST(IndexCountTest, UpdatesKeepTheCountOfDistinctKeys) {
   TempFolder dir;
   const std::string path = NewBook(dir);
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   db->CreateTable({"tags", {{"名称", ColumnType::Text, 50}}, {{"ByName", {"名称"}, false, false}}});
   db->Insert("tags", {{"名称", Value(std::string("a"))}});
   db->Insert("tags", {{"名称", Value(std::string("a"))}});
-  const RowId first = db->Table("tags").RowIds()[0];
+  const RowId first = db->OpenTable("tags").RowIds()[0];
   struct Step {
     const char* to;
     std::uint32_t distinct;
   };
   for (const Step& step : {Step{"b", 2}, Step{"a", 1}, Step{"c", 2}}) {
     db->Update("tags", first, {{"名称", Value(std::string(step.to))}});
-    EXPECT_EQ(db->Table("tags").Definition().realIndexes[0].rowCount, step.distinct) << "after " << step.to;
+    EXPECT_EQ(db->OpenTable("tags").Definition().realIndexes[0].rowCount, step.distinct) << "after " << step.to;
     const auto faults = Faults(*db);
     EXPECT_TRUE(faults.empty()) << "after " << step.to << ": " << First(faults);
   }
@@ -64,7 +64,7 @@ TEST(IndexCountTest, UpdatesKeepTheCountOfDistinctKeys) {
 TEST(NameFoldTest, ColumnNamesDifferingInCaseAreOneName) {
   TempFolder dir;
   const std::string path = NewBook(dir);
-  auto db = WritableDatabase::Open(path, kDbPassword);
+  auto db = OpenForChanges(path, kDbPassword);
   struct Case {
     const char* taken;
     const char* again;
@@ -106,9 +106,9 @@ TEST(PasswordMaskTest, BothSidesTakeTheSameMask) {
     options.creationDate = date;
     const std::string path = Write(dir, "dated.mdb", synth::Build({}, options));
     EXPECT_EQ(Database::Open(path, "pw").GetHeader().password, u"pw");
-    EXPECT_EQ(WritableDatabase::Open(path, "pw")->GetHeader().password, u"pw");
+    EXPECT_EQ(OpenForChanges(path, "pw")->GetHeader().password, u"pw");
     EXPECT_THROW(Database::Open(path, "PW"), JetError);
-    EXPECT_THROW(WritableDatabase::Open(path, "PW"), JetError);
+    EXPECT_THROW(OpenForChanges(path, "PW"), JetError);
     // A header this engine writes reads back the same way.
     const auto page0 = EncodeHeader({.creationDate = date, .password = u"密码pw"});
     EXPECT_EQ(DecodeHeader(page0, "new.mdb").password, u"密码pw");
@@ -141,18 +141,34 @@ class WriteProtected : public FileSystem {
 TEST(ReadOnlyOpenTest, CheckAndCompactionOnlyReadTheirBook) {
   TempFolder dir;
   const std::string path = NewBook(dir);
-  WritableDatabase::Open(path, kDbPassword)->Insert("data", {{"姓名", Value(std::string("张三"))}});
+  OpenForChanges(path, kDbPassword)->Insert("data", {{"姓名", Value(std::string("张三"))}});
   const std::string before = Slurp(path);
   WriteProtected fs(path);
-  EXPECT_THROW(WritableDatabase::Open(path, kDbPassword, fs), JetError);
-  EXPECT_TRUE(CheckStructure(*WritableDatabase::OpenReadOnly(path, kDbPassword, fs)).empty());
+  EXPECT_THROW(OpenForChanges(path, kDbPassword, fs), JetError);
+  EXPECT_TRUE(CheckStructure(*OpenReadOnly(path, kDbPassword, fs)).empty());
   const std::string copy = dir.Path("copy.udb");
   CompactDatabase(path, copy, kDbPassword, fs);
   EXPECT_EQ(ReadBack(copy, "data"), ReadBack(path, "data"));
   EXPECT_EQ(Slurp(path), before);
-  auto readOnly = WritableDatabase::OpenReadOnly(path, kDbPassword);
-  EXPECT_ANY_THROW(readOnly->Insert("data", {}));
-  readOnly.reset();
+  {
+    // A database open read-only, and its tables, refuse changes clearly.
+    Database readOnly = Database::Open(path, kDbPassword);
+    Table data = readOnly.OpenTable("data");
+    const std::function<void()> changes[] = {
+        [&] { readOnly.Insert("data", {}); },
+        [&] { data.Insert({{"姓名", Value(std::string("李四"))}}); },
+        [&] { data.Delete(data.RowIds()[0]); },
+        [&] { readOnly.AddColumn("data", {"年龄", ColumnType::Long}); },
+    };
+    for (const auto& change : changes) {
+      try {
+        change();
+        ADD_FAILURE() << "a read-only book took a change";
+      } catch (const JetError& e) {
+        EXPECT_EQ(e.Kind(), ErrorKind::Unsupported) << e.what();
+      }
+    }
+  }
   EXPECT_EQ(Slurp(path), before);
 }
 
@@ -162,7 +178,7 @@ TEST(ReadOnlyOpenTest, AnEncodedBookIsCheckedButNotCompacted) {
     if (sample.name != "encoded" && sample.name != "chain-encoded") continue;
     SCOPED_TRACE(sample.name);
     const std::string path = Write(dir, sample.name + ".mdb", sample.bytes);
-    const auto faults = CheckStructure(*WritableDatabase::OpenReadOnly(path, sample.password));
+    const auto faults = CheckStructure(*OpenReadOnly(path, sample.password));
     EXPECT_TRUE(faults.empty()) << First(faults);
     try {
       CompactDatabase(path, dir.Path("copy.mdb"), sample.password);
@@ -175,24 +191,26 @@ TEST(ReadOnlyOpenTest, AnEncodedBookIsCheckedButNotCompacted) {
   }
 }
 
-// Both sides see one book alike: header, password rule, catalog, definitions
-// and every row.
-void ExpectSameView(const std::string& path, const std::string& password) {
+// A book opened read-only and opened for changes is seen alike: header,
+// password rule, catalog, definitions and every row, by a scan and by a
+// change's row lookup.
+void ExpectSameView(const std::string& path, const std::string& password, Access access = Access::kReadWrite) {
   const Database read = Database::Open(path, password);
-  auto change = WritableDatabase::OpenReadOnly(path, password);
-  EXPECT_EQ(read.GetHeader().password, change->GetHeader().password);
-  EXPECT_EQ(read.GetHeader().databaseKey, change->GetHeader().databaseKey);
+  const Database change = Database::Open(path, password, access);
+  EXPECT_EQ(read.GetHeader().password, change.GetHeader().password);
+  EXPECT_EQ(read.GetHeader().databaseKey, change.GetHeader().databaseKey);
   EXPECT_EQ(std::bit_cast<std::uint64_t>(read.GetHeader().creationDate),
-            std::bit_cast<std::uint64_t>(change->GetHeader().creationDate));
-  EXPECT_EQ(read.TableNames(), change->UserTables());
+            std::bit_cast<std::uint64_t>(change.GetHeader().creationDate));
+  EXPECT_EQ(read.TableNames(), change.TableNames());
   for (const auto& entry : read.Catalog()) {
     if ((entry.type & 0x7F) != 1) continue;
     SCOPED_TRACE(entry.name);
     std::string shouted;
     for (char c : entry.name) shouted += static_cast<char>(c >= 'a' && c <= 'z' ? c - 32 : c);
-    ASSERT_EQ(change->FindTable(shouted), std::optional<std::uint32_t>(entry.DefinitionPage()));
+    ASSERT_TRUE(change.FindTable(shouted));
+    ASSERT_EQ(change.FindTable(shouted)->DefinitionPage(), entry.DefinitionPage());
     const Table table = read.OpenTable(shouted);
-    TableWriter writer = change->Table(shouted);
+    Table writer = change.OpenTable(shouted);
     EXPECT_EQ(writer.Name(), table.Name());
     const TableDef& a = table.Definition();
     const TableDef& b = writer.Definition();
@@ -218,16 +236,18 @@ TEST(OneViewTest, ReadingAndChangingSeeTheSameBook) {
   TempFolder dir;
   const std::string path = NewBook(dir);
   {
-    auto db = WritableDatabase::Open(path, kDbPassword);
+    auto db = OpenForChanges(path, kDbPassword);
     for (int i = 0; i < 40; ++i)
       db->Insert("data", {{"姓名", Value("王" + std::to_string(i))}, {"备注", Value(LongNote(i * 150, i))}});
     db->AddColumn("data", {"Ärger", ColumnType::Memo});
-    db->Delete("data", db->Table("data").RowIds()[3]);
+    db->Delete("data", db->OpenTable("data").RowIds()[3]);
   }
   ExpectSameView(path, kDbPassword);
   for (const auto& sample : synth::Samples()) {
     SCOPED_TRACE(sample.name);
-    ExpectSameView(Write(dir, sample.name + ".mdb", sample.bytes), sample.password);
+    const bool encoded = sample.name.find("encoded") != std::string::npos;  // read-only, then
+    ExpectSameView(Write(dir, sample.name + ".mdb", sample.bytes), sample.password,
+                   encoded ? Access::kReadOnly : Access::kReadWrite);
   }
 }
 

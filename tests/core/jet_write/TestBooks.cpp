@@ -41,8 +41,8 @@ std::vector<std::vector<std::string>> ReadBack(const std::string& path, const st
   return rows;
 }
 
-std::vector<std::vector<std::string>> ReadBackWriter(WritableDatabase& db, const std::string& table) {
-  TableWriter t = db.Table(table);
+std::vector<std::vector<std::string>> ReadBackWriter(Database& db, const std::string& table) {
+  Table t = db.OpenTable(table);
   std::vector<std::vector<std::string>> rows;
   for (RowId id : t.RowIds()) {
     std::vector<std::string> row;
@@ -50,6 +50,14 @@ std::vector<std::vector<std::string>> ReadBackWriter(WritableDatabase& db, const
     rows.push_back(row);
   }
   return rows;
+}
+
+std::unique_ptr<Database> OpenForChanges(const std::string& path, std::string_view password, FileSystem& files) {
+  return std::make_unique<Database>(Database::Open(path, password, Access::kReadWrite, files));
+}
+
+std::unique_ptr<Database> OpenReadOnly(const std::string& path, std::string_view password, FileSystem& files) {
+  return std::make_unique<Database>(Database::Open(path, password, Access::kReadOnly, files));
 }
 
 std::string LongNote(std::size_t length, int seed) {

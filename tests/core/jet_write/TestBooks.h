@@ -7,7 +7,10 @@
 #include <string>
 #include <vector>
 
-#include "storage/jet/WritableDatabase.h"
+#include <memory>
+#include <string_view>
+
+#include "storage/jet/Database.h"
 
 namespace vorenta::jet::testing {
 
@@ -28,7 +31,14 @@ class TempFolder {
 // column order as text ("NULL" for null), read by the read side.
 std::vector<std::vector<std::string>> ReadBack(const std::string& path, const std::string& table);
 // The same through the write side's own decoding.
-std::vector<std::vector<std::string>> ReadBackWriter(WritableDatabase& db, const std::string& table);
+std::vector<std::vector<std::string>> ReadBackWriter(Database& db, const std::string& table);
+
+// The book at `path` open for changes, or read-only, held by pointer so that a
+// test can close it before it looks at the file.
+std::unique_ptr<Database> OpenForChanges(const std::string& path, std::string_view password = kDbPassword,
+                                         FileSystem& files = DiskFiles());
+std::unique_ptr<Database> OpenReadOnly(const std::string& path, std::string_view password = kDbPassword,
+                                       FileSystem& files = DiskFiles());
 
 // A note with Chinese text, quotes, line breaks and `length` characters.
 std::string LongNote(std::size_t length, int seed);

@@ -9,7 +9,7 @@
 #include "storage/Unit_DB.h"
 #include "storage/jet/JetError.h"
 #include "storage/NewBook.h"
-#include "storage/jet/WritableDatabase.h"
+#include "storage/jet/Database.h"
 
 namespace vorenta::testing {
 
@@ -83,7 +83,7 @@ std::string MakeBook(const TempFolder& folder, const BookOptions& options) {
     return path;
   }
   // The layout of a book from before the schema upgrade.
-  auto db = jet::WritableDatabase::CreateEmpty(path, options.databasePassword);
+  auto db = std::make_unique<jet::Database>(jet::Database::CreateEmpty(path, options.databasePassword));
   using T = jet::ColumnType;
   db->CreateTable({"data",
                    {{"编号", T::Long, 0, true},
