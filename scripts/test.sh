@@ -9,6 +9,9 @@ source "$SRC/scripts/stage.sh"
 
 stage "install packages" "$SRC/scripts/install-deps.sh"
 
+# The engine's sources as clang-format writes them (.clang-format).
+stage "format check" "$SRC/scripts/check-format.sh"
+
 # Native: the portable core, udbtool and their tests, under ASan and UBSan.
 stage "native configure" cmake -S "$SRC" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug \
   -DVORENTA_SANITIZE=ON -DVORENTA_SHARED="${VORENTA_SHARED:-$SRC/../shared}"

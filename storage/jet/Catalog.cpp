@@ -7,7 +7,9 @@
 
 namespace vorenta::jet {
 
-bool CatalogEntry::IsUserTable() const { return IsTable() && (flags & format::kSystemObjectFlags) == 0; }
+bool CatalogEntry::IsUserTable() const {
+  return IsTable() && (flags & format::kSystemObjectFlags) == 0;
+}
 
 std::vector<CatalogEntry> ReadCatalog(const PageSource& pages) {
   const Table objects(pages, "MSysObjects", kCatalogPage);
@@ -16,10 +18,12 @@ std::vector<CatalogEntry> ReadCatalog(const PageSource& pages) {
     for (std::size_t i = 0; i < cols.size(); ++i) {
       if (cols[i].name != name) continue;
       if (cols[i].type != type)
-        ThrowCorrupt(pages.Name(), kCatalogPage, std::string("catalog column '") + name + "' has the wrong type");
+        ThrowCorrupt(pages.Name(), kCatalogPage,
+                     std::string("catalog column '") + name + "' has the wrong type");
       return i;
     }
-    ThrowCorrupt(pages.Name(), kCatalogPage, std::string("the catalog (MSysObjects) has no column '") + name + "'");
+    ThrowCorrupt(pages.Name(), kCatalogPage,
+                 std::string("the catalog (MSysObjects) has no column '") + name + "'");
   };
   const std::size_t id = column("Id", ColumnType::Long);
   const std::size_t parentId = column("ParentId", ColumnType::Long);
@@ -41,7 +45,8 @@ std::vector<CatalogEntry> ReadCatalog(const PageSource& pages) {
   return entries;
 }
 
-const CatalogEntry* FindTableEntry(const std::vector<CatalogEntry>& catalog, std::string_view name) {
+const CatalogEntry* FindTableEntry(const std::vector<CatalogEntry>& catalog,
+                                   std::string_view name) {
   const std::u16string folded = FoldedUtf16(name);
   for (const auto& e : catalog)
     if (e.IsTable() && FoldedUtf16(e.name) == folded) return &e;
@@ -56,8 +61,8 @@ std::vector<std::string> UserTableNames(const std::vector<CatalogEntry>& catalog
 }
 
 std::string MissingTableMessage(std::string_view name) {
-  return "The Microsoft Jet database engine cannot find the input table or query '" + std::string(name) +
-         "'. Make sure it exists and that its name is spelled correctly.";
+  return "The Microsoft Jet database engine cannot find the input table or query '" +
+         std::string(name) + "'. Make sure it exists and that its name is spelled correctly.";
 }
 
 }  // namespace vorenta::jet

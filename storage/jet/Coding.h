@@ -104,13 +104,27 @@ inline void Put32BE(MutableByteSpan b, std::size_t at, std::uint32_t v) {
 // Raw-pointer forms, for the pager's pages and rows held by pointer; they
 // check nothing beyond what the caller has.
 
-inline std::uint16_t Get16(const std::uint8_t* p, std::size_t at) { return Get16(ByteSpan(p + at, 2), 0); }
-inline void Put16(std::uint8_t* p, std::size_t at, std::uint32_t v) { Put16(MutableByteSpan(p + at, 2), 0, v); }
-inline void Put24(std::uint8_t* p, std::size_t at, std::uint32_t v) { Put24(MutableByteSpan(p + at, 3), 0, v); }
-inline std::uint32_t Get32(const std::uint8_t* p, std::size_t at) { return Get32(ByteSpan(p + at, 4), 0); }
-inline void Put32(std::uint8_t* p, std::size_t at, std::uint32_t v) { Put32(MutableByteSpan(p + at, 4), 0, v); }
-inline std::uint64_t Get64(const std::uint8_t* p, std::size_t at) { return Get64(ByteSpan(p + at, 8), 0); }
-inline void Put64(std::uint8_t* p, std::size_t at, std::uint64_t v) { Put64(MutableByteSpan(p + at, 8), 0, v); }
+inline std::uint16_t Get16(const std::uint8_t* p, std::size_t at) {
+  return Get16(ByteSpan(p + at, 2), 0);
+}
+inline void Put16(std::uint8_t* p, std::size_t at, std::uint32_t v) {
+  Put16(MutableByteSpan(p + at, 2), 0, v);
+}
+inline void Put24(std::uint8_t* p, std::size_t at, std::uint32_t v) {
+  Put24(MutableByteSpan(p + at, 3), 0, v);
+}
+inline std::uint32_t Get32(const std::uint8_t* p, std::size_t at) {
+  return Get32(ByteSpan(p + at, 4), 0);
+}
+inline void Put32(std::uint8_t* p, std::size_t at, std::uint32_t v) {
+  Put32(MutableByteSpan(p + at, 4), 0, v);
+}
+inline std::uint64_t Get64(const std::uint8_t* p, std::size_t at) {
+  return Get64(ByteSpan(p + at, 8), 0);
+}
+inline void Put64(std::uint8_t* p, std::size_t at, std::uint64_t v) {
+  Put64(MutableByteSpan(p + at, 8), 0, v);
+}
 
 // Appending forms, for building records front to back.
 

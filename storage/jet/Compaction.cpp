@@ -4,12 +4,12 @@
 #include <optional>
 
 #include "storage/jet/Coding.h"
+#include "storage/jet/Database.h"
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
 #include "storage/jet/LongValue.h"
 #include "storage/jet/TableDef.h"
-#include "storage/jet/Database.h"
 
 namespace vorenta::jet {
 namespace {
@@ -21,7 +21,8 @@ TableSpec SpecOf(const std::string& name, const TableDef& def) {
     ColumnSpec cs;
     cs.name = c.name;
     cs.type = c.type;
-    cs.length = static_cast<std::uint16_t>(c.type == ColumnType::Text || c.type == ColumnType::Binary ? c.length / 2 : 0);
+    cs.length = static_cast<std::uint16_t>(
+        c.type == ColumnType::Text || c.type == ColumnType::Binary ? c.length / 2 : 0);
     cs.autoNumber = c.IsAutoNumber();
     cs.sortOrder = c.sortOrder;
     cs.sortOrderVersion = c.sortOrderVersion;
@@ -64,8 +65,11 @@ void CopyTable(const Database& from, Database& to, const std::string& name) {
   // the source is carried over as bytes, with the row's new place.
   const auto ids = source.RowIds();
   bool computeKeys = true;
-  for (std::size_t n = 0; n < ids.size() && computeKeys; ++n) computeKeys = target.CanComputeKeys(source.ReadStored(ids[n]));
-  if (ids.empty()) computeKeys = target.CanComputeKeys(std::vector<StoredField>(target.Definition().columns.size()));
+  for (std::size_t n = 0; n < ids.size() && computeKeys; ++n)
+    computeKeys = target.CanComputeKeys(source.ReadStored(ids[n]));
+  if (ids.empty())
+    computeKeys =
+        target.CanComputeKeys(std::vector<StoredField>(target.Definition().columns.size()));
   const auto& sourceColumns = source.Definition().columns;
   LongValues longValues(from.Pages(), from.Maps());
   std::map<std::pair<std::uint32_t, std::uint8_t>, RowId> moved;
@@ -85,7 +89,8 @@ void CopyTable(const Database& from, Database& to, const std::string& name) {
     const auto& targetReal = target.Definition().realIndexes;
     for (std::size_t i = 0; i < targetReal.size() && i < sourceReal.size(); ++i) {
       const RealIndex& s = source.Definition().realIndexes.at(sourceReal[i]);
-      IndexTree sourceTree(from.Pages(), from.Maps(), s.rootPage, s.usageMap, source.Definition().firstPage);
+      IndexTree sourceTree(from.Pages(), from.Maps(), s.rootPage, s.usageMap,
+                           source.Definition().firstPage);
       IndexTree targetTree(to.Pages(), to.Maps(), targetReal[i].rootPage, targetReal[i].usageMap,
                            target.Definition().firstPage);
       std::uint32_t keys = 0;
@@ -95,25 +100,28 @@ void CopyTable(const Database& from, Database& to, const std::string& name) {
         e.page = it->second.page;
         e.slot = it->second.row;
         e.child = 0;
-        if (targetTree.Insert(e)) PatchIndexKeyCount(to.Pages(), target.Definition().firstPage, i, ++keys);
+        if (targetTree.Insert(e))
+          PatchIndexKeyCount(to.Pages(), target.Definition().firstPage, i, ++keys);
       }
     }
   }
-  PatchTableCounts(to.Pages(), target.Definition().firstPage, target.Definition().rowCount,
-                   std::max(source.Definition().nextAutoNumber, target.Definition().nextAutoNumber));
+  PatchTableCounts(
+      to.Pages(), target.Definition().firstPage, target.Definition().rowCount,
+      std::max(source.Definition().nextAutoNumber, target.Definition().nextAutoNumber));
 }
 
 }  // namespace
 
-void CompactDatabase(const std::string& source, const std::string& destination, std::string_view password,
-                     FileSystem& fs) {
+void CompactDatabase(const std::string& source, const std::string& destination,
+                     std::string_view password, FileSystem& fs) {
   if (fs.Exists(destination))
     throw JetError(ErrorKind::Io, "Database '" + destination + "' already exists.");
   // The source is only read: a book that cannot be written to compacts too.
   const Database from = Database::Open(source, password, Access::kReadOnly, fs);
   // The copy would not be encoded; refuse rather than drop the encoding.
   if (from.GetHeader().databaseKey != 0)
-    throw JetError(ErrorKind::Unsupported, "The engine cannot compact an encoded database: " + source + ".");
+    throw JetError(ErrorKind::Unsupported,
+                   "The engine cannot compact an encoded database: " + source + ".");
   std::optional<Database> to;
   try {
     to.emplace(Database::CreateEmpty(destination, password, fs));
@@ -125,7 +133,8 @@ void CompactDatabase(const std::string& source, const std::string& destination, 
     to.reset();
     try {  // on the disk itself: the file system that failed may fail again
       if (DiskFiles().Exists(destination)) DiskFiles().Remove(destination);
-      if (DiskFiles().Exists(JournalPath(destination))) DiskFiles().Remove(JournalPath(destination));
+      if (DiskFiles().Exists(JournalPath(destination)))
+        DiskFiles().Remove(JournalPath(destination));
     } catch (...) {
     }
     throw;

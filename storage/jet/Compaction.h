@@ -12,7 +12,7 @@
 
 namespace vorenta::jet {
 
-void CompactDatabase(const std::string& source, const std::string& destination, std::string_view password,
-                     FileSystem& fs = DiskFiles());
+void CompactDatabase(const std::string& source, const std::string& destination,
+                     std::string_view password, FileSystem& fs = DiskFiles());
 
 }  // namespace vorenta::jet

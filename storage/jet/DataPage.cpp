@@ -8,7 +8,6 @@
 
 namespace vorenta::jet {
 
-
 std::uint16_t SlotCount(const PageSource& file, std::uint32_t pageNumber, ByteSpan page) {
   if (page[0] != format::kPageData)
     ThrowCorrupt(file.Name(), pageNumber,
@@ -80,7 +79,9 @@ namespace {
   ThrowCorrupt(file, pageNo, "data page " + what);
 }
 
-void SetFreeSpace(std::uint8_t* page, std::size_t free) { Put16(page, kFreeSpaceOffset, static_cast<std::uint32_t>(free)); }
+void SetFreeSpace(std::uint8_t* page, std::size_t free) {
+  Put16(page, kFreeSpaceOffset, static_cast<std::uint32_t>(free));
+}
 
 struct Row {
   std::uint16_t flags;
@@ -93,7 +94,8 @@ void Repack(std::uint8_t* page, const std::vector<Row>& rows) {
   std::vector<std::uint8_t> area(kPageSize, 0);
   for (std::size_t i = 0; i < count; ++i) {
     const std::size_t begin = end - rows[i].bytes.size();
-    std::copy(rows[i].bytes.begin(), rows[i].bytes.end(), area.begin() + static_cast<std::ptrdiff_t>(begin));
+    std::copy(rows[i].bytes.begin(), rows[i].bytes.end(),
+              area.begin() + static_cast<std::ptrdiff_t>(begin));
     Put16(page, kSlotsOffset + 2 * i, static_cast<std::uint32_t>(begin | rows[i].flags));
     end = begin;
   }
@@ -129,13 +131,16 @@ std::uint32_t Owner(const std::uint8_t* page) { return Get32(page, kOwnerOffset)
 std::uint16_t SlotCount(const std::uint8_t* page) { return Get16(page, kSlotCountOffset); }
 std::size_t FreeSpace(const std::uint8_t* page) { return Get16(page, kFreeSpaceOffset); }
 
-Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
+Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
+             std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(page);
-  if (kSlotsOffset + 2 * std::size_t{count} > kPageSize) Bad(file, pageNo, "claims more row slots than fit");
+  if (kSlotsOffset + 2 * std::size_t{count} > kPageSize)
+    Bad(file, pageNo, "claims more row slots than fit");
   if (slot >= count) Bad(file, pageNo, "has no row " + std::to_string(slot));
   const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * slot);
   const std::size_t begin = raw & kOffsetMask;
-  const std::size_t end = slot == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
+  const std::size_t end =
+      slot == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
   if (begin < kSlotsOffset + 2 * std::size_t{count} || begin > end || end > kPageSize)
     Bad(file, pageNo, "has a row " + std::to_string(slot) + " outside the page");
   return {static_cast<std::uint16_t>(raw & ~kOffsetMask), begin, end};
@@ -145,7 +150,8 @@ std::span<const std::uint8_t> RowBytes(const std::uint8_t* page, const Slot& slo
   return {page + slot.begin, slot.Size()};
 }
 
-std::size_t ComputeFreeSpace(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo) {
+std::size_t ComputeFreeSpace(std::string_view file, const std::uint8_t* page,
+                             std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(page);
   if (count == 0) return kPageSize - kSlotsOffset;
   const Slot last = GetSlot(file, page, static_cast<std::uint16_t>(count - 1), pageNo);
@@ -163,14 +169,16 @@ std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const 
   for (std::uint16_t i = 0; i < count; ++i) {
     const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * i);
     const std::size_t begin = raw & kOffsetMask;
-    const std::size_t end = i == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (i - 1)) & kOffsetMask;
+    const std::size_t end =
+        i == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (i - 1)) & kOffsetMask;
     const std::uint16_t slotFlags = raw & ~kOffsetMask;
     if (begin == end && (slotFlags == kDeleted || (longValues && slotFlags == 0))) {
       ReplaceRow(file, page, i, row, flags, pageNo);
       return i;
     }
   }
-  const std::size_t end = count == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (count - 1)) & kOffsetMask;
+  const std::size_t end =
+      count == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (count - 1)) & kOffsetMask;
   const std::size_t begin = end - row.size();
   std::copy(row.begin(), row.end(), page + begin);
   Put16(page, kSlotsOffset + 2 * std::size_t{count}, static_cast<std::uint32_t>(begin | flags));
@@ -179,8 +187,8 @@ std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const 
   return count;
 }
 
-bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::size_t size,
-                std::uint32_t pageNo) {
+bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
+                std::size_t size, std::uint32_t pageNo) {
   return FreeSpace(page) + GetSlot(file, page, slot, pageNo).Size() >= size;
 }
 
@@ -191,7 +199,8 @@ void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
   Repack(page, rows);
 }
 
-void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo) {
+void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
+               std::uint32_t pageNo) {
   ReplaceRow(file, page, slot, {}, kDeleted, pageNo);
 }
 

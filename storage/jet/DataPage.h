@@ -27,7 +27,6 @@
 
 namespace vorenta::jet {
 
-
 enum class SlotState : std::uint8_t { Live, Overflow, Moved, Deleted };
 
 struct SlotInfo {
@@ -66,7 +65,6 @@ inline std::uint32_t DataPageOwner(ByteSpan page) { return Get32(page, 4); }
 
 namespace vorenta::jet::datapage {
 
-
 constexpr std::size_t kFreeSpaceOffset = format::kDataFreeSpaceOffset;
 constexpr std::size_t kOwnerOffset = format::kDataOwnerOffset;
 constexpr std::size_t kSlotCountOffset = format::kDataRowCountOffset;
@@ -95,7 +93,8 @@ std::size_t FreeSpace(const std::uint8_t* page);
 // The slot's flags and bytes; throws JetError(CorruptFile) naming `file` and
 // `pageNo` when the offsets do not fit the page. (Every function here that
 // takes `file` and `pageNo` uses them for that message.)
-Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
+Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
+             std::uint32_t pageNo);
 std::span<const std::uint8_t> RowBytes(const std::uint8_t* page, const Slot& slot);
 // Recomputes the free space field from the slots (the one source of truth).
 std::size_t ComputeFreeSpace(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo);
@@ -107,8 +106,8 @@ bool CanAdd(const std::uint8_t* page, std::size_t size);
 std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const std::uint8_t> row,
                      std::uint16_t flags, std::uint32_t pageNo);
 // Room for replacing slot `slot` by `size` bytes.
-bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot, std::size_t size,
-                std::uint32_t pageNo);
+bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
+                std::size_t size, std::uint32_t pageNo);
 // Replaces the slot's bytes and flags, repacking the page; requires CanReplace.
 void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
                 std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo);

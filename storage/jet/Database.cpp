@@ -21,7 +21,8 @@ namespace vorenta::jet {
 namespace {
 
 constexpr std::uint32_t kGlobalMapPageOwner = 1;
-const std::vector<std::uint8_t> kDefaultOwner = {0x65, 0x89};  // the owner Jet gives its own objects
+const std::vector<std::uint8_t> kDefaultOwner = {0x65,
+                                                 0x89};  // the owner Jet gives its own objects
 
 struct Layout {
   std::uint16_t fixedOffset = 0;
@@ -38,15 +39,27 @@ Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, 
   const bool variable = spec.type == ColumnType::Text || spec.type == ColumnType::Memo ||
                         spec.type == ColumnType::Ole || spec.type == ColumnType::Binary;
   switch (spec.type) {
-    case ColumnType::Boolean: c.length = 1; break;
-    case ColumnType::Byte: c.length = 1; break;
-    case ColumnType::Integer: c.length = 2; break;
+    case ColumnType::Boolean:
+      c.length = 1;
+      break;
+    case ColumnType::Byte:
+      c.length = 1;
+      break;
+    case ColumnType::Integer:
+      c.length = 2;
+      break;
     case ColumnType::Long:
-    case ColumnType::Single: c.length = 4; break;
+    case ColumnType::Single:
+      c.length = 4;
+      break;
     case ColumnType::Currency:
     case ColumnType::Double:
-    case ColumnType::DateTime: c.length = 8; break;
-    case ColumnType::Guid: c.length = 16; break;
+    case ColumnType::DateTime:
+      c.length = 8;
+      break;
+    case ColumnType::Guid:
+      c.length = 16;
+      break;
     case ColumnType::Numeric:
       c.length = 17;
       c.precision = spec.precision;
@@ -59,20 +72,27 @@ Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, 
       c.length = static_cast<std::uint16_t>(spec.length * 2);
       break;
     case ColumnType::Memo:
-    case ColumnType::Ole: c.length = 0; break;
-    default: throw JetError(ErrorKind::Unsupported, "The engine cannot create field '" + spec.name + "' of this type.");
+    case ColumnType::Ole:
+      c.length = 0;
+      break;
+    default:
+      throw JetError(ErrorKind::Unsupported,
+                     "The engine cannot create field '" + spec.name + "' of this type.");
   }
   if (variable) {
     c.flags = system ? (spec.type == ColumnType::Binary ? 0x32 : 0x12) : Column::kNullable;
     c.varIndex = layout.varIndex++;
-    if (!system && spec.compressed && (spec.type == ColumnType::Text || spec.type == ColumnType::Memo))
+    if (!system && spec.compressed &&
+        (spec.type == ColumnType::Text || spec.type == ColumnType::Memo))
       c.miscFlags = Column::kCompressedUnicode;
   } else {
-    c.flags = static_cast<std::uint8_t>(Column::kFixedLength | Column::kNullable | (system ? Column::kReplication : 0));
+    c.flags = static_cast<std::uint8_t>(Column::kFixedLength | Column::kNullable |
+                                        (system ? Column::kReplication : 0));
     if (spec.autoNumber) c.flags |= Column::kAutoNumber;
     c.varIndex = layout.varIndex;
     c.fixedOffset = spec.type == ColumnType::Boolean ? 0 : layout.fixedOffset;
-    if (spec.type != ColumnType::Boolean) layout.fixedOffset = static_cast<std::uint16_t>(layout.fixedOffset + c.length);
+    if (spec.type != ColumnType::Boolean)
+      layout.fixedOffset = static_cast<std::uint16_t>(layout.fixedOffset + c.length);
   }
   return c;
 }
@@ -97,7 +117,8 @@ namespace {
 Header OpenHeader(Pager& pager, std::string_view password) {
   Header header = DecodeHeader(*pager.Read(0, "header"), pager.Name());
   if (header.databaseKey != 0 && pager.Writable())
-    throw JetError(ErrorKind::Unsupported, "The engine cannot change an encoded database: " + pager.Name() + ".");
+    throw JetError(ErrorKind::Unsupported,
+                   "The engine cannot change an encoded database: " + pager.Name() + ".");
   CheckPassword(header, password);
   pager.SetDatabaseKey(header.databaseKey);
   return header;
@@ -105,7 +126,8 @@ Header OpenHeader(Pager& pager, std::string_view password) {
 
 }  // namespace
 
-Database Database::Open(const std::string& path, std::string_view password, Access access, FileSystem& files) {
+Database Database::Open(const std::string& path, std::string_view password, Access access,
+                        FileSystem& files) {
   // A change that did not finish left its journal: roll it back first, so
   // that nothing reads half a change.
   RollBackJournal(files, path);
@@ -115,14 +137,16 @@ Database Database::Open(const std::string& path, std::string_view password, Acce
   return db;
 }
 
-Database Database::OpenBytes(std::string name, std::vector<std::uint8_t> bytes, std::string_view password) {
+Database Database::OpenBytes(std::string name, std::vector<std::uint8_t> bytes,
+                             std::string_view password) {
   Database db(Pager::FromBytes(std::move(name), std::move(bytes)));
   db.header_ = OpenHeader(*db.pager_, password);
   db.Catalog();
   return db;
 }
 
-Database Database::CreateEmpty(const std::string& path, std::string_view password, FileSystem& files) {
+Database Database::CreateEmpty(const std::string& path, std::string_view password,
+                               FileSystem& files) {
   Database db(Pager::Create(files, path));
   Pager& pager = *db.pager_;
   WriteScope scope(pager);
@@ -149,7 +173,8 @@ const std::string& Database::Path() const { return pager_->Name(); }
 
 void Database::RequireChangeable() const {
   if (!Writable())
-    throw JetError(ErrorKind::Unsupported, pager_->Name() + " cannot be changed: it is open read-only.");
+    throw JetError(ErrorKind::Unsupported,
+                   pager_->Name() + " cannot be changed: it is open read-only.");
 }
 
 std::uint32_t Database::NewMapRow() {
@@ -168,10 +193,12 @@ std::uint32_t Database::NewMapRow() {
   }
   mapPage_ = Maps().Allocate();
   datapage::Init(pager_->Write(mapPage_), 0);
-  return (mapPage_ << 8) | datapage::AddRow(pager_->Path(), pager_->Write(mapPage_), row, 0, mapPage_);
+  return (mapPage_ << 8) |
+         datapage::AddRow(pager_->Path(), pager_->Write(mapPage_), row, 0, mapPage_);
 }
 
-std::uint32_t Database::AddTableDefinition(const TableSpec& spec, std::uint8_t tableType, std::uint32_t tdefPage) {
+std::uint32_t Database::AddTableDefinition(const TableSpec& spec, std::uint8_t tableType,
+                                           std::uint32_t tdefPage) {
   const bool system = tableType == kSystemTable;
   TableDef def;
   def.firstPage = tdefPage;
@@ -181,8 +208,10 @@ std::uint32_t Database::AddTableDefinition(const TableSpec& spec, std::uint8_t t
   for (const auto& cs : spec.columns) {
     for (const auto& c : def.columns)
       if (NamesEqual(c.name, cs.name))
-        throw JetError(ErrorKind::Constraint, "Field '" + cs.name + "' already exists in table '" + spec.name + "'.");
-    def.columns.push_back(MakeColumn(cs, static_cast<std::uint16_t>(def.columns.size()), layout, system));
+        throw JetError(ErrorKind::Constraint,
+                       "Field '" + cs.name + "' already exists in table '" + spec.name + "'.");
+    def.columns.push_back(
+        MakeColumn(cs, static_cast<std::uint16_t>(def.columns.size()), layout, system));
   }
   def.maxColumns = static_cast<std::uint16_t>(def.columns.size());
   def.variableColumns = layout.varIndex;
@@ -192,9 +221,11 @@ std::uint32_t Database::AddTableDefinition(const TableSpec& spec, std::uint8_t t
     RealIndex r;
     r.number = static_cast<std::uint32_t>(def.realIndexes.size());
     for (const auto& name : is.columns) {
-      auto c = std::find_if(def.columns.begin(), def.columns.end(), [&](const Column& x) { return NamesEqual(x.name, name); });
+      auto c = std::find_if(def.columns.begin(), def.columns.end(),
+                            [&](const Column& x) { return NamesEqual(x.name, name); });
       if (c == def.columns.end())
-        throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + spec.name + "'.");
+        throw JetError(ErrorKind::NotFound,
+                       "The field '" + name + "' does not exist in table '" + spec.name + "'.");
       const std::size_t k = r.columns.size();
       r.columns.push_back({c->number, !(k < is.descending.size() && is.descending[k])});
     }
@@ -203,9 +234,11 @@ std::uint32_t Database::AddTableDefinition(const TableSpec& spec, std::uint8_t t
     const auto leaf = EmptyLeafPage(tdefPage);
     std::memcpy(pager_->Write(r.rootPage), leaf.data(), kPageSize);
     Maps().Set(r.usageMap, r.rootPage, true);
-    r.flags = system      ? SystemIndexFlags(spec.name, is.name)
-              : is.flags ? is.flags
-                         : static_cast<std::uint8_t>(0x80 | (is.primaryKey ? 0x09 : 0) | (is.unique ? 0x01 : 0));
+    r.flags =
+        system ? SystemIndexFlags(spec.name, is.name)
+        : is.flags
+            ? is.flags
+            : static_cast<std::uint8_t>(0x80 | (is.primaryKey ? 0x09 : 0) | (is.unique ? 0x01 : 0));
     Index x;
     x.name = is.name;
     x.number = r.number;
@@ -225,8 +258,9 @@ std::uint32_t Database::AddTableDefinition(const TableSpec& spec, std::uint8_t t
   return tdefPage;
 }
 
-void Database::AddCatalogRow(std::int32_t id, std::int32_t parentId, const std::string& name, std::int16_t type,
-                                     std::uint32_t flags, std::vector<std::uint8_t> owner) {
+void Database::AddCatalogRow(std::int32_t id, std::int32_t parentId, const std::string& name,
+                             std::int16_t type, std::uint32_t flags,
+                             std::vector<std::uint8_t> owner) {
   catalog_.reset();
   Table catalog(*pager_, "MSysObjects", kCatalogPage);
   catalog.Insert({{"Id", Value(id)},
@@ -248,15 +282,21 @@ void Database::CreateSystemTables() {
     p[0] = 0x02;
     p[1] = 0x01;
   }
-  if (pages[0] != kCatalogPage) throw JetError(ErrorKind::CorruptFile, "The catalog must be on page 2.");
-  for (std::size_t i = 0; i < specs.size(); ++i) AddTableDefinition(specs[i], kSystemTable, pages[i]);
-  AddCatalogRow(kTablesContainer, kRootContainer, "Tables", kContainerObject, kSystemObjectFlag, kDefaultOwner);
-  AddCatalogRow(kDatabasesContainer, kRootContainer, "Databases", kContainerObject, kSystemObjectFlag, kDefaultOwner);
-  AddCatalogRow(kRelationshipsContainer, kRootContainer, "Relationships", kContainerObject, kSystemObjectFlag, kDefaultOwner);
-  AddCatalogRow(kMSysDbId, kDatabasesContainer, "MSysDb", kDatabaseObject, kSystemObjectFlag, {0x64, 0x8B});
+  if (pages[0] != kCatalogPage)
+    throw JetError(ErrorKind::CorruptFile, "The catalog must be on page 2.");
   for (std::size_t i = 0; i < specs.size(); ++i)
-    AddCatalogRow(static_cast<std::int32_t>(pages[i]), kTablesContainer, specs[i].name, kTableObject, kSystemObjectFlag,
-                  kDefaultOwner);
+    AddTableDefinition(specs[i], kSystemTable, pages[i]);
+  AddCatalogRow(kTablesContainer, kRootContainer, "Tables", kContainerObject, kSystemObjectFlag,
+                kDefaultOwner);
+  AddCatalogRow(kDatabasesContainer, kRootContainer, "Databases", kContainerObject,
+                kSystemObjectFlag, kDefaultOwner);
+  AddCatalogRow(kRelationshipsContainer, kRootContainer, "Relationships", kContainerObject,
+                kSystemObjectFlag, kDefaultOwner);
+  AddCatalogRow(kMSysDbId, kDatabasesContainer, "MSysDb", kDatabaseObject, kSystemObjectFlag,
+                {0x64, 0x8B});
+  for (std::size_t i = 0; i < specs.size(); ++i)
+    AddCatalogRow(static_cast<std::int32_t>(pages[i]), kTablesContainer, specs[i].name,
+                  kTableObject, kSystemObjectFlag, kDefaultOwner);
 }
 
 const std::vector<CatalogEntry>& Database::Catalog() const {
@@ -284,14 +324,16 @@ Table Database::OpenTable(std::string_view name) const {
 void Database::CreateTable(const TableSpec& spec) {
   RequireChangeable();
   WriteScope scope(*pager_);
-  if (FindTable(spec.name)) throw JetError(ErrorKind::Constraint, "Table '" + spec.name + "' already exists.");
+  if (FindTable(spec.name))
+    throw JetError(ErrorKind::Constraint, "Table '" + spec.name + "' already exists.");
   const std::uint32_t tdef = Maps().Allocate();
   std::uint8_t* p = pager_->Write(tdef);
   std::fill(p, p + kPageSize, std::uint8_t{0});
   p[0] = 0x02;
   p[1] = 0x01;
   AddTableDefinition(spec, kUserTable, tdef);
-  AddCatalogRow(static_cast<std::int32_t>(tdef), kTablesContainer, spec.name, kTableObject, 0, kDefaultOwner);
+  AddCatalogRow(static_cast<std::int32_t>(tdef), kTablesContainer, spec.name, kTableObject, 0,
+                kDefaultOwner);
   scope.Commit();
 }
 
@@ -302,14 +344,18 @@ void Database::AddColumn(std::string_view table, const ColumnSpec& spec) {
   TableDef def = t.Definition();
   for (const auto& c : def.columns)
     if (NamesEqual(c.name, spec.name))
-      throw JetError(ErrorKind::Constraint, "Field '" + spec.name + "' already exists in table '" + t.Name() + "'.");
+      throw JetError(ErrorKind::Constraint,
+                     "Field '" + spec.name + "' already exists in table '" + t.Name() + "'.");
   if (def.columns.size() >= 255) throw JetError(ErrorKind::Constraint, "Too many fields defined.");
   Layout layout;
   layout.fixedOffset = static_cast<std::uint16_t>(FixedAreaSize(def));
   for (const auto& c : def.columns)
-    if (!c.IsFixedLength()) layout.varIndex = std::max<std::uint16_t>(layout.varIndex, static_cast<std::uint16_t>(c.varIndex + 1));
+    if (!c.IsFixedLength())
+      layout.varIndex =
+          std::max<std::uint16_t>(layout.varIndex, static_cast<std::uint16_t>(c.varIndex + 1));
   std::uint16_t number = def.maxColumns;
-  for (const auto& c : def.columns) number = std::max<std::uint16_t>(number, static_cast<std::uint16_t>(c.number + 1));
+  for (const auto& c : def.columns)
+    number = std::max<std::uint16_t>(number, static_cast<std::uint16_t>(c.number + 1));
   Column c = MakeColumn(spec, number, layout, def.tableType == kSystemTable);
   if (c.IsLongValue()) {
     c.ownedPagesMap = NewMapRow();

@@ -86,9 +86,10 @@ class Database {
   void RequireChangeable() const;
   std::uint32_t NewMapRow();
   void CreateSystemTables();
-  std::uint32_t AddTableDefinition(const TableSpec& spec, std::uint8_t tableType, std::uint32_t tdefPage);
-  void AddCatalogRow(std::int32_t id, std::int32_t parentId, const std::string& name, std::int16_t type,
-                     std::uint32_t flags, std::vector<std::uint8_t> owner);
+  std::uint32_t AddTableDefinition(const TableSpec& spec, std::uint8_t tableType,
+                                   std::uint32_t tdefPage);
+  void AddCatalogRow(std::int32_t id, std::int32_t parentId, const std::string& name,
+                     std::int16_t type, std::uint32_t flags, std::vector<std::uint8_t> owner);
 
   std::unique_ptr<Pager> pager_;
   Header header_;

@@ -96,11 +96,14 @@ class Disk : public FileSystem {
   std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override {
     if (mode == OpenMode::kCreateNew && Exists(path))
       throw JetError(ErrorKind::Io, "The file '" + path + "' already exists.");
-    const char* how = mode == OpenMode::kCreateNew ? "w+b" : mode == OpenMode::kReadOnly ? "rb" : "r+b";
+    const char* how = mode == OpenMode::kCreateNew  ? "w+b"
+                      : mode == OpenMode::kReadOnly ? "rb"
+                                                    : "r+b";
     std::FILE* f = OpenStream(path, how);
     if (f == nullptr)
-      throw JetError(ErrorKind::Io, "The engine cannot open the file '" + path + "'. It is missing, locked" +
-                                        (mode == OpenMode::kReadOnly ? " or not readable." : " or read-only."));
+      throw JetError(ErrorKind::Io,
+                     "The engine cannot open the file '" + path + "'. It is missing, locked" +
+                         (mode == OpenMode::kReadOnly ? " or not readable." : " or read-only."));
     return std::make_unique<DiskFile>(path, f);
   }
   bool Exists(const std::string& path) override {

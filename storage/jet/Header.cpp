@@ -19,9 +19,9 @@ constexpr std::size_t kWordTableOffset = 0xE00;
 
 // Every Jet 4 file starts with these bytes (signature, version 1) and holds
 // the same 24 bytes at 0x18 and the same engine version text at 0x98.
-constexpr std::uint8_t kSignature[] = {0x00, 0x01, 0x00, 0x00, 'S', 't', 'a', 'n', 'd', 'a', 'r',
-                                       'd',  ' ',  'J',  'e',  't', ' ', 'D', 'B', 0x00, 0x01,
-                                       0x00, 0x00, 0x00};
+constexpr std::uint8_t kSignature[] = {0x00, 0x01, 0x00, 0x00, 'S',  't',  'a',  'n',
+                                       'd',  'a',  'r',  'd',  ' ',  'J',  'e',  't',
+                                       ' ',  'D',  'B',  0x00, 0x01, 0x00, 0x00, 0x00};
 constexpr std::uint8_t kAt18[] = {0x00, 0x01, 0x00, 0x00, 0x01, 0x01, 0x00, 0x00,
                                   0x02, 0x00, 0x00, 0x00, 0x03, 0x00, 0x00, 0x00,
                                   0x04, 0x00, 0x00, 0x00, 0x05, 0x00, 0x00, 0x00};

@@ -24,7 +24,8 @@ constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 // Whether the engine keeps an index over this column exact.
 bool CanIndexColumn(const Column& column);
 // The key bytes of one column's stored field.
-std::vector<std::uint8_t> EncodeKeyColumn(const Column& column, const StoredField& field, bool ascending);
+std::vector<std::uint8_t> EncodeKeyColumn(const Column& column, const StoredField& field,
+                                          bool ascending);
 // The General sort order codes of a text (no flag byte), e.g. a table name.
 std::vector<std::uint8_t> GeneralTextKey(const std::u16string& text);
 

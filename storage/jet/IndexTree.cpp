@@ -28,12 +28,15 @@ constexpr int kMaxDepth = 16;
 int CompareKeys(const KeyBytes& a, const KeyBytes& b) {
   const std::size_t n = std::min(a.size(), b.size());
   for (std::size_t i = 0; i < n; ++i)
-    if (a[i] != b[i]) return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
+    if (a[i] != b[i])
+      return static_cast<unsigned char>(a[i]) < static_cast<unsigned char>(b[i]) ? -1 : 1;
   return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
 }
 
 // Keys are held as chars; the coding helpers take bytes.
-MutableByteSpan AsBytes(KeyBytes& k) { return {reinterpret_cast<std::uint8_t*>(k.data()), k.size()}; }
+MutableByteSpan AsBytes(KeyBytes& k) {
+  return {reinterpret_cast<std::uint8_t*>(k.data()), k.size()};
+}
 
 KeyBytes EntryBytes(const IndexEntry& e, bool leaf) {
   KeyBytes b = e.key;
@@ -81,7 +84,8 @@ bool IndexEntry::operator<(const IndexEntry& o) const {
 
 IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   const std::uint8_t* p = pager.Page(page);
-  if ((p[0] != kLeaf && p[0] != kIntermediate) || p[1] != 0x01) Bad(pager, page, "is not an index page");
+  if ((p[0] != kLeaf && p[0] != kIntermediate) || p[1] != 0x01)
+    Bad(pager, page, "is not an index page");
   IndexNode n;
   n.page = page;
   n.leaf = p[0] == kLeaf;
@@ -209,7 +213,8 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
       Step step = std::move(path.back());
       path.pop_back();
       step.node.entries.erase(step.node.entries.begin() + static_cast<std::ptrdiff_t>(step.index));
-      if (step.node.entries.empty() && path.empty()) step.node.leaf = true;  // the whole tree is empty
+      if (step.node.entries.empty() && path.empty())
+        step.node.leaf = true;  // the whole tree is empty
       node = std::move(step.node);
       continue;
     }
@@ -227,8 +232,10 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
         IndexNode left = node, right = node;
         left.page = NewPage();
         right.page = NewPage();
-        left.entries.assign(node.entries.begin(), node.entries.begin() + static_cast<std::ptrdiff_t>(keep));
-        right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep), node.entries.end());
+        left.entries.assign(node.entries.begin(),
+                            node.entries.begin() + static_cast<std::ptrdiff_t>(keep));
+        right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep),
+                             node.entries.end());
         left.prev = 0;
         left.next = right.page;
         right.prev = left.page;
@@ -251,7 +258,8 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
       }
       IndexNode right = node;
       right.page = NewPage();
-      right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep), node.entries.end());
+      right.entries.assign(node.entries.begin() + static_cast<std::ptrdiff_t>(keep),
+                           node.entries.end());
       node.entries.resize(keep);
       right.prev = node.page;
       right.next = node.next;
@@ -269,7 +277,8 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
       leftEntry.child = node.page;
       rightEntry.child = right.page;
       step.node.entries[step.index] = leftEntry;
-      step.node.entries.insert(step.node.entries.begin() + static_cast<std::ptrdiff_t>(step.index) + 1, rightEntry);
+      step.node.entries.insert(
+          step.node.entries.begin() + static_cast<std::ptrdiff_t>(step.index) + 1, rightEntry);
       node = std::move(step.node);
       continue;
     }
@@ -278,7 +287,9 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
     Step& step = path.back();
     IndexEntry& parentEntry = step.node.entries[step.index];
     const IndexEntry& last = node.entries.back();
-    if (parentEntry.key == last.key && parentEntry.page == last.page && parentEntry.slot == last.slot) return;
+    if (parentEntry.key == last.key && parentEntry.page == last.page &&
+        parentEntry.slot == last.slot)
+      return;
     parentEntry.key = last.key;
     parentEntry.page = last.page;
     parentEntry.slot = last.slot;
@@ -308,11 +319,13 @@ bool IndexTree::Insert(const IndexEntry& entry, bool unique) {
   IndexNode leaf;
   auto path = PathTo(entry, leaf);
   auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), entry);
-  const bool seen = NeighbourHasKey(leaf, static_cast<std::size_t>(at - leaf.entries.begin()), entry.key);
+  const bool seen =
+      NeighbourHasKey(leaf, static_cast<std::size_t>(at - leaf.entries.begin()), entry.key);
   if (unique && seen)
-    throw JetError(ErrorKind::Constraint,
-                   "The changes you requested to the table were not successful because they would create "
-                   "duplicate values in the index, primary key, or relationship.");
+    throw JetError(
+        ErrorKind::Constraint,
+        "The changes you requested to the table were not successful because they would create "
+        "duplicate values in the index, primary key, or relationship.");
   leaf.entries.insert(at, entry);
   Fix(path, std::move(leaf));
   return !seen;
@@ -358,7 +371,8 @@ std::vector<IndexEntry> IndexTree::AllEntries() {
     seen.push_back(node.page);
     entries.insert(entries.end(), node.entries.begin(), node.entries.end());
     if (node.next == 0) break;
-    if (seen.size() > pager_.PageCount() || std::find(seen.begin(), seen.end(), node.next) != seen.end())
+    if (seen.size() > pager_.PageCount() ||
+        std::find(seen.begin(), seen.end(), node.next) != seen.end())
       Bad(pager_, node.page, "links its leaves in a loop");
     node = ReadIndexNode(pager_, node.next);
   }
@@ -370,7 +384,8 @@ std::vector<std::uint32_t> IndexTree::AllPages() {
   Collect(root_, 0, nullptr, &pages);
   // Leaves reached only through the leaf chain (Jet's tail pages).
   IndexNode node = ReadIndexNode(pager_, root_);
-  while (!node.leaf && !node.entries.empty()) node = ReadIndexNode(pager_, node.entries.front().child);
+  while (!node.leaf && !node.entries.empty())
+    node = ReadIndexNode(pager_, node.entries.front().child);
   for (std::size_t hops = 0; node.next != 0 && hops < pager_.PageCount(); ++hops) {
     if (std::find(pages.begin(), pages.end(), node.next) == pages.end()) pages.push_back(node.next);
     node = ReadIndexNode(pager_, node.next);

@@ -32,7 +32,9 @@ struct IndexEntry {
   std::uint32_t child = 0;  // intermediate entries only
   // Entries sort by key bytes, then by row pointer.
   bool operator<(const IndexEntry& o) const;
-  bool SameRow(const IndexEntry& o) const { return key == o.key && page == o.page && slot == o.slot; }
+  bool SameRow(const IndexEntry& o) const {
+    return key == o.key && page == o.page && slot == o.slot;
+  }
 };
 
 struct IndexNode {
@@ -53,7 +55,8 @@ std::vector<std::uint8_t> EmptyLeafPage(std::uint32_t owner);
 class IndexTree {
  public:
   // `map`: the index's usage map; `owner`: the table's TDEF page.
-  IndexTree(Pager& pager, UsageMaps maps, std::uint32_t root, std::uint32_t map, std::uint32_t owner)
+  IndexTree(Pager& pager, UsageMaps maps, std::uint32_t root, std::uint32_t map,
+            std::uint32_t owner)
       : pager_(pager), maps_(maps), root_(root), map_(map), owner_(owner) {}
 
   // With `unique`, an entry with the same key already there is refused:
@@ -78,7 +81,8 @@ class IndexTree {
   void Fix(std::vector<Step>& path, IndexNode node);
   std::uint32_t NewPage();
   void FreePage(std::uint32_t page);
-  void Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries, std::vector<std::uint32_t>* pages);
+  void Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries,
+               std::vector<std::uint32_t>* pages);
 
   Pager& pager_;
   UsageMaps maps_;

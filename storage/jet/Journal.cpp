@@ -3,8 +3,8 @@
 #include <cstring>
 
 #include "storage/jet/Coding.h"
-#include "storage/jet/JetError.h"
 #include "storage/jet/Format.h"
+#include "storage/jet/JetError.h"
 
 namespace vorenta::jet {
 namespace {

@@ -101,7 +101,8 @@ std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint
   std::optional<std::uint32_t> page;
   for (std::uint32_t candidate : maps_.RoomCandidates(column.freePagesMap)) {
     const std::uint8_t* p = pager_.Page(candidate);
-    if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner && datapage::CanAdd(p, row.size())) {
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner &&
+        datapage::CanAdd(p, row.size())) {
       page = candidate;
       break;
     }
@@ -117,8 +118,10 @@ std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint
   return (*page << 8) | slot;
 }
 
-std::vector<std::uint8_t> LongValues::Write(const Column& column, std::span<const std::uint8_t> data) {
-  if (data.size() >= (1u << 24)) throw JetError(ErrorKind::Constraint, "The value is too large for a long value.");
+std::vector<std::uint8_t> LongValues::Write(const Column& column,
+                                            std::span<const std::uint8_t> data) {
+  if (data.size() >= (1u << 24))
+    throw JetError(ErrorKind::Constraint, "The value is too large for a long value.");
   if (data.size() <= kMaxInline) {
     auto field = Header(data.size(), kInline, 0);
     field.insert(field.end(), data.begin(), data.end());
@@ -153,14 +156,16 @@ std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field)
       Bad(pager_, ptr >> 8, "chain loops");
     rows.push_back(ptr);
     const std::uint8_t* p = pager_.Page(ptr >> 8);
-    const auto slot = datapage::GetSlot(pager_.Path(), p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
+    const auto slot =
+        datapage::GetSlot(pager_.Path(), p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
     if (slot.Size() < 4) Bad(pager_, ptr >> 8, "chain row is cut short");
     ptr = Get32(p, slot.begin);
   }
   return rows;
 }
 
-std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field, std::uint32_t rowPage) {
+std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field,
+                                           std::uint32_t rowPage) {
   return ReadLongValue(pager_, rowPage, field, "a long value");
 }
 

@@ -14,7 +14,7 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr std::size_t kReadCacheLimit = 512;     // clean pages kept when reading only
+constexpr std::size_t kReadCacheLimit = 512;    // clean pages kept when reading only
 constexpr std::size_t kWriteCacheLimit = 8192;  // clean pages kept between write scopes
 
 [[noreturn]] void ThrowNotJet4(const std::string& name, const std::string& why) {
@@ -83,7 +83,8 @@ Pager::Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file,
 std::unique_ptr<Pager> Pager::OpenFile(FileSystem* fs, std::string path,
                                        std::unique_ptr<RandomFile> file, Access access) {
   const std::uint64_t size = file->Size();
-  std::vector<std::uint8_t> head(static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
   if (!head.empty()) file->ReadAt(0, head.data(), head.size());
   CheckSignature(path, head, size);
   return std::unique_ptr<Pager>(new Pager(fs, std::move(path), std::move(file), access,
@@ -162,7 +163,8 @@ std::uint8_t* Pager::Write(std::uint32_t n) {
   Load(n, "page");
   Slot& slot = pages_[n];
   // A reader may still hold the page (a PageRef): it keeps the old bytes.
-  if (slot.bytes.use_count() > 1) slot.bytes = std::make_shared<std::vector<std::uint8_t>>(*slot.bytes);
+  if (slot.bytes.use_count() > 1)
+    slot.bytes = std::make_shared<std::vector<std::uint8_t>>(*slot.bytes);
   if (!slot.dirty) {
     slot.dirty = true;
     if (n < committedCount_) originals_.emplace(n, *slot.bytes);
@@ -197,8 +199,10 @@ void Pager::End(bool commit) {
 void Pager::Discard() {
   ++generation_;
   for (auto it = pages_.begin(); it != pages_.end();) {
-    if (it->second.dirty) it = pages_.erase(it);
-    else ++it;
+    if (it->second.dirty)
+      it = pages_.erase(it);
+    else
+      ++it;
   }
   originals_.clear();
   pageCount_ = committedCount_;

@@ -24,8 +24,8 @@ RowReader::RowReader(const PageSource& file, const TableDef& def, std::string_vi
   numCols_ = Get16(row, 0);
   const std::size_t maskSize = (numCols_ + 7u) / 8u;
   if (size < format::kRowColumnCountSize + maskSize)
-    Fail("claims " + std::to_string(numCols_) + " columns but holds only " +
-         std::to_string(size) + " bytes");
+    Fail("claims " + std::to_string(numCols_) + " columns but holds only " + std::to_string(size) +
+         " bytes");
   mask_ = row.subspan(size - maskSize);
   dataEnd_ = size - maskSize;
   if (def.variableColumns == 0) return;
@@ -51,8 +51,7 @@ std::string RowReader::ColumnText(const Column& c) const {
 
 Value RowReader::Decode(std::size_t column) const {
   const Column& c = def_->columns[column];
-  const bool present =
-      c.number < numCols_ && ((mask_[c.number / 8] >> (c.number % 8)) & 1) != 0;
+  const bool present = c.number < numCols_ && ((mask_[c.number / 8] >> (c.number % 8)) & 1) != 0;
   if (c.type == ColumnType::Boolean) return Value(present);
   if (!present) return Value();
   if (c.IsFixedLength()) {
@@ -143,12 +142,14 @@ bool HasNoData(const Column& c) { return c.type == ColumnType::Boolean; }
 std::size_t FixedAreaSize(const TableDef& def) {
   std::size_t size = 0;
   for (const auto& c : def.columns)
-    if (c.IsFixedLength() && !HasNoData(c)) size = std::max<std::size_t>(size, c.fixedOffset + c.length);
+    if (c.IsFixedLength() && !HasNoData(c))
+      size = std::max<std::size_t>(size, c.fixedOffset + c.length);
   return size;
 }
 
 std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields) {
-  const std::size_t numCols = std::max<std::size_t>(def.maxColumns, def.columns.empty() ? 0 : def.columns.back().number + 1u);
+  const std::size_t numCols = std::max<std::size_t>(
+      def.maxColumns, def.columns.empty() ? 0 : def.columns.back().number + 1u);
   std::vector<std::uint8_t> row(2 + FixedAreaSize(def), 0);
   Put16(row.data(), 0, static_cast<std::uint32_t>(numCols));
   std::vector<std::uint8_t> mask((numCols + 7) / 8, 0);
@@ -163,7 +164,8 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
     mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
     if (HasNoData(c)) continue;
     if (c.IsFixedLength()) {
-      std::memcpy(row.data() + 2 + c.fixedOffset, f->data(), std::min<std::size_t>(f->size(), c.length));
+      std::memcpy(row.data() + 2 + c.fixedOffset, f->data(),
+                  std::min<std::size_t>(f->size(), c.length));
     } else {
       varData[c.varIndex] = &*f;
     }
@@ -213,12 +215,15 @@ std::vector<StoredField> DecodeStoredFields(std::string_view file, const TableDe
     if (HasNoData(c)) {
       fields[i] = std::vector<std::uint8_t>{};
     } else if (c.IsFixedLength()) {
-      if (2 + std::size_t{c.fixedOffset} + c.length > row.size()) Bad(file, page, "is shorter than its fixed columns");
-      fields[i] = std::vector<std::uint8_t>(row.begin() + 2 + c.fixedOffset, row.begin() + 2 + c.fixedOffset + c.length);
+      if (2 + std::size_t{c.fixedOffset} + c.length > row.size())
+        Bad(file, page, "is shorter than its fixed columns");
+      fields[i] = std::vector<std::uint8_t>(row.begin() + 2 + c.fixedOffset,
+                                            row.begin() + 2 + c.fixedOffset + c.length);
     } else if (c.varIndex < varCount) {
       const std::size_t b = offsets[c.varIndex], e = offsets[c.varIndex + 1];
       if (b > e) Bad(file, page, "has variable columns out of order");
-      fields[i] = std::vector<std::uint8_t>(row.begin() + static_cast<std::ptrdiff_t>(b), row.begin() + static_cast<std::ptrdiff_t>(e));
+      fields[i] = std::vector<std::uint8_t>(row.begin() + static_cast<std::ptrdiff_t>(b),
+                                            row.begin() + static_cast<std::ptrdiff_t>(e));
     }
   }
   return fields;
@@ -227,7 +232,8 @@ std::vector<StoredField> DecodeStoredFields(std::string_view file, const TableDe
 namespace {
 
 [[noreturn]] void Mismatch(const Column& c) {
-  throw JetError(ErrorKind::Constraint, "Data type mismatch in criteria expression for field '" + c.name + "'.");
+  throw JetError(ErrorKind::Constraint,
+                 "Data type mismatch in criteria expression for field '" + c.name + "'.");
 }
 
 // A whole number from any numeric or text value.
@@ -269,7 +275,8 @@ std::vector<std::uint8_t> Fixed(std::uint64_t bits, std::size_t size) {
   return out;
 }
 
-std::vector<std::uint8_t> Ranged(const Column& c, const Value& v, std::int64_t lo, std::int64_t hi, std::size_t size) {
+std::vector<std::uint8_t> Ranged(const Column& c, const Value& v, std::int64_t lo, std::int64_t hi,
+                                 std::size_t size) {
   const std::int64_t n = AsInteger(c, v);
   if (n < lo || n > hi)
     throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is out of range.");
@@ -294,10 +301,13 @@ StoredField EncodeFieldValue(const Column& c, const Value& v) {
   switch (c.type) {
     case ColumnType::Boolean:
       return AsInteger(c, v) != 0 ? StoredField(std::vector<std::uint8_t>{}) : std::nullopt;
-    case ColumnType::Byte: return Ranged(c, v, 0, 255, 1);
-    case ColumnType::Integer: return Ranged(c, v, -32768, 32767, 2);
+    case ColumnType::Byte:
+      return Ranged(c, v, 0, 255, 1);
+    case ColumnType::Integer:
+      return Ranged(c, v, -32768, 32767, 2);
     case ColumnType::Long:
-      return Ranged(c, v, std::numeric_limits<std::int32_t>::min(), std::numeric_limits<std::int32_t>::max(), 4);
+      return Ranged(c, v, std::numeric_limits<std::int32_t>::min(),
+                    std::numeric_limits<std::int32_t>::max(), 4);
     case ColumnType::Currency:
       if (auto p = v.GetIf<Currency>()) return Fixed(static_cast<std::uint64_t>(p->scaled), 8);
       return Fixed(static_cast<std::uint64_t>(std::llround(AsDouble(c, v) * 10000.0)), 8);
@@ -317,15 +327,17 @@ StoredField EncodeFieldValue(const Column& c, const Value& v) {
     case ColumnType::Binary: {
       const Bytes* b = v.GetIf<Bytes>();
       if (!b) Mismatch(c);
-      if (b->size() > c.length) throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is too long.");
+      if (b->size() > c.length)
+        throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is too long.");
       return std::vector<std::uint8_t>(b->begin(), b->end());
     }
     case ColumnType::Text: {
       const std::u16string u = text::Utf8ToUtf16(AsText(c, v));
       if (u.size() * 2 > c.length)
         throw JetError(ErrorKind::Constraint,
-                       "The field '" + c.name + "' is too small to accept the amount of data you attempted to add. "
-                       "Try inserting or pasting less data.");
+                       "The field '" + c.name +
+                           "' is too small to accept the amount of data you attempted to add. "
+                           "Try inserting or pasting less data.");
       return EncodeStoredText(u, c.IsCompressedUnicode());
     }
     case ColumnType::Guid: {
@@ -334,7 +346,8 @@ StoredField EncodeFieldValue(const Column& c, const Value& v) {
       return std::vector<std::uint8_t>(g->bytes.begin(), g->bytes.end());
     }
     default:
-      throw JetError(ErrorKind::Unsupported, "The engine cannot write values of field '" + c.name + "'.");
+      throw JetError(ErrorKind::Unsupported,
+                     "The engine cannot write values of field '" + c.name + "'.");
   }
 }
 

@@ -47,8 +47,8 @@ class RowReader {
   // The row `row` (slot `slot` of page `page`) of the table `table` defined by
   // `def`. Throws JetError (CorruptFile) naming file, page and row when the
   // layout does not fit the row.
-  RowReader(const PageSource& file, const TableDef& def, std::string_view table,
-            std::uint32_t page, std::uint16_t slot, ByteSpan row);
+  RowReader(const PageSource& file, const TableDef& def, std::string_view table, std::uint32_t page,
+            std::uint16_t slot, ByteSpan row);
 
   // The value of def.columns[column] (column < def.columns.size()); long
   // values are read through `file`. Throws JetError (CorruptFile) when the

@@ -4,14 +4,14 @@
 #include <set>
 
 #include "storage/jet/DataPage.h"
+#include "storage/jet/Database.h"
 #include "storage/jet/IndexKey.h"
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/LongValue.h"
 #include "storage/jet/SystemTables.h"
-#include "storage/jet/TableDef.h"
-#include "storage/jet/Database.h"
 #include "storage/jet/Table.h"
+#include "storage/jet/TableDef.h"
 
 namespace vorenta::jet {
 namespace {
@@ -26,7 +26,8 @@ class Checker {
     for (const auto& entry : db_.Catalog())
       if (entry.IsTable() && entry.DefinitionPage() != kCatalogPage)
         tables.emplace_back(entry.name, entry.DefinitionPage());
-    for (const auto& table : tables) Guard(table.first, [&] { CheckTable(table.first, table.second); });
+    for (const auto& table : tables)
+      Guard(table.first, [&] { CheckTable(table.first, table.second); });
     for (std::uint32_t page : used_)
       if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
         Fault("page " + std::to_string(page) + " is in use but marked free in the global map");
@@ -59,39 +60,45 @@ class Checker {
     for (std::uint32_t page : owned) {
       const std::uint8_t* p = pager.Page(page);
       if (!datapage::IsDataPage(p) || datapage::Owner(p) != tdefPage) {
-        Fault("table '" + name + "': page " + std::to_string(page) + " is in its usage map but is not its data page");
+        Fault("table '" + name + "': page " + std::to_string(page) +
+              " is in its usage map but is not its data page");
         continue;
       }
       used_.insert(page);
       if (datapage::ComputeFreeSpace(pager.Path(), p, page) != datapage::FreeSpace(p))
-        Fault("table '" + name + "': data page " + std::to_string(page) + " has a wrong free-space count");
+        Fault("table '" + name + "': data page " + std::to_string(page) +
+              " has a wrong free-space count");
     }
     for (std::uint32_t page : maps.Pages(def.freePagesMap)) {
       if (!ownedSet.count(page))
-        Fault("table '" + name + "': page " + std::to_string(page) + " is in its free-space map but not its own");
+        Fault("table '" + name + "': page " + std::to_string(page) +
+              " is in its free-space map but not its own");
       else if (options_.strict && !datapage::HasRoom(pager.Page(page)))
-        Fault("table '" + name + "': full page " + std::to_string(page) + " is in its free-space map");
+        Fault("table '" + name + "': full page " + std::to_string(page) +
+              " is in its free-space map");
     }
     if (options_.strict)
       for (std::uint32_t page : owned)
         if (datapage::IsDataPage(pager.Page(page)) && datapage::HasRoom(pager.Page(page)) &&
             !maps.Test(def.freePagesMap, page))
-          Fault("table '" + name + "': page " + std::to_string(page) + " has room but is not in its free-space map");
+          Fault("table '" + name + "': page " + std::to_string(page) +
+                " has room but is not in its free-space map");
 
     const auto ids = table.RowIds();
     // Jet keeps the count exact for user tables and the catalog; other system
     // tables' counts drift in files Access wrote.
     const bool counted = def.tableType != kSystemTable || tdefPage == kCatalogPage;
     if (counted && ids.size() != def.rowCount)
-      Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) + " rows but " +
-            std::to_string(ids.size()) + " were found");
+      Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) +
+            " rows but " + std::to_string(ids.size()) + " were found");
     LongValues longValues(pager, maps);
     std::vector<std::vector<StoredField>> rows;
     for (RowId id : ids) {
       try {
         rows.push_back(table.ReadStored(id));
       } catch (const JetError& e) {
-        Fault("table '" + name + "': row " + std::to_string(id.page) + ":" + std::to_string(id.row) + ": " + e.what());
+        Fault("table '" + name + "': row " + std::to_string(id.page) + ":" +
+              std::to_string(id.row) + ": " + e.what());
         rows.emplace_back();
         continue;
       }
@@ -123,19 +130,23 @@ class Checker {
     used_.insert(pages.begin(), pages.end());
     used_.insert(r.usageMap >> 8);
     for (std::uint32_t page : pages)
-      if (!db_.Maps().Test(r.usageMap, page)) Fault(where + ": page " + std::to_string(page) + " is not in its usage map");
+      if (!db_.Maps().Test(r.usageMap, page))
+        Fault(where + ": page " + std::to_string(page) + " is not in its usage map");
     const auto entries = tree.AllEntries();
     std::size_t keys = entries.empty() ? 0 : 1;
     for (std::size_t i = 1; i < entries.size(); ++i) {
       if (!(entries[i - 1] < entries[i])) Fault(where + ": entries are out of order");
       if (entries[i - 1].key != entries[i].key) ++keys;
     }
-    // Jet lets the count drift in files it wrote (it never counts down); this engine keeps it exact.
+    // Jet lets the count drift in files it wrote (it never counts down); this engine keeps it
+    // exact.
     if (options_.strict && keys != r.rowCount)
-      Fault(where + " counts " + std::to_string(r.rowCount) + " distinct keys but holds " + std::to_string(keys));
+      Fault(where + " counts " + std::to_string(r.rowCount) + " distinct keys but holds " +
+            std::to_string(keys));
     for (const auto& ic : r.columns)
       for (const auto& c : def.columns)
-        if (c.number == ic.columnNumber && !CanIndexColumn(c)) return;  // keys the engine cannot compute
+        if (c.number == ic.columnNumber && !CanIndexColumn(c))
+          return;  // keys the engine cannot compute
     std::vector<IndexEntry> expected;
     for (std::size_t n = 0; n < ids.size(); ++n) {
       if (rows[n].empty() || !table.HasEntry(r, rows[n])) continue;
@@ -159,12 +170,14 @@ class Checker {
     for (auto& e : actual) e.child = 0;
     std::sort(actual.begin(), actual.end());
     if (actual.size() != expected.size()) {
-      Fault(where + " holds " + std::to_string(actual.size()) + " entries for " + std::to_string(expected.size()) + " rows");
+      Fault(where + " holds " + std::to_string(actual.size()) + " entries for " +
+            std::to_string(expected.size()) + " rows");
       return;
     }
     for (std::size_t i = 0; i < actual.size(); ++i)
       if (!actual[i].SameRow(expected[i])) {
-        Fault(where + ": an entry does not match its row (data page " + std::to_string(expected[i].page) + ")");
+        Fault(where + ": an entry does not match its row (data page " +
+              std::to_string(expected[i].page) + ")");
         return;
       }
   }

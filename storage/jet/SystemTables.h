@@ -12,7 +12,6 @@
 
 namespace vorenta::jet {
 
-
 // The four system tables, MSysObjects first.
 const std::vector<TableSpec>& SystemTableSpecs();
 // Index flags of the system tables, as Jet sets them (by table, then index).

@@ -174,7 +174,6 @@ void Cursor::Fetch(std::span<const std::size_t> columns) {
   for (std::size_t c : columns) values_[c] = row.Decode(c);
 }
 
-
 // Changes.
 
 namespace {
@@ -198,8 +197,9 @@ Table::Table(Pager& pager, std::string name, std::uint32_t definitionPage)
 
 void Table::RequireChangeable() const {
   if (pager_ == nullptr || !pager_->Writable())
-    throw JetError(ErrorKind::Unsupported, "Table '" + name_ + "' of " + file_->Name() +
-                                               " cannot be changed: the database is open read-only.");
+    throw JetError(ErrorKind::Unsupported,
+                   "Table '" + name_ + "' of " + file_->Name() +
+                       " cannot be changed: the database is open read-only.");
 }
 
 void Table::RequireWritable() const {
@@ -209,9 +209,9 @@ void Table::RequireWritable() const {
       auto c = std::find_if(def_.columns.begin(), def_.columns.end(),
                             [&](const Column& x) { return x.number == ic.columnNumber; });
       if (c == def_.columns.end() || !CanIndexColumn(*c))
-        throw JetError(ErrorKind::Unsupported,
-                       "The engine cannot keep index '" + index.name + "' of table '" + name_ +
-                           "' exact, so the table cannot be changed.");
+        throw JetError(ErrorKind::Unsupported, "The engine cannot keep index '" + index.name +
+                                                   "' of table '" + name_ +
+                                                   "' exact, so the table cannot be changed.");
     }
   }
 }
@@ -219,7 +219,8 @@ void Table::RequireWritable() const {
 std::size_t Table::ColumnIndex(const std::string& name) const {
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
     if (NamesEqual(def_.columns[i].name, name)) return i;
-  throw JetError(ErrorKind::NotFound, "The field '" + name + "' does not exist in table '" + name_ + "'.");
+  throw JetError(ErrorKind::NotFound,
+                 "The field '" + name + "' does not exist in table '" + name_ + "'.");
 }
 
 KeyBytes Table::KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const {
@@ -269,7 +270,8 @@ bool Table::HasEntry(const RealIndex& index, const std::vector<StoredField>& fie
   return false;
 }
 
-void Table::AddIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* old) {
+void Table::AddIndexEntries(const std::vector<StoredField>& fields, RowId id,
+                            const std::vector<StoredField>* old) {
   for (auto& r : def_.realIndexes) {
     if (!HasEntry(r, fields)) continue;
     IndexEntry e;
@@ -279,11 +281,13 @@ void Table::AddIndexEntries(const std::vector<StoredField>& fields, RowId id, co
     e.slot = id.row;
     // Nulls never collide in a unique index.
     const bool unique = (r.flags & RealIndex::kUnique) && !AnyKeyNull(r, fields);
-    if (IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e, unique)) ++r.rowCount;
+    if (IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e, unique))
+      ++r.rowCount;
   }
 }
 
-void Table::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* keep) {
+void Table::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id,
+                               const std::vector<StoredField>* keep) {
   for (auto& r : def_.realIndexes) {
     if (!HasEntry(r, fields)) continue;
     IndexEntry e;
@@ -291,11 +295,13 @@ void Table::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id,
     if (keep && HasEntry(r, *keep) && KeyOf(r, *keep) == e.key) continue;
     e.page = id.page;
     e.slot = id.row;
-    const auto removed = IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e);
+    const auto removed =
+        IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e);
     if (removed == IndexTree::Removed::kKeyGone && r.rowCount > 0) --r.rowCount;
     if (removed == IndexTree::Removed::kMissing)
       ThrowCorrupt(pager_->Path(), r.rootPage,
-                   "index " + std::to_string(r.number) + " of table '" + name_ + "' has no entry for a row it must hold");
+                   "index " + std::to_string(r.number) + " of table '" + name_ +
+                       "' has no entry for a row it must hold");
   }
 }
 
@@ -304,13 +310,14 @@ void Table::RefreshFreeMap(std::uint32_t page) {
 }
 
 // The row goes to a page with room (see UsageMaps::RoomCandidates), else to a new one.
-std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint8_t>& row, std::uint16_t flags,
-                                                           std::uint32_t avoidPage) {
+std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint8_t>& row,
+                                                     std::uint16_t flags, std::uint32_t avoidPage) {
   std::optional<std::uint32_t> page;
   for (std::uint32_t candidate : maps_->RoomCandidates(def_.freePagesMap)) {
     if (candidate == avoidPage) continue;
     const std::uint8_t* p = pager_->Page(candidate);
-    if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage && datapage::CanAdd(p, row.size())) {
+    if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage &&
+        datapage::CanAdd(p, row.size())) {
       page = candidate;
       break;
     }
@@ -320,7 +327,8 @@ std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint
     datapage::Init(pager_->Write(*page), def_.firstPage);
     maps_->Set(def_.ownedPagesMap, *page, true);
   }
-  const std::uint16_t slot = datapage::AddRow(pager_->Path(), pager_->Write(*page), row, flags, *page);
+  const std::uint16_t slot =
+      datapage::AddRow(pager_->Path(), pager_->Write(*page), row, flags, *page);
   RefreshFreeMap(*page);
   return {*page, slot};
 }
@@ -339,7 +347,8 @@ RowId Table::InsertFields(std::vector<StoredField> fields, bool withIndexes) {
     if (!c.IsAutoNumber() || c.type != ColumnType::Long) continue;
     if (fields[i]) {
       const auto given = static_cast<std::int32_t>(Get32(fields[i]->data(), 0));
-      if (given > static_cast<std::int32_t>(def_.nextAutoNumber)) def_.nextAutoNumber = static_cast<std::uint32_t>(given);
+      if (given > static_cast<std::int32_t>(def_.nextAutoNumber))
+        def_.nextAutoNumber = static_cast<std::uint32_t>(given);
     } else {
       ++def_.nextAutoNumber;
       fields[i] = std::vector<std::uint8_t>(4);
@@ -375,26 +384,33 @@ std::int32_t Table::Insert(const NamedValues& values, RowId* idOut) {
   if (idOut) *idOut = id;
   const auto stored = ReadStored(id);
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
-    if (def_.columns[i].IsAutoNumber() && stored[i]) return static_cast<std::int32_t>(Get32(stored[i]->data(), 0));
+    if (def_.columns[i].IsAutoNumber() && stored[i])
+      return static_cast<std::int32_t>(Get32(stored[i]->data(), 0));
   return 0;
 }
 
-RowId Table::InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData,
-                                 bool withIndexes) {
+RowId Table::InsertCarried(std::vector<StoredField> fields,
+                           const std::vector<std::vector<std::uint8_t>*>& longData,
+                           bool withIndexes) {
   RequireChangeable();
   LongValues longValues(*pager_, *maps_);
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
-    if (def_.columns[i].IsLongValue()) fields[i] = longData[i] ? StoredField(longValues.Write(def_.columns[i], *longData[i])) : std::nullopt;
+    if (def_.columns[i].IsLongValue())
+      fields[i] =
+          longData[i] ? StoredField(longValues.Write(def_.columns[i], *longData[i])) : std::nullopt;
   return InsertFields(std::move(fields), withIndexes);
 }
 
 Table::Located Table::Locate(RowId id) {
   auto missing = [&]() -> Located {
-    throw JetError(ErrorKind::NotFound, "The record is deleted or does not exist in table '" + name_ + "'.");
+    throw JetError(ErrorKind::NotFound,
+                   "The record is deleted or does not exist in table '" + name_ + "'.");
   };
   if (id.page >= pager_->PageCount()) return missing();
   const std::uint8_t* p = pager_->Page(id.page);
-  if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage || id.row >= datapage::SlotCount(p)) return missing();
+  if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage ||
+      id.row >= datapage::SlotCount(p))
+    return missing();
   const auto slot = datapage::GetSlot(pager_->Path(), p, id.row, id.page);
   if (slot.flags == 0) return {id.page, id.row, false};
   if (slot.flags != datapage::kOverflowPointer || slot.Size() < 4) return missing();
@@ -406,15 +422,17 @@ Table::Located Table::Locate(RowId id) {
   if (!datapage::IsDataPage(q) || row >= datapage::SlotCount(q) ||
       datapage::GetSlot(pager_->Path(), q, row, page).flags != datapage::kMoved)
     ThrowCorrupt(pager_->Path(), id.page,
-                 "row " + std::to_string(id.row) + " of table '" + name_ + "' points at page " + std::to_string(page) +
-                     ", where the row is not");
+                 "row " + std::to_string(id.row) + " of table '" + name_ + "' points at page " +
+                     std::to_string(page) + ", where the row is not");
   return {page, row, true};
 }
 
 std::vector<StoredField> Table::ReadStored(RowId id) {
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Page(at.page);
-  return DecodeStoredFields(pager_->Path(), def_, datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page)), at.page);
+  return DecodeStoredFields(
+      pager_->Path(), def_,
+      datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page)), at.page);
 }
 
 std::vector<Value> Table::ReadRow(RowId id) {
@@ -426,12 +444,13 @@ std::vector<Value> Table::ReadRow(RowId id) {
 std::vector<Value> Table::ReadRow(RowId id, std::span<const std::size_t> columns) {
   for (std::size_t c : columns)
     if (c >= def_.columns.size())
-      throw std::out_of_range("column position " + std::to_string(c) + " past the columns of table '" + name_ +
-                              "'");
+      throw std::out_of_range("column position " + std::to_string(c) +
+                              " past the columns of table '" + name_ + "'");
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Page(at.page);
   const auto row = datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page));
-  const std::vector<std::uint8_t> bytes(row.begin(), row.end());  // the pager may load pages while decoding
+  const std::vector<std::uint8_t> bytes(row.begin(),
+                                        row.end());  // the pager may load pages while decoding
   const RowReader reader(*pager_, def_, name_, at.page, at.slot, bytes);
   std::vector<Value> values(def_.columns.size());
   for (std::size_t c : columns) values[c] = reader.Decode(c);
@@ -445,7 +464,8 @@ std::vector<RowId> Table::RowIds() {
     if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage) continue;
     for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
       const auto flags = datapage::GetSlot(pager_->Path(), p, s, page).flags;
-      if (flags == 0 || flags == datapage::kOverflowPointer) ids.push_back({page, static_cast<std::uint8_t>(s)});
+      if (flags == 0 || flags == datapage::kOverflowPointer)
+        ids.push_back({page, static_cast<std::uint8_t>(s)});
     }
   }
   return ids;
@@ -480,10 +500,13 @@ void Table::Update(RowId id, const NamedValues& values) {
   for (const auto& [name, value] : values) {
     const std::size_t i = ColumnIndex(name);
     const Column& c = def_.columns[i];
-    if (c.IsAutoNumber()) throw JetError(ErrorKind::Constraint, "Cannot update '" + c.name + "'; field not updateable.");
+    if (c.IsAutoNumber())
+      throw JetError(ErrorKind::Constraint,
+                     "Cannot update '" + c.name + "'; field not updateable.");
     if (c.IsLongValue()) {
       if (old[i] && fields[i] == old[i]) longValues.Free(c, *old[i]);
-      fields[i] = value.IsNull() ? std::nullopt : StoredField(longValues.Write(c, LongValueData(c, value)));
+      fields[i] =
+          value.IsNull() ? std::nullopt : StoredField(longValues.Write(c, LongValueData(c, value)));
     } else {
       fields[i] = EncodeFieldValue(c, value);
     }
@@ -503,7 +526,8 @@ void Table::Update(RowId id, const NamedValues& values) {
       datapage::DeleteRow(pager_->Path(), pager_->Write(at.page), at.slot, at.page);
       RefreshFreeMap(at.page);
     }
-    datapage::ReplaceRow(pager_->Path(), pager_->Write(id.page), id.row, PointerBytes(page, slot), datapage::kOverflowPointer, id.page);
+    datapage::ReplaceRow(pager_->Path(), pager_->Write(id.page), id.row, PointerBytes(page, slot),
+                         datapage::kOverflowPointer, id.page);
     RefreshFreeMap(id.page);
   }
   AddIndexEntries(fields, id, &old);

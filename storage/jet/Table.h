@@ -15,13 +15,12 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
-#include <vector>
-
-#include <optional>
 #include <utility>
+#include <vector>
 
 #include "storage/jet/RowCodec.h"
 #include "storage/jet/TableDef.h"
@@ -86,8 +85,8 @@ class Cursor {
   Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns);
   bool LoadPage();
   bool ReadSlot(std::uint16_t slot);
-  void DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot, std::uint16_t start,
-                     std::uint16_t end);
+  void DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot,
+                     std::uint16_t start, std::uint16_t end);
 
   const Table* table_;
   RowOrder order_;
@@ -141,7 +140,6 @@ class Table {
   // position past the columns.
   Cursor Scan(RowOrder order, std::span<const std::size_t> columns) const;
 
-
   // Changes (see the top of this file).
   // Inserts a row; columns not named are null; the AutoNumber column, unless
   // given, gets the next number. Returns the row's AutoNumber (0 if none).
@@ -165,7 +163,8 @@ class Table {
   // (long columns), as compaction carries them; keeps a given AutoNumber.
   // With `withIndexes` false the caller fills the indexes itself (compaction
   // carries the source's key bytes for keys this engine cannot compute).
-  RowId InsertCarried(std::vector<StoredField> fields, const std::vector<std::vector<std::uint8_t>*>& longData,
+  RowId InsertCarried(std::vector<StoredField> fields,
+                      const std::vector<std::vector<std::uint8_t>*>& longData,
                       bool withIndexes = true);
 
   // Ignore-nulls indexes hold no entry for a row whose key columns are all null.
@@ -190,18 +189,19 @@ class Table {
   std::string KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const;
   void CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old);
   bool AnyKeyNull(const RealIndex& index, const std::vector<StoredField>& fields) const;
-  void AddIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* old);
-  void RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id, const std::vector<StoredField>* keep);
-  std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row, std::uint16_t flags,
-                                                std::uint32_t avoidPage);
+  void AddIndexEntries(const std::vector<StoredField>& fields, RowId id,
+                       const std::vector<StoredField>* old);
+  void RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id,
+                          const std::vector<StoredField>* keep);
+  std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row,
+                                                std::uint16_t flags, std::uint32_t avoidPage);
   void RefreshFreeMap(std::uint32_t page);
   void SaveCounts();
   RowId InsertFields(std::vector<StoredField> fields, bool withIndexes = true);
 
-
   const PageSource* file_;
-  Pager* pager_ = nullptr;                 // null for a table read only through `file_`
-  std::optional<UsageMaps> maps_;         // with pager_
+  Pager* pager_ = nullptr;         // null for a table read only through `file_`
+  std::optional<UsageMaps> maps_;  // with pager_
   std::string name_;
   TableDef def_;
 };

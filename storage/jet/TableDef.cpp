@@ -301,15 +301,16 @@ void AppendColumn(std::vector<std::uint8_t>& out, const Column& c) {
   Append16(out, c.length);
 }
 
-
 }  // namespace
 
-TableDefLayout LocateSections(std::string_view file, const std::vector<std::uint8_t>& b, std::uint32_t firstPage) {
+TableDefLayout LocateSections(std::string_view file, const std::vector<std::uint8_t>& b,
+                              std::uint32_t firstPage) {
   const std::uint8_t* d = b.data();
   // Jet's tdef_len counts from the start of the page; some writers count from
   // offset 8. The sections describe their own sizes, so the larger reading
   // only bounds them.
-  const std::size_t end = std::min<std::size_t>(b.size(), std::size_t{Get32(d, format::kTdefLengthOffset)} + 8);
+  const std::size_t end =
+      std::min<std::size_t>(b.size(), std::size_t{Get32(d, format::kTdefLengthOffset)} + 8);
   const std::size_t columns = Get16(d, format::kTdefColumnCountOffset);
   const std::size_t logical = Get32(d, format::kTdefLogicalIndexCountOffset);
   const std::size_t real = Get32(d, format::kTdefRealIndexCountOffset);
@@ -334,7 +335,6 @@ TableDefLayout LocateSections(std::string_view file, const std::vector<std::uint
   layout.end = at + 2;
   return layout;
 }
-
 
 std::vector<std::uint8_t> EncodeTableDef(const TableDef& def) {
   std::vector<std::uint8_t> out(format::kTdefRealIndexCountsOffset, 0);
@@ -402,7 +402,8 @@ std::vector<std::uint8_t> EncodeTableDef(const TableDef& def) {
   return out;
 }
 
-void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vector<std::uint8_t>& joined) {
+void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def,
+                   const std::vector<std::uint8_t>& joined) {
   std::size_t at = 0;
   std::size_t index = 0;
   std::vector<std::uint8_t> bytes = joined;
@@ -425,7 +426,9 @@ void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vect
     }
     p[0] = 0x02;
     p[1] = 0x01;
-    Put16(p, 2, static_cast<std::uint32_t>(kPageSize - kPageHeader - std::min(chunk, kPageSize - kPageHeader)));  // 4096 - 8 - used
+    Put16(p, 2,
+          static_cast<std::uint32_t>(kPageSize - kPageHeader -
+                                     std::min(chunk, kPageSize - kPageHeader)));  // 4096 - 8 - used
     ++index;
   }
   // Pages no longer needed go back to the file.
@@ -452,22 +455,28 @@ void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& co
     Append32(lvMap, column.freePagesMap);
   }
   // Insert from the back so earlier offsets stay valid.
-  joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.end - 2), lvMap.begin(), lvMap.end());
-  joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.realIndexes), name.begin(), name.end());
-  joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.names), descriptor.begin(), descriptor.end());
+  joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.end - 2), lvMap.begin(),
+                lvMap.end());
+  joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.realIndexes), name.begin(),
+                name.end());
+  joined.insert(joined.begin() + static_cast<std::ptrdiff_t>(layout.names), descriptor.begin(),
+                descriptor.end());
   std::uint8_t* d = joined.data();
-  Put16(d, format::kTdefMaxColumnsOffset, std::max<std::uint32_t>(Get16(d, format::kTdefMaxColumnsOffset), column.number + 1u));
-  if (!column.IsFixedLength()) Put16(d, format::kTdefVarColumnsOffset, Get16(d, format::kTdefVarColumnsOffset) + 1u);
+  Put16(d, format::kTdefMaxColumnsOffset,
+        std::max<std::uint32_t>(Get16(d, format::kTdefMaxColumnsOffset), column.number + 1u));
+  if (!column.IsFixedLength())
+    Put16(d, format::kTdefVarColumnsOffset, Get16(d, format::kTdefVarColumnsOffset) + 1u);
   Put16(d, format::kTdefColumnCountOffset, Get16(d, format::kTdefColumnCountOffset) + 1u);
   StoreTableDef(pager, maps, current, joined);
   def = DecodeTableDef(pager, def.firstPage, "");
 }
 
-void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index, std::uint32_t keys) {
+void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index,
+                        std::uint32_t keys) {
   Put32(pager.Write(firstPage),
-         format::kTdefRealIndexCountsOffset + format::kTdefRealIndexCountEntrySize * index +
-             format::kTdefRealIndexRowCountOffset,
-         keys);
+        format::kTdefRealIndexCountsOffset + format::kTdefRealIndexCountEntrySize * index +
+            format::kTdefRealIndexRowCountOffset,
+        keys);
 }
 
 void PatchTableCounts(Pager& pager, std::uint32_t firstPage, std::uint32_t rowCount,

@@ -149,7 +149,6 @@ struct TableDefLayout {
               longValueMaps = 0, end = 0;
 };
 
-
 // Where the sections of joined definition bytes begin.
 TableDefLayout LocateSections(std::string_view file, const std::vector<std::uint8_t>& joined,
                               std::uint32_t firstPage);
@@ -159,7 +158,8 @@ std::vector<std::uint8_t> EncodeTableDef(const TableDef& def);
 
 // Writes joined definition bytes over the table's pages (def.pages), adding
 // continuation pages as needed; updates def.pages.
-void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def, const std::vector<std::uint8_t>& joined);
+void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def,
+                   const std::vector<std::uint8_t>& joined);
 
 // Adds `column` (number, slots and offsets already assigned) to the stored
 // definition of `def` (DecodeTableDef's result, updated).
@@ -167,7 +167,8 @@ void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& co
 
 // The count of distinct keys of real index `index` (the 12-byte entries at 63),
 // in place on the first page.
-void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index, std::uint32_t keys);
+void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index,
+                        std::uint32_t keys);
 
 // Row count and next AutoNumber, in place on the first page.
 void PatchTableCounts(Pager& pager, std::uint32_t firstPage, std::uint32_t rowCount,
@@ -193,7 +194,7 @@ struct IndexSpec {
   bool primaryKey = false;
   bool unique = false;
   std::vector<bool> descending = {};  // per column; empty = all ascending
-  std::uint8_t flags = 0;        // the index flags as stored; 0 = from primaryKey/unique
+  std::uint8_t flags = 0;             // the index flags as stored; 0 = from primaryKey/unique
 };
 
 struct TableSpec {

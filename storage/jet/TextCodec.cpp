@@ -67,5 +67,4 @@ std::vector<std::uint8_t> EncodeStoredText(const std::u16string& utf16, bool com
   return packed.size() < plain.size() ? packed : plain;
 }
 
-
 }  // namespace vorenta::jet

@@ -20,8 +20,9 @@ constexpr std::uint32_t kPagesPerMapPage = format::kMapPageBits;
 constexpr std::size_t kGlobalMaxBitmap = 3900;
 
 [[noreturn]] void Bad(const Pager& pager, std::uint32_t map, const std::string& what) {
-  ThrowCorrupt(pager.Path(), map >> 8,
-               "usage map " + std::to_string(map >> 8) + ":" + std::to_string(map & 0xFF) + " " + what);
+  ThrowCorrupt(
+      pager.Path(), map >> 8,
+      "usage map " + std::to_string(map >> 8) + ":" + std::to_string(map & 0xFF) + " " + what);
 }
 
 }  // namespace
@@ -36,7 +37,8 @@ UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
   const auto slot = datapage::GetSlot(pager_->Path(), p, slotNo, page);
   if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(*pager_, map, "is missing");
   const std::uint8_t kind = p[slot.begin];
-  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages) Bad(*pager_, map, "is cut short");
+  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages)
+    Bad(*pager_, map, "is cut short");
   if (kind != kInline && kind != kReference) Bad(*pager_, map, "has an unknown form");
   return {page, slot.begin, slot.Size()};
 }
@@ -72,8 +74,10 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
     if (page >= start && page - start < capacity) {
       const std::uint32_t bit = page - start;
       std::uint8_t* w = pager_->Write(r.page) + r.begin;
-      if (on) w[kBitmapOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
-      else w[kBitmapOffset + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+      if (on)
+        w[kBitmapOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+      else
+        w[kBitmapOffset + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
       return;
     }
     if (!on) return;
@@ -94,12 +98,15 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
   }
   const std::uint32_t bit = page % kPagesPerMapPage;
   std::uint8_t* m = pager_->Write(mapPage);
-  if (on) m[kMapPageHeader + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
-  else m[kMapPageHeader + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+  if (on)
+    m[kMapPageHeader + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
+  else
+    m[kMapPageHeader + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
 }
 
 void UsageMaps::ThrowUnsupportedSize() {
-  throw JetError(ErrorKind::Unsupported, "The database has grown past the size a Jet 4 file can hold.");
+  throw JetError(ErrorKind::Unsupported,
+                 "The database has grown past the size a Jet 4 file can hold.");
 }
 
 void UsageMaps::Promote(std::uint32_t map) {
@@ -139,7 +146,8 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
     const std::uint32_t mapPage = Get32(pager_->Page(r.page) + r.begin, 1 + 4 * i);
     if (mapPage == 0) continue;
     const std::uint8_t* m = pager_->Page(mapPage);
-    if (m[0] != 0x05) Bad(*pager_, map, "points at page " + std::to_string(mapPage) + ", not a map page");
+    if (m[0] != 0x05)
+      Bad(*pager_, map, "points at page " + std::to_string(mapPage) + ", not a map page");
     find(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage);
   }
   return found;
@@ -148,7 +156,8 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
 void UsageMaps::GrowGlobal(std::uint32_t page) {
   const Row r = Locate(kGlobalMap);
   const std::uint8_t* p = pager_->Page(r.page) + r.begin;
-  if (p[0] != kInline || Get32(p, 1) != 0) Bad(*pager_, kGlobalMap, "has a form this engine does not grow");
+  if (p[0] != kInline || Get32(p, 1) != 0)
+    Bad(*pager_, kGlobalMap, "has a form this engine does not grow");
   const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
   if (needed > kGlobalMaxBitmap) ThrowUnsupportedSize();
   std::vector<std::uint8_t> row(p, p + r.size);
@@ -166,8 +175,10 @@ void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
     r = Locate(kGlobalMap);
   }
   std::uint8_t* w = pager_->Write(r.page) + r.begin;
-  if (free) w[kBitmapOffset + page / 8] |= static_cast<std::uint8_t>(1u << (page % 8));
-  else w[kBitmapOffset + page / 8] &= static_cast<std::uint8_t>(~(1u << (page % 8)));
+  if (free)
+    w[kBitmapOffset + page / 8] |= static_cast<std::uint8_t>(1u << (page % 8));
+  else
+    w[kBitmapOffset + page / 8] &= static_cast<std::uint8_t>(~(1u << (page % 8)));
 }
 
 std::uint32_t UsageMaps::Allocate() {

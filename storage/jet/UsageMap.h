@@ -30,7 +30,6 @@ class PageSource;
 std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
                                           std::string_view what);
 
-
 constexpr std::uint32_t kGlobalMap = (1u << 8) | 0u;
 constexpr std::size_t kInlineMapSize = 69;
 
@@ -51,7 +50,9 @@ class UsageMaps {
     return pages.empty() ? std::nullopt : std::optional<std::uint32_t>(pages[0]);
   }
   // The `limit` lowest pages whose bit is set, in ascending order.
-  std::vector<std::uint32_t> Lowest(std::uint32_t map, std::size_t limit) { return Edge(map, false, limit); }
+  std::vector<std::uint32_t> Lowest(std::uint32_t map, std::size_t limit) {
+    return Edge(map, false, limit);
+  }
   // Where a new row may go, from a free-space map: the last page with room
   // (where rows are being added), then the first few (where deletes made
   // room). A bounded number, so that finding room costs the same in any table.

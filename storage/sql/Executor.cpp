@@ -2,8 +2,8 @@
 
 #include <algorithm>
 
-#include "storage/jet/Pager.h"
 #include "storage/jet/Names.h"
+#include "storage/jet/Pager.h"
 #include "storage/sql/RowFilter.h"
 #include "storage/sql/SqlError.h"
 
@@ -77,7 +77,8 @@ ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder
   if (!filter) result.rows.reserve(table.RowCountInDefinition());
   // With a WHERE, each row is decoded as far as its test needs (one column);
   // the listed columns only for the rows it keeps.
-  const std::vector<size_t> tested = filter ? std::vector<size_t>{filter->Column()} : Distinct(picked);
+  const std::vector<size_t> tested =
+      filter ? std::vector<size_t>{filter->Column()} : Distinct(picked);
   const std::vector<size_t> rest =
       filter ? Distinct(picked, filter->Column()) : std::vector<size_t>{};
   jet::Cursor cursor = table.Scan(jet::RowOrder::Jet, tested);
