@@ -385,9 +385,15 @@ std::string FormatVCard(const ContactRecord& r) {
     line("IMPP;X-SERVICE-TYPE=QQ", std::string(kQqScheme) + Escape(r[Column::QQ]));
     text("X-QQ", Column::QQ);
   }
-  text("TEL;TYPE=cell", Column::ShouJi);
-  text("TEL;TYPE=voice", Column::DianHua);
-  text("TEL;TYPE=fax", Column::ChuanZhen);
+  // A reader takes a leading "tel:" as the URI scheme, not as part of the
+  // number; a number that starts so is written as a tel URI of itself.
+  const auto phone = [&](std::string_view type, Column c) {
+    if (!StartsWithIgnoringAsciiCase(r[c], "tel:")) return text("TEL;TYPE=" + std::string(type), c);
+    line("TEL;VALUE=uri;TYPE=" + std::string(type), "tel:" + Escape(r[c]));
+  };
+  phone("cell", Column::ShouJi);
+  phone("voice", Column::DianHua);
+  phone("fax", Column::ChuanZhen);
   if (!r[Column::DiZhi].empty()) line("ADR", ";;" + Escape(r[Column::DiZhi]) + ";;;;");
   text("EMAIL", Column::YouXiang);
   text("URL", Column::WangZhi);

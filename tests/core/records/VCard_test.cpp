@@ -120,6 +120,20 @@ TEST(VCard, ReadsBackWhatItWrites) {
   EXPECT_EQ(cards[1].line, 1u + PhysicalLines(FormatVCard(r)).size());
 }
 
+// A reader takes "tel:" as a tel URI's scheme, so a number typed with it
+// would lose it on the way back unless it is written as a URI itself.
+TEST(VCard, APhoneThatStartsWithTelKeepsIt) {
+  ContactRecord r = Named("c", "n");
+  r[Column::ShouJi] = "tel:123";
+  r[Column::DianHua] = "TEL:5";
+  r[Column::ChuanZhen] = "tel:tel:9";
+  const std::string card = FormatVCard(r);
+  EXPECT_NE(card.find("\r\nTEL;VALUE=uri;TYPE=cell:tel:tel:123\r\n"), std::string::npos) << card;
+  const std::vector<ParsedRecord> cards = ParseVCards(card);
+  ASSERT_EQ(cards.size(), 1u);
+  EXPECT_EQ(cards[0].record, r);
+}
+
 TEST(VCard, ReadsCardsOfOtherAddressBooks) {
   const std::string text =
       "\xEF\xBB\xBF"
