@@ -9,11 +9,7 @@ set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
 seconds=${2:-75}
-flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer"
-CC=clang CXX=clang++ CFLAGS="$flags" CXXFLAGS="$flags" \
-  cmake -S "$src" -B "$build" -DVORENTA_FUZZ=ON -DVORENTA_WERROR=OFF \
-  -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVORENTA_SHARED="${VORENTA_SHARED:-$src/../shared}" >/dev/null
-cmake --build "$build" -j"$(nproc)" --target jet_fuzzer jet_synth_tool
+"$src/fuzz/build-fuzzers.sh" "$build" jet_fuzzer jet_synth_tool
 
 seeds=$build/seeds corpus=$build/corpus crashes=$build/crashes
 rm -rf "$seeds" && mkdir -p "$seeds" "$corpus" "$crashes"

@@ -18,9 +18,11 @@ stage "native configure" cmake -S "$SRC" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=D
 stage "native build" cmake --build "$BUILD/native" -j"$JOBS"
 stage "native tests" ctest --test-dir "$BUILD/native" --output-on-failure -j"$JOBS"
 
-# Fuzz: libFuzzer on open + dump of the Jet engine (native clang, ASan and
-# UBSan): replays the seed corpus, then fuzzes for a bounded time.
-stage "jet fuzz" "$SRC/fuzz/run-jet-fuzzer.sh" "$BUILD/fuzz" "${JET_FUZZ_SECONDS:-75}"
+# Fuzz: libFuzzer (native clang, ASan and UBSan) on open + dump of the Jet
+# engine and, beside it, on each parser: replays the seed corpora, then
+# fuzzes each target for a bounded time.
+stage "fuzz" "$SRC/fuzz/run-fuzzers.sh" "$BUILD/fuzz" "${JET_FUZZ_SECONDS:-75}" \
+  "${PARSER_FUZZ_SECONDS:-7}"
 
 # Windows: everything, cross-compiled; tests run under Wine inside Xvfb.
 stage "win64 configure" cmake -S "$SRC" -B "$BUILD/win64" -DCMAKE_BUILD_TYPE=Release \
