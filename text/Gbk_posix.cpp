@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "text/Gbk.h"
+#include "text/GbkInput.h"
 #include "text/Unicode.h"
 
 namespace vorenta::text {
@@ -61,18 +62,13 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  // Through UTF-16 so that malformed UTF-8 is settled by one rule everywhere.
-  const std::u16string wide = Utf8ToUtf16(utf8);
+  // Through UTF-16 so that malformed UTF-8 is settled by one rule everywhere;
+  // every unit is a whole character there.
+  const std::u16string wide = detail::Utf16ForGbk(utf8);
   const std::string_view bytes(reinterpret_cast<const char*>(wide.data()),
                                wide.size() * sizeof(char16_t));
   thread_local Converter converter("CP936", "UTF-16LE");
-  return converter.Run(bytes, "?", [](std::string_view in, size_t pos) -> size_t {
-    const auto lo = static_cast<unsigned char>(in[pos]);
-    const auto hi = pos + 1 < in.size() ? static_cast<unsigned char>(in[pos + 1]) : 0;
-    const unsigned unit = lo | (hi << 8);
-    const bool pair = unit >= 0xD800 && unit <= 0xDBFF && pos + 4 <= in.size();
-    return pair ? 4 : 2;
-  });
+  return converter.Run(bytes, "?", [](std::string_view, size_t) -> size_t { return 2; });
 }
 
 }  // namespace vorenta::text

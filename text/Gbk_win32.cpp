@@ -4,6 +4,7 @@
 #include <windows.h>
 
 #include "text/Gbk.h"
+#include "text/GbkInput.h"
 #include "text/Unicode.h"
 
 namespace vorenta::text {
@@ -40,14 +41,7 @@ std::string GbkToUtf8(std::string_view gbk) {
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
-  // Code page 936 holds nothing outside the BMP; one '?' per such character,
-  // not one per surrogate as WideCharToMultiByte would give. (Utf8ToUtf16
-  // only makes whole pairs.)
-  std::u16string wide;
-  for (const char16_t c : Utf8ToUtf16(utf8)) {
-    if (c >= 0xDC00 && c <= 0xDFFF) continue;
-    wide += (c >= 0xD800 && c <= 0xDBFF) ? u'\uFFFD' : c;
-  }
+  const std::u16string wide = detail::Utf16ForGbk(utf8);
   if (wide.empty()) return {};
   const auto* src = reinterpret_cast<const wchar_t*>(wide.data());
   const int srcLen = static_cast<int>(wide.size());

@@ -63,6 +63,8 @@ TEST(Gbk, InvalidBytesBecomeReplacementAndDecodingResumes) {
 TEST(Gbk, CharactersOutsideGbkBecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToGbk("a\xF0\x9F\x98\x80z"), "a?z");
   EXPECT_EQ(Utf8ToGbk("a\xFFz"), "a?z");
+  // The tag characters, which a converter may drop instead of refusing.
+  EXPECT_EQ(Utf8ToGbk("a\xF3\xA0\x80\x81z\xF3\xA0\x80\xA0\xF3\xA0\x81\xBF"), "a?z??");
 }
 
 }  // namespace
