@@ -20,7 +20,8 @@ using namespace vorenta;
 class ReferenceLike {
  public:
   ReferenceLike(std::u16string pattern, std::u16string text)
-      : p_(std::move(pattern)), t_(std::move(text)),
+      : p_(std::move(pattern)),
+        t_(std::move(text)),
         settled_((p_.size() + 1) * (t_.size() + 1), kUnknown) {}
 
   bool Matches() { return Match(0, 0); }

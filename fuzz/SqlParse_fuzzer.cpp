@@ -32,8 +32,7 @@ void CheckTokens(std::string_view text) {
     fuzz::Require(t.offset <= text.size() && (i == 0 || t.offset > last),
                   "token offsets increase inside the text");
     last = t.offset;
-    const bool asWritten = t.kind == sql::Token::Kind::Name ||
-                           t.kind == sql::Token::Kind::Number ||
+    const bool asWritten = t.kind == sql::Token::Kind::Name || t.kind == sql::Token::Kind::Number ||
                            t.kind == sql::Token::Kind::Symbol ||
                            t.kind == sql::Token::Kind::Parameter;
     if (asWritten)

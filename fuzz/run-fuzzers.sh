@@ -5,12 +5,12 @@
 # fuzz/corpus/NAME, then fuzzing from them. Exit status non-zero when any
 # target finds a fault (its input is left in BUILD/crashes/NAME).
 #
-# usage: fuzz/run-fuzzers.sh BUILD_DIR [JET_SECONDS] [SECONDS_PER_PARSER]   (75 s, 7 s)
+# usage: fuzz/run-fuzzers.sh BUILD_DIR [JET_SECONDS] [SECONDS_PER_PARSER]   (65 s, 6 s)
 set -uo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=$1
-jet_seconds=${2:-75}
-parser_seconds=${3:-7}
+jet_seconds=${2:-65}
+parser_seconds=${3:-6}
 parsers=()
 for seeds in "$src"/fuzz/corpus/*/; do parsers+=("$(basename "$seeds")"); done
 

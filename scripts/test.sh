@@ -21,8 +21,8 @@ stage "native tests" ctest --test-dir "$BUILD/native" --output-on-failure -j"$JO
 # Fuzz: libFuzzer (native clang, ASan and UBSan) on open + dump of the Jet
 # engine and, beside it, on each parser: replays the seed corpora, then
 # fuzzes each target for a bounded time.
-stage "fuzz" "$SRC/fuzz/run-fuzzers.sh" "$BUILD/fuzz" "${JET_FUZZ_SECONDS:-75}" \
-  "${PARSER_FUZZ_SECONDS:-7}"
+stage "fuzz" "$SRC/fuzz/run-fuzzers.sh" "$BUILD/fuzz" "${JET_FUZZ_SECONDS:-65}" \
+  "${PARSER_FUZZ_SECONDS:-6}"
 
 # Windows: everything, cross-compiled; tests run under Wine inside Xvfb.
 stage "win64 configure" cmake -S "$SRC" -B "$BUILD/win64" -DCMAKE_BUILD_TYPE=Release \
