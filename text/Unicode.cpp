@@ -79,6 +79,16 @@ std::u16string Utf8ToUtf16(std::string_view utf8) {
   return out;
 }
 
+std::optional<size_t> FirstMalformedUtf8(std::string_view utf8) {
+  for (size_t pos = 0; pos < utf8.size();) {
+    char32_t cp = 0;
+    const size_t len = DecodeUtf8(utf8, pos, cp);
+    if (len == 0) return pos;
+    pos += len;
+  }
+  return std::nullopt;
+}
+
 std::string Utf16ToUtf8(std::u16string_view utf16) {
   std::string out;
   out.reserve(utf16.size());

@@ -4,11 +4,23 @@
 
 #include "storage/jet/Names.h"
 #include "storage/jet/Pager.h"
+#include "storage/sql/ObjectName.h"
 #include "storage/sql/RowFilter.h"
 #include "storage/sql/SqlError.h"
+#include "text/Unicode.h"
 
 namespace vorenta::sql {
 namespace {
+
+// A text that is not well-formed UTF-8 would reach the file with U+FFFD in
+// place of its bad bytes, a change no one asked for: it is refused instead.
+void RequireWellFormedText(const jet::Value& value, const std::string& what) {
+  const std::string* text = value.GetIf<std::string>();
+  if (!text) return;
+  if (const std::optional<size_t> bad = text::FirstMalformedUtf8(*text))
+    throw SqlError(SqlErrorKind::TypeMismatch,
+                   messages::MalformedText(what, *bad, static_cast<unsigned char>((*text)[*bad])));
+}
 
 class Binder {
  public:
@@ -19,9 +31,13 @@ class Binder {
     if (parameters.size() > statement.parameterCount)
       throw SqlError(SqlErrorKind::Parameters,
                      messages::TooManyParameters(statement.parameterCount, parameters.size()));
+    for (size_t i = 0; i < parameters.size(); ++i)
+      RequireWellFormedText(parameters[i], "The value of parameter " + std::to_string(i + 1));
   }
   const jet::Value& operator()(const Operand& o) const {
-    return o.parameter ? parameters_[*o.parameter] : o.literal;
+    if (o.parameter) return parameters_[*o.parameter];
+    RequireWellFormedText(o.literal, "A text in the statement");
+    return o.literal;
   }
 
  private:
@@ -96,9 +112,16 @@ ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder
   return result;
 }
 
+// Statements change user tables only. The system tables are the engine's
+// own: a row deleted from MSysObjects drops a table from sight while the
+// file still looks sound, so they are refused before anything is written.
+// Reading them stays open.
 jet::Table OpenForChange(jet::Database& db, const std::string& name) {
   std::optional<jet::Table> table = db.FindTable(name);
   if (!table) TableNotFound(name);
+  const std::vector<std::string> userTables = db.TableNames();
+  if (std::find(userTables.begin(), userTables.end(), table->Name()) == userTables.end())
+    throw SqlError(SqlErrorKind::Constraint, messages::SystemTableReadOnly(table->Name()));
   return std::move(*table);
 }
 
@@ -195,9 +218,19 @@ jet::ColumnSpec ColumnSpecOf(const AlterTableAddStatement& s) {
   return spec;
 }
 
+// Jet numbers a table's rows through its one AutoNumber field.
+void RequireNoAutoNumber(jet::Table& table) {
+  for (const jet::Column& c : table.Definition().columns)
+    if (c.flags & jet::Column::kAutoNumber)
+      throw SqlError(SqlErrorKind::Constraint, messages::SecondAutoNumber(table.Name(), c.name));
+}
+
 void AlterTableAdd(jet::Database& db, const AlterTableAddStatement& s) {
-  if (!db.FindTable(s.table)) TableNotFound(s.table);
-  db.AddColumn(s.table, ColumnSpecOf(s));
+  jet::Table table = OpenForChange(db, s.table);
+  RequireValidObjectName(s.column);
+  const jet::ColumnSpec spec = ColumnSpecOf(s);
+  if (spec.autoNumber) RequireNoAutoNumber(table);
+  db.AddColumn(s.table, spec);
 }
 
 }  // namespace

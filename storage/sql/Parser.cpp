@@ -27,6 +27,7 @@ class Parser {
   explicit Parser(std::string_view text) : text_(text), tokens_(Tokenize(text)) {}
 
   ParsedStatement Parse() {
+    RequireClosedNames();
     const Token& first = Peek();
     ParsedStatement result;
     if (first.IsKeyword("select")) {
@@ -47,6 +48,16 @@ class Parser {
   }
 
  private:
+  // An unclosed [ or ` swallows the rest of the text, '?' markers and all;
+  // said first, since whatever else looks wrong follows from it.
+  void RequireClosedNames() const {
+    for (const Token& t : tokens_) {
+      if (t.kind != Token::Kind::Invalid) continue;
+      if (text_[t.offset] == '[' || text_[t.offset] == '`')
+        Fail(messages::InvalidBracketing(Trimmed(text_.substr(t.offset))));
+    }
+  }
+
   const Token& Peek() const { return tokens_[pos_]; }
   const Token& Take() { return tokens_[pos_ < tokens_.size() - 1 ? pos_++ : pos_]; }
 

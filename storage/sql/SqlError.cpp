@@ -1,6 +1,9 @@
 #include "storage/sql/SqlError.h"
 
+#include <cstdio>
+
 #include "storage/jet/Catalog.h"
+#include "text/Unicode.h"
 
 namespace vorenta::sql::messages {
 
@@ -50,6 +53,35 @@ std::string DataTypeMismatch() { return "Data type mismatch in criteria expressi
 std::string FieldTooSmall() {
   return "The field is too small to accept the amount of data you attempted to add. Try "
          "inserting or pasting less data.";
+}
+
+std::string InvalidBracketing(std::string_view name) {
+  return "Invalid bracketing of name '" + std::string(name) + "'.";
+}
+
+std::string InvalidName(std::string_view name) {
+  // Shown with U+FFFD for malformed bytes, so that the message itself is text.
+  const std::string shown = text::Utf16ToUtf8(text::Utf8ToUtf16(name));
+  return "'" + shown +
+         "' is not a valid name. Make sure that it does not include invalid characters or "
+         "punctuation and that it is not too long.";
+}
+
+std::string SystemTableReadOnly(std::string_view table) {
+  return "Cannot change the system table '" + std::string(table) +
+         "': the database engine keeps it itself.";
+}
+
+std::string SecondAutoNumber(std::string_view table, std::string_view existing) {
+  return "Table '" + std::string(table) + "' already has an AutoNumber field, '" +
+         std::string(existing) + "'; a table can have only one.";
+}
+
+std::string MalformedText(std::string_view what, size_t offset, unsigned char byte) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));
+  return std::string(what) + " is not valid UTF-8 text (byte " + hex + " at offset " +
+         std::to_string(offset) + ").";
 }
 
 }  // namespace vorenta::sql::messages

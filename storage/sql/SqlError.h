@@ -58,6 +58,12 @@ std::string FieldSizeTooLong(std::string_view field);
 std::string ValueCountMismatch();
 std::string DataTypeMismatch();
 std::string FieldTooSmall();
+std::string InvalidBracketing(std::string_view name);  // an unclosed [ or `
+std::string InvalidName(std::string_view name);
+std::string SystemTableReadOnly(std::string_view table);
+std::string SecondAutoNumber(std::string_view table, std::string_view existing);
+// `what` is "The value of parameter 2", "A text in the statement", ...
+std::string MalformedText(std::string_view what, size_t offset, unsigned char byte);
 }  // namespace messages
 
 }  // namespace vorenta::sql

@@ -19,13 +19,15 @@ bool CommandLine::Flag(const std::string& name) const { return flags.contains(na
 
 CommandLine ParseCommandLine(std::span<const std::string> args,
                              const std::vector<std::string>& known,
-                             const std::vector<std::string>& knownFlags) {
+                             const std::vector<std::string>& knownFlags,
+                             std::optional<size_t> optionsEndAfter) {
   CommandLine cl;
   bool optionsEnded = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& word = args[i];
     if (optionsEnded || !word.starts_with("--")) {
       cl.positional.push_back(word);
+      if (cl.positional.size() == optionsEndAfter) optionsEnded = true;
       continue;
     }
     if (word == "--") {

@@ -32,10 +32,12 @@ struct CommandLine {
 // Splits `args` (the words after the command name). An option in `known`
 // takes the next word as its value, one in `knownFlags` takes none; any other
 // is a UsageError. "--" ends the options, so a text that starts with "--" can
-// still be given.
+// still be given; so does the `optionsEndAfter`-th positional word, when
+// given, for a command whose later words are data (sql's values).
 CommandLine ParseCommandLine(std::span<const std::string> args,
                              const std::vector<std::string>& known,
-                             const std::vector<std::string>& knownFlags = {});
+                             const std::vector<std::string>& knownFlags = {},
+                             std::optional<size_t> optionsEndAfter = std::nullopt);
 
 // The program's arguments as UTF-8 (Windows hands them over in the ANSI code
 // page otherwise), without the program name.

@@ -4,6 +4,7 @@
 // or UsageError (exit status 2).
 
 #include <functional>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -19,6 +20,9 @@ struct Command {
   std::vector<std::string> options;
   std::function<void(const CommandLine&, const settings::Settings&, std::ostream& out)> run;
   std::vector<std::string> flags = {};  // options that take no value
+  // Options end after this many positional words: every later word is data,
+  // even one that starts with "--".
+  std::optional<size_t> optionsEndAfter = std::nullopt;
 };
 
 // Each group of commands lives in a file of its own and adds its entries here.

@@ -43,7 +43,8 @@ int Run(const std::vector<std::string>& args) {
     if (command.name != args[0]) continue;
     try {
       const std::vector<std::string> rest(args.begin() + 1, args.end());
-      const CommandLine cl = ParseCommandLine(rest, command.options, command.flags);
+      const CommandLine cl =
+          ParseCommandLine(rest, command.options, command.flags, command.optionsEndAfter);
       command.run(cl, settings::LoadSettings(ProgramFolder()), std::cout);
       std::cout.flush();
       return 0;

@@ -1,6 +1,7 @@
 // sql: one statement on a book, through the same data-access objects the
 // program uses, with the VALUEs bound in order to its '?' markers (as texts;
-// the engine converts a numeric text where a number column needs one).
+// the engine converts a numeric text where a number column needs one). Every
+// word after the statement is a value, even one that starts with "--".
 // A SELECT prints its rows in the dump's canonical JSON form, as one table.
 
 #include "storage/ConnectionString.h"
@@ -40,6 +41,9 @@ void Sql(const CommandLine& cl, const settings::Settings& s, std::ostream& out) 
       file, cl.Option("db-password").value_or(s.DatabasePassword)));
   storage::TADOQuery query(connection);
   query.SetSQL(cl.positional[1]);
+  // Parsed before the values are counted: a fault of the text (an unclosed
+  // bracket hides the '?' markers after it) is the error to report.
+  const bool returnsRows = query.ReturnsRows();
 
   const size_t given = cl.positional.size() - 2;
   const size_t wanted = query.Parameters().Count();
@@ -48,7 +52,7 @@ void Sql(const CommandLine& cl, const settings::Settings& s, std::ostream& out) 
                         sql::messages::TooManyParameters(wanted, given));
   for (size_t i = 0; i < given; ++i) query.Parameters()[i].SetText(cl.positional[2 + i]);
 
-  if (query.ReturnsRows()) {
+  if (returnsRows) {
     query.Open();
     out << canon::Serialise({DumpRows(query, query.TableName())});
   } else {
@@ -64,7 +68,9 @@ void AddSqlCommand(std::vector<Command>& commands) {
                       "sql FILE [--db-password P] STATEMENT [VALUE...]   run one statement, the"
                       " values bound in order to its '?' markers",
                       {"db-password"},
-                      Sql});
+                      Sql,
+                      {},
+                      2});  // the values after FILE and STATEMENT are data, "--x" too
 }
 
 }  // namespace vorenta::udbtool

@@ -63,6 +63,20 @@ check "upgrade refusal message" "udbtool sql: Field '地址' already exists in t
   "$(tr -d '\r' <"$work/err" | tail -n 1)"
 check "add a column" "0 rows affected" "$(sql_new "alter table data add 生日 datetime")"
 check "delete from (data)" "1 row affected" "$(sql_new "delete from (data)")"
+check "values that look like options are values" "1 row affected" \
+  "$(sql_new "insert into data (分类,姓名,备注) values (?,?,?)" --db-password -- --help)"
+check "stored as given" '["--db-password", "--", "--help"]' \
+  "$(rows sql "$new" --db-password dbpw "select 分类, 姓名, 备注 from data where 分类 = ?" --db-password)"
+"${tool[@]}" sql "$new" --db-password dbpw "insert into data ([姓名, QQ) values (?, ?)" a b >"$work/err" 2>&1
+check "an unclosed bracket exits 1" 1 $?
+check "an unclosed bracket is said" "udbtool sql: Invalid bracketing of name '[姓名, QQ) values (?, ?)'." \
+  "$(tr -d '\r' <"$work/err" | tail -n 1)"
+"${tool[@]}" sql "$new" --db-password dbpw "DELETE FROM MSysObjects WHERE Name = 'data'" >"$work/err" 2>&1
+check "a system table change exits 1" 1 $?
+check "a system table change is refused" \
+  "udbtool sql: Cannot change the system table 'MSysObjects': the database engine keeps it itself." \
+  "$(tr -d '\r' <"$work/err" | tail -n 1)"
+check "the table is still there" '["--help"]' "$(rows sql "$new" --db-password dbpw "select 备注 from data")"
 "${tool[@]}" check "$new" --db-password dbpw >/dev/null 2>&1
 check "the book is sound afterwards" 0 $?
 exit $fail
