@@ -137,17 +137,25 @@ std::vector<jet::RowId> MatchingRows(jet::Table& table, const std::optional<Cond
   return ids;
 }
 
+// Adds the value for column `written` (as the statement names it) under the
+// column's own name. A column given twice is refused: which value would win
+// is anyone's guess, and a memo written twice in one change leaves the long
+// value of the first behind.
+void AddDestination(jet::NamedValues& values, const std::vector<jet::Column>& columns,
+                    const std::string& written, const jet::Value& value) {
+  const std::string& name = columns[ColumnIndex(columns, written)].name;
+  for (const auto& [taken, unused] : values)
+    if (taken == name)
+      throw SqlError(SqlErrorKind::Syntax, "Duplicate output destination '" + name + "'.");
+  values.emplace_back(name, value);
+}
+
 size_t Insert(jet::Database& db, const InsertStatement& s, const Binder& bind) {
   jet::Table table = OpenForChange(db, s.table);
   const std::vector<jet::Column>& columns = table.Definition().columns;
   jet::NamedValues values;
-  for (size_t i = 0; i < s.columns.size(); ++i) {
-    const std::string& name = columns[ColumnIndex(columns, s.columns[i])].name;
-    for (const auto& [taken, unused] : values)
-      if (taken == name)
-        throw SqlError(SqlErrorKind::Syntax, "Duplicate output destination '" + name + "'.");
-    values.emplace_back(name, bind(s.values[i]));
-  }
+  for (size_t i = 0; i < s.columns.size(); ++i)
+    AddDestination(values, columns, s.columns[i], bind(s.values[i]));
   db.Insert(table.Name(), values);
   return 1;
 }
@@ -157,7 +165,7 @@ size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
   const std::vector<jet::Column>& columns = table.Definition().columns;
   jet::NamedValues values;
   for (const Assignment& a : s.assignments)
-    values.emplace_back(columns[ColumnIndex(columns, a.column)].name, bind(a.value));
+    AddDestination(values, columns, a.column, bind(a.value));
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
   jet::WriteScope scope(db.Pages());
   for (jet::RowId id : ids) table.Update(id, values);

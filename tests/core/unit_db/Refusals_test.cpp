@@ -167,6 +167,27 @@ TEST_F(Refusals, ATableHasOneAutoNumberField) {
   });
 }
 
+TEST_F(Refusals, AStatementWritesAColumnOnce) {
+  Check({
+      {"an insert",
+       "INSERT INTO data (姓名, 备注, 姓名) VALUES (?, ?, ?)",
+       {"a", "b", "c"},
+       "Duplicate output destination '姓名'."},
+      {"a memo twice in an update",
+       "UPDATE data SET 备注 = ?, 备注 = ?",
+       {std::string(6000, 'y'), std::string(7000, 'z')},
+       "Duplicate output destination '备注'."},
+      {"names without regard to case",
+       "UPDATE data SET QQ = ?, 姓名 = ?, qq = ?",
+       {"1", "a", "2"},
+       "Duplicate output destination 'QQ'."},
+      {"two columns",
+       "UPDATE data SET 备注 = ?, QQ = ?",
+       {std::string(6000, 'y'), "1"},
+       "no error"},
+  });
+}
+
 TEST_F(Refusals, TextsThatAreNotUtf8AreRefusedNotReplaced) {
   const std::string insert = "INSERT INTO data (分类, 姓名) VALUES (?, ?)";
   Check({
