@@ -226,18 +226,22 @@ jet::ColumnSpec ColumnSpecOf(const AlterTableAddStatement& s) {
   return spec;
 }
 
-// Jet numbers a table's rows through its one AutoNumber field.
-void RequireNoAutoNumber(jet::Table& table) {
+// Jet numbers a table's rows through its one AutoNumber field. The engine
+// gives a new one no numbers for the rows already there (they would be left
+// null), so it goes only to an empty table.
+void RequireAutoNumberCanBeAdded(jet::Table& table, const std::string& column) {
   for (const jet::Column& c : table.Definition().columns)
     if (c.flags & jet::Column::kAutoNumber)
       throw SqlError(SqlErrorKind::Constraint, messages::SecondAutoNumber(table.Name(), c.name));
+  if (!table.RowIds().empty())
+    throw SqlError(SqlErrorKind::Unsupported, messages::AutoNumberOnRows(table.Name(), column));
 }
 
 void AlterTableAdd(jet::Database& db, const AlterTableAddStatement& s) {
   jet::Table table = OpenForChange(db, s.table);
   RequireValidObjectName(s.column);
   const jet::ColumnSpec spec = ColumnSpecOf(s);
-  if (spec.autoNumber) RequireNoAutoNumber(table);
+  if (spec.autoNumber) RequireAutoNumberCanBeAdded(table, s.column);
   db.AddColumn(s.table, spec);
 }
 

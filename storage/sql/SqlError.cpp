@@ -77,6 +77,11 @@ std::string SecondAutoNumber(std::string_view table, std::string_view existing) 
          std::string(existing) + "'; a table can have only one.";
 }
 
+std::string AutoNumberOnRows(std::string_view table, std::string_view column) {
+  return "Cannot add the AutoNumber field '" + std::string(column) + "' to table '" +
+         std::string(table) + "', which already holds rows; add it while the table is empty.";
+}
+
 std::string MalformedText(std::string_view what, size_t offset, unsigned char byte) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));

@@ -62,6 +62,7 @@ std::string InvalidBracketing(std::string_view name);  // an unclosed [ or `
 std::string InvalidName(std::string_view name);
 std::string SystemTableReadOnly(std::string_view table);
 std::string SecondAutoNumber(std::string_view table, std::string_view existing);
+std::string AutoNumberOnRows(std::string_view table, std::string_view column);
 // `what` is "The value of parameter 2", "A text in the statement", ...
 std::string MalformedText(std::string_view what, size_t offset, unsigned char byte);
 }  // namespace messages

@@ -148,7 +148,7 @@ TEST_F(Refusals, NewColumnsTakeOnlyNamesJetAllows) {
   });
 }
 
-TEST_F(Refusals, ATableHasOneAutoNumberField) {
+TEST_F(Refusals, ATableHasOneAutoNumberFieldAndItNumbersEveryRow) {
   Check({
       {"data numbers its rows by 编号",
        "ALTER TABLE data ADD COLUMN 序号 COUNTER",
@@ -159,7 +159,16 @@ TEST_F(Refusals, ATableHasOneAutoNumberField) {
        {},
        "Table 'data' already has an AutoNumber field, '编号'; a table can have only one."},
       {"a plain Long beside it", "ALTER TABLE data ADD 序号 LONG", {}, "no error"},
-      {"the first AutoNumber of a table", "ALTER TABLE Pass ADD 编号 COUNTER", {}, "no error"},
+      {"rows that would have no number",
+       "ALTER TABLE Pass ADD 编号 COUNTER",
+       {},
+       "Cannot add the AutoNumber field '编号' to table 'Pass', which already holds rows; add it "
+       "while the table is empty."},
+      {"emptied", "DELETE FROM Pass", {}, "no error"},
+      {"the first AutoNumber of an empty table",
+       "ALTER TABLE Pass ADD 编号 COUNTER",
+       {},
+       "no error"},
       {"and then a second",
        "ALTER TABLE Pass ADD 序号 COUNTER",
        {},
