@@ -1,11 +1,12 @@
 // libFuzzer target: the text conversions on any bytes, read as UTF-8, as
 // UTF-16 code units and as GBK. Nothing fails on content; what changes in a
 // conversion changes only into U+FFFD (or '?' where GBK cannot hold a
-// character); and converting back gives the same text whenever nothing was
-// replaced.
+// character); converting back gives the same text whenever nothing was
+// replaced; and the check for malformed UTF-8 agrees with the conversion.
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -48,6 +49,12 @@ void CheckUtf8(std::string_view bytes) {
   fuzz::Require(text::Utf8ToUtf16(narrow) == wide, "the UTF-8 written reads back");
   if (Count(narrow, kReplacementUtf8) == Count(bytes, kReplacementUtf8))
     fuzz::Require(narrow == bytes, "UTF-8 changes only by replacement");
+  const std::optional<size_t> bad = text::FirstMalformedUtf8(bytes);
+  fuzz::Require(bad.has_value() == (narrow != bytes),
+                "malformed exactly when the text does not come back as it was");
+  if (bad)
+    fuzz::Require(!text::FirstMalformedUtf8(bytes.substr(0, *bad)),
+                  "well-formed up to the first malformed byte");
 }
 
 void CheckUtf16(std::string_view bytes) {
