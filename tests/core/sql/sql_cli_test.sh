@@ -76,6 +76,12 @@ check "a system table change exits 1" 1 $?
 check "a system table change is refused" \
   "udbtool sql: Cannot change the system table 'MSysObjects': the database engine keeps it itself." \
   "$(tr -d '\r' <"$work/err" | tail -n 1)"
+if [ ${#tool[@]} -eq 1 ]; then  # natively the bytes arrive as given; Windows hands over UTF-16
+  "${tool[@]}" sql "$new" --db-password dbpw "insert into data (姓名) values (?)" $'ab\xff' >"$work/err" 2>&1
+  check "a value that is not UTF-8 is refused" \
+    "udbtool sql: The value of parameter 1 is not valid UTF-8 text (byte 0xFF at offset 2)." \
+    "$(tail -n 1 "$work/err")"
+fi
 check "the table is still there" '["--help"]' "$(rows sql "$new" --db-password dbpw "select 备注 from data")"
 "${tool[@]}" check "$new" --db-password dbpw >/dev/null 2>&1
 check "the book is sound afterwards" 0 $?
