@@ -66,7 +66,8 @@ void Sql(const CommandLine& cl, const settings::Settings& s, std::ostream& out) 
 void AddSqlCommand(std::vector<Command>& commands) {
   commands.push_back({"sql",
                       "sql FILE [--db-password P] STATEMENT [VALUE...]   run one statement, the"
-                      " values bound in order to its '?' markers",
+                      " values bound in order to its '?' markers (every word after STATEMENT"
+                      " is a value, \"--\" and \"--x\" too)",
                       {"db-password"},
                       Sql,
                       {},
