@@ -49,20 +49,21 @@ std::string RowReader::ColumnText(const Column& c) const {
   return "column '" + c.name + "' of table '" + std::string(table_) + "'";
 }
 
-Value RowReader::Decode(std::size_t column) const {
-  const Column& c = def_->columns[column];
-  const bool present = c.number < numCols_ && ((mask_[c.number / 8] >> (c.number % 8)) & 1) != 0;
-  if (c.type == ColumnType::Boolean) return Value(present);
-  if (!present) return Value();
+bool RowReader::Present(const Column& c) const {
+  return c.number < numCols_ && ((mask_[c.number / 8] >> (c.number % 8)) & 1) != 0;
+}
+
+std::optional<ByteSpan> RowReader::Data(const Column& c) const {
+  if (!Present(c)) return std::nullopt;
   if (c.IsFixedLength()) {
     const std::size_t start = format::kRowColumnCountSize + c.fixedOffset;
     const std::size_t len = FixedColumnSize(c);
     if (start + len > dataEnd_)
       Fail("ends at byte " + std::to_string(dataEnd_) + ", before fixed " + ColumnText(c) +
            " (bytes " + std::to_string(start) + ".." + std::to_string(start + len) + ")");
-    return DecodeData(c, row_.subspan(start, len));
+    return row_.subspan(start, len);
   }
-  if (def_->variableColumns == 0 || c.varIndex >= varCount_) return Value();
+  if (def_->variableColumns == 0 || c.varIndex >= varCount_) return std::nullopt;
   auto varOffset = [&](std::size_t k) {
     return Get16(row_, varTable_ - format::kRowVarOffsetSize * (k + 1));
   };
@@ -71,7 +72,23 @@ Value RowReader::Decode(std::size_t column) const {
   if (start > end || end > dataEnd_ || start < format::kRowColumnCountSize)
     Fail("places variable " + ColumnText(c) + " at bytes " + std::to_string(start) + ".." +
          std::to_string(end) + ", outside its data (2.." + std::to_string(dataEnd_) + ")");
-  return DecodeData(c, row_.subspan(start, end - start));
+  return row_.subspan(start, end - start);
+}
+
+Value RowReader::Decode(std::size_t column) const {
+  const Column& c = def_->columns[column];
+  if (c.type == ColumnType::Boolean) return Value(Present(c));
+  const std::optional<ByteSpan> data = Data(c);
+  return data ? DecodeData(c, *data) : Value();
+}
+
+StoredField RowReader::Field(std::size_t column) const {
+  const Column& c = def_->columns[column];
+  if (c.type == ColumnType::Boolean)
+    return Present(c) ? StoredField(std::vector<std::uint8_t>{}) : std::nullopt;
+  const std::optional<ByteSpan> data = Data(c);
+  if (!data) return std::nullopt;
+  return std::vector<std::uint8_t>(data->begin(), data->end());
 }
 
 Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
@@ -131,10 +148,6 @@ void DecodeRow(const PageSource& file, const TableDef& def, std::string_view tab
 
 namespace {
 
-[[noreturn]] void Bad(std::string_view file, std::uint32_t page, const std::string& what) {
-  ThrowCorrupt(file, page, "a row " + what);
-}
-
 bool HasNoData(const Column& c) { return c.type == ColumnType::Boolean; }
 
 }  // namespace
@@ -182,51 +195,6 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
   }
   row.insert(row.end(), mask.begin(), mask.end());
   return row;
-}
-
-std::vector<StoredField> DecodeStoredFields(std::string_view file, const TableDef& def,
-                                            std::span<const std::uint8_t> row, std::uint32_t page) {
-  if (row.size() < 3) Bad(file, page, "is too short");
-  const std::size_t numCols = Get16(row.data(), 0);
-  const std::size_t maskSize = (numCols + 7) / 8;
-  if (2 + maskSize > row.size()) Bad(file, page, "is shorter than its null mask");
-  const std::uint8_t* mask = row.data() + row.size() - maskSize;
-  bool anyVar = false;
-  for (const auto& c : def.columns) anyVar |= !c.IsFixedLength();
-  std::size_t varCount = 0;
-  std::vector<std::size_t> offsets;
-  if (anyVar) {
-    if (row.size() < maskSize + 4) Bad(file, page, "is shorter than its variable-column table");
-    const std::size_t countAt = row.size() - maskSize - 2;
-    varCount = Get16(row.data(), countAt);
-    if (countAt < 2 * (varCount + 1)) Bad(file, page, "claims more variable columns than it holds");
-    for (std::size_t s = 0; s <= varCount; ++s) {
-      const std::size_t off = Get16(row.data(), countAt - 2 * (s + 1));
-      if (off > countAt - 2 * (varCount + 1)) Bad(file, page, "has a variable column past its end");
-      offsets.push_back(off);
-    }
-  }
-  std::vector<StoredField> fields(def.columns.size());
-  for (std::size_t i = 0; i < def.columns.size(); ++i) {
-    const Column& c = def.columns[i];
-    if (c.number >= numCols) continue;
-    const bool bit = (mask[c.number / 8] >> (c.number % 8)) & 1;
-    if (!bit) continue;
-    if (HasNoData(c)) {
-      fields[i] = std::vector<std::uint8_t>{};
-    } else if (c.IsFixedLength()) {
-      if (2 + std::size_t{c.fixedOffset} + c.length > row.size())
-        Bad(file, page, "is shorter than its fixed columns");
-      fields[i] = std::vector<std::uint8_t>(row.begin() + 2 + c.fixedOffset,
-                                            row.begin() + 2 + c.fixedOffset + c.length);
-    } else if (c.varIndex < varCount) {
-      const std::size_t b = offsets[c.varIndex], e = offsets[c.varIndex + 1];
-      if (b > e) Bad(file, page, "has variable columns out of order");
-      fields[i] = std::vector<std::uint8_t>(row.begin() + static_cast<std::ptrdiff_t>(b),
-                                            row.begin() + static_cast<std::ptrdiff_t>(e));
-    }
-  }
-  return fields;
 }
 
 namespace {

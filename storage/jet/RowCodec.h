@@ -1,6 +1,6 @@
 #pragma once
 // Jet 4 rows: decoded into values for reading (RowReader), split into and
-// built from stored fields for changes (DecodeStoredFields, EncodeRow), and
+// built from stored fields for changes (RowReader::Field, EncodeRow), and
 // the fields' bytes from values (EncodeFieldValue). From the start of a row:
 //
 //   num_cols (2)     columns stored in this row (rows written before columns
@@ -37,6 +37,10 @@
 
 namespace vorenta::jet {
 
+// One stored field: nullopt = null; for Yes/No an empty vector = Yes, and a
+// No is nullopt (Jet keeps the value in the null-mask bit).
+using StoredField = std::optional<std::vector<std::uint8_t>>;
+
 // One row, its layout (column count, null mask, variable-offset table)
 // checked when it is made; its columns are then decoded one at a time, so a
 // reader pays only for the columns it uses: a long value is read only when
@@ -54,11 +58,18 @@ class RowReader {
   // values are read through `file`. Throws JetError (CorruptFile) when the
   // column's bytes do not fit its definition or its long value is damaged.
   Value Decode(std::size_t column) const;
+  // The stored bytes of def.columns[column], as a change carries them (see
+  // StoredField): a long value as its field. The same checks as Decode,
+  // long values aside.
+  StoredField Field(std::size_t column) const;
 
  private:
   [[noreturn]] void Fail(const std::string& what) const;
   std::string ColumnText(const Column& c) const;
   Value DecodeData(const Column& c, ByteSpan data) const;
+  bool Present(const Column& c) const;
+  // The column's bytes in the row, or nullopt when it is null.
+  std::optional<ByteSpan> Data(const Column& c) const;
 
   const PageSource* file_;
   const TableDef* def_;
@@ -78,17 +89,8 @@ class RowReader {
 void DecodeRow(const PageSource& file, const TableDef& def, std::string_view table,
                std::uint32_t page, std::uint16_t slot, ByteSpan row, std::vector<Value>& values);
 
-// One stored field: nullopt = null; for Yes/No an empty vector = Yes, and a
-// No is nullopt (Jet keeps the value in the null-mask bit).
-using StoredField = std::optional<std::vector<std::uint8_t>>;
-
 // Fields in TableDef::columns order.
 std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields);
-// Splits a stored row into fields, in TableDef::columns order; columns added
-// after the row was written come back null. Throws JetError(CorruptFile)
-// naming `file` and `page` when the row does not fit its own offsets.
-std::vector<StoredField> DecodeStoredFields(std::string_view file, const TableDef& def,
-                                            std::span<const std::uint8_t> row, std::uint32_t page);
 
 // Bytes of the fixed area of new rows: the end of the last fixed column.
 std::size_t FixedAreaSize(const TableDef& def);

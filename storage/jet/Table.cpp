@@ -430,9 +430,12 @@ Table::Located Table::Locate(RowId id) {
 std::vector<StoredField> Table::ReadStored(RowId id) {
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Page(at.page);
-  return DecodeStoredFields(
-      pager_->Path(), def_,
-      datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page)), at.page);
+  const auto row = datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page));
+  // Columns added after the row was written come back null.
+  const RowReader reader(*pager_, def_, name_, at.page, at.slot, row);
+  std::vector<StoredField> fields(def_.columns.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = reader.Field(i);
+  return fields;
 }
 
 std::vector<Value> Table::ReadRow(RowId id) {
