@@ -42,7 +42,7 @@ class AccessRun : public ::testing::Test {
 
   void LogIn() {
     EnterPassword(Login(), Wide(kPassword));
-    ASSERT_TRUE(WaitUntil(5s, [&] { return MainShown() && !ToolWindow(); }));
+    ASSERT_TRUE(WaitUntil(kWindowResponse, [&] { return MainShown() && !ToolWindow(); }));
   }
   // State "in use": the main window shown and in front, the application
   // window with its taskbar button and every other style bit as at the start.
@@ -55,11 +55,12 @@ class AccessRun : public ::testing::Test {
   }
   // State "tray only", waited for after a hide.
   void ExpectTrayOnly() const {
-    EXPECT_TRUE(WaitUntil(5s, [&] { return !MainShown() && !AppShown() && ToolWindow(); }));
+    EXPECT_TRUE(
+        WaitUntil(kWindowResponse, [&] { return !MainShown() && !AppShown() && ToolWindow(); }));
     EXPECT_FALSE(LoginShown());
   }
   void ExpectLoginAfterHide() const {
-    EXPECT_TRUE(WaitUntil(5s, [&] { return LoginShown(); }));
+    EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return LoginShown(); }));
     EXPECT_FALSE(MainShown());
     EXPECT_TRUE(AppShown());
     EXPECT_TRUE(ToolWindow());  // no taskbar button for the login window after a hide
@@ -85,7 +86,7 @@ TEST_F(AccessRun, TrayClickMenuAndButtonsWalkTheStatesAndEveryHideLogsOut) {
 
   // "隐藏窗口" from the menu, which opens at the mouse.
   const POINT at{600, 500};
-  HWND menu = OpenTrayMenu(*run_, tray_, at, 5s);
+  HWND menu = OpenTrayMenu(*run_, tray_, at, kWindowResponse);
   ASSERT_NE(menu, nullptr);
   RECT r;
   GetWindowRect(menu, &r);
@@ -111,23 +112,23 @@ TEST_F(AccessRun, TrayClickMenuAndButtonsWalkTheStatesAndEveryHideLogsOut) {
   ExpectInUse(styleAtStart);
 
   Press(556, 534);  // "退出"
-  ASSERT_TRUE(run_->WaitForExit(5s));
+  ASSERT_TRUE(run_->WaitForExit(kWindowResponse));
   EXPECT_EQ(run_->ExitCode(), 0u);
 }
 
 TEST_F(AccessRun, ExitFromTheTrayMenuEndsTheProgramWhileTheLoginWindowIsOpen) {
   Start();
-  ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, 5s), nullptr);
+  ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, kWindowResponse), nullptr);
   ChooseInMenu(tray_, {VK_UP});  // the last item: 退出程序
-  ASSERT_TRUE(run_->WaitForExit(5s));
+  ASSERT_TRUE(run_->WaitForExit(kWindowResponse));
   EXPECT_EQ(run_->ExitCode(), 0u);
 }
 
 TEST_F(AccessRun, AHideWhileTheLoginWindowIsOpenLeavesItOpenWithoutTaskbarButton) {
   Start();
-  ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, 5s), nullptr);
+  ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, kWindowResponse), nullptr);
   ChooseInMenu(tray_, {VK_UP, VK_UP});  // 退出程序, then 隐藏窗口 past the separator
-  EXPECT_TRUE(WaitUntil(5s, [&] { return !AppShown() && ToolWindow(); }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return !AppShown() && ToolWindow(); }));
   EXPECT_TRUE(LoginShown());
   EXPECT_FALSE(MainShown());
   LogIn();
@@ -147,11 +148,11 @@ TEST_F(AccessRun, TheTrayIconComesBackWhenTheTaskbarIsCreatedAgain) {
   Shell_NotifyIconW(NIM_DELETE, &data);
   ASSERT_FALSE(TrayIconShown(tray_));
   PostMessageW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0);
-  EXPECT_TRUE(WaitUntil(5s, [&] { return TrayIconShown(tray_); }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return TrayIconShown(tray_); }));
   // The same menu as before.
-  ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, 5s), nullptr);
+  ASSERT_NE(OpenTrayMenu(*run_, tray_, {500, 400}, kWindowResponse), nullptr);
   ChooseInMenu(tray_, {VK_UP});
-  EXPECT_TRUE(run_->WaitForExit(5s));
+  EXPECT_TRUE(run_->WaitForExit(kWindowResponse));
 }
 
 // The settings tab's password change in the running program: the backup
@@ -162,14 +163,15 @@ TEST_F(AccessRun, APasswordChangeBacksUpTheBookEndsAndTheNextStartTakesOnlyTheNe
   LogIn();
   HWND statusBar = FindChildAt(main_, STATUSCLASSNAMEW, 0, 561);
   // The clock shows this locale's short date, which is written with slashes.
-  ASSERT_TRUE(WaitUntil(
-      5s, [&] { return run_->StatusPanelText(statusBar, 2).find('/') != std::string::npos; }));
+  ASSERT_TRUE(WaitUntil(kWindowResponse, [&] {
+    return run_->StatusPanelText(statusBar, 2).find('/') != std::string::npos;
+  }));
   const std::string bookBefore = folder_.Read("_.udb");
   for (auto [left, text] : {std::pair{28, L"new123"}, std::pair{60, L"new123"}})
     SendMessageW(FindChildAt(main_, L"Edit", 78, left), WM_SETTEXT, 0,
                  reinterpret_cast<LPARAM>(text));
   PostMessageW(FindChildAt(main_, L"Button", 240, 26), BM_CLICK, 0, 0);  // "确定"
-  HWND box = run_->WaitForWindow(L"#32770", 5s, L"Vorenta");
+  HWND box = run_->WaitForWindow(L"#32770", kWindowResponse, L"Vorenta");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(MessageBoxText(box), "密码设置成功,请重新登录.");
   std::vector<std::string> backups;
@@ -181,16 +183,17 @@ TEST_F(AccessRun, APasswordChangeBacksUpTheBookEndsAndTheNextStartTakesOnlyTheNe
   EXPECT_TRUE(std::regex_match(backups[0], std::regex(R"(bak_\d{12,14}_\.udb)"))) << backups[0];
   EXPECT_EQ(folder_.Read(backups[0]), bookBefore);
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(run_->WaitForExit(5s));
+  ASSERT_TRUE(run_->WaitForExit(kWindowResponse));
   EXPECT_EQ(run_->ExitCode(), 0u);
 
   Start();
   HWND status = FindChildAt(Login(), STATUSCLASSNAMEW, 0, 138);
   EnterPassword(Login(), Wide(kPassword));
-  EXPECT_TRUE(WaitUntil(5s, [&] { return run_->StatusPanelText(status, 0) == "密码错误...1次"; }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse,
+                        [&] { return run_->StatusPanelText(status, 0) == "密码错误...1次"; }));
   EXPECT_FALSE(MainShown());
   EnterPassword(Login(), L"new123");
-  EXPECT_TRUE(WaitUntil(5s, [&] { return MainShown(); }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return MainShown(); }));
 }
 
 // Text another program put on the clipboard is gone once the program ends;
@@ -228,7 +231,7 @@ TEST_F(AccessRun, TextOnTheClipboardIsGoneOnceTheProgramHasEnded) {
   ASSERT_TRUE(testing::PutClipboardText(L"QQ 12345 密码"));
   ASSERT_TRUE(testing::ClipboardHoldsText());
   PostMessageW(main_, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(run_->WaitForExit(5s));
+  ASSERT_TRUE(run_->WaitForExit(kWindowResponse));
   EXPECT_EQ(run_->ExitCode(), 0u);
   EXPECT_FALSE(testing::ClipboardHoldsText());
 }
@@ -243,12 +246,12 @@ TEST_F(AccessRun, ACloseWhileAnotherProgramHoldsTheClipboardIsReportedAndALaterC
     ASSERT_NE(box, nullptr);
     EXPECT_EQ(MessageBoxText(box), "Cannot open clipboard");
     PostMessageW(box, WM_COMMAND, IDOK, 0);
-    EXPECT_TRUE(WaitUntil(5s, [&] { return !IsWindow(box); }));
+    EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return !IsWindow(box); }));
     EXPECT_TRUE(run_->Running());
   }
   EXPECT_TRUE(testing::ClipboardHoldsText());
   PostMessageW(main_, WM_CLOSE, 0, 0);
-  ASSERT_TRUE(run_->WaitForExit(5s));
+  ASSERT_TRUE(run_->WaitForExit(kWindowResponse));
   EXPECT_EQ(run_->ExitCode(), 0u);
   EXPECT_FALSE(testing::ClipboardHoldsText());
 }

@@ -15,6 +15,11 @@
 
 namespace vorenta::e2e {
 
+// How long a window may take to follow a command. A wait ends as soon as its
+// condition holds, so the limit matters only when it never does; under Wine on
+// a loaded machine a window change has taken over 5 s.
+inline constexpr std::chrono::seconds kWindowResponse{15};
+
 // Polls `done` every 20 ms; false if it has not come true within `timeout`.
 template <class Predicate>
 bool WaitUntil(std::chrono::milliseconds timeout, Predicate done) {

@@ -32,7 +32,7 @@ class NotedAddresses {
   // launchers run side by side and could note out of order.
   std::string Next() {
     std::vector<std::string> lines;
-    WaitUntil(5s, [&] {
+    WaitUntil(kWindowResponse, [&] {
       lines.clear();
       std::istringstream in(folder_.Read("noted-addresses.txt"));
       for (std::string line; std::getline(in, line);) lines.push_back(line);
@@ -64,13 +64,13 @@ TEST(Links, TheButtonsAndLinksOpenTheirAddressesThroughTheShell) {
   }));
   // Nobody logged in and the main window hidden: the tray menu's 检测更新.
   HWND tray = run.FindWindow(L"TTrayIconWindow");
-  ASSERT_NE(OpenTrayMenu(run, tray, {500, 400}, 5s), nullptr);
+  ASSERT_NE(OpenTrayMenu(run, tray, {500, 400}, kWindowResponse), nullptr);
   ChooseInMenu(tray, {VK_DOWN});
   EXPECT_EQ(noted.Next(), "http://www.halvaro.example/?qq=Kestrune1.01.2010.0513");
 
   EnterPassword(login, L"abc123");
   HWND main = run.FindWindow(L"TForm1");
-  ASSERT_TRUE(WaitUntil(5s, [&] { return IsWindowVisible(main) != FALSE; }));
+  ASSERT_TRUE(WaitUntil(kWindowResponse, [&] { return IsWindowVisible(main) != FALSE; }));
 
   // Typed into the editor panel, never stored. (A home page without a scheme
   // would reach the browser as Wine's shell completes it.)

@@ -45,7 +45,7 @@ TEST_F(Login, TheLoginWindowShowsAboutASecondAfterTheStartAndTheRightPasswordOpe
   EXPECT_EQ(GetForegroundWindow(), login);
 
   EnterPassword(login, Wide(kManagementPassword));
-  EXPECT_TRUE(WaitUntil(5s, [&] { return IsWindowVisible(main) != FALSE; }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return IsWindowVisible(main) != FALSE; }));
   EXPECT_FALSE(IsWindowVisible(login));
   EXPECT_TRUE(run.Running());
 }
@@ -58,16 +58,17 @@ TEST_F(Login, WrongPasswordsAreCountedAndTheThirdEndsTheProgramAfterItsMessage) 
   ASSERT_NE(status, nullptr);
   for (const char* expected : {"密码错误...1次", "密码错误...2次"}) {
     EnterPassword(login, L"ABC123");
-    EXPECT_TRUE(WaitUntil(5s, [&] { return run.StatusPanelText(status, 0) == expected; }))
-        << run.StatusPanelText(status, 0);
+    EXPECT_TRUE(WaitUntil(kWindowResponse, [&] {
+      return run.StatusPanelText(status, 0) == expected;
+    })) << run.StatusPanelText(status, 0);
   }
   EnterPassword(login, L"wrong");
-  HWND box = run.WaitForWindow(L"#32770", 5s, L"Vorenta");
+  HWND box = run.WaitForWindow(L"#32770", kWindowResponse, L"Vorenta");
   ASSERT_NE(box, nullptr);
   EXPECT_EQ(MessageBoxText(box), "由于您多次输入了无效的密码程序将要退出...");
   EXPECT_TRUE(run.Running());
   PostMessageW(box, WM_COMMAND, IDOK, 0);
-  ASSERT_TRUE(run.WaitForExit(5s));
+  ASSERT_TRUE(run.WaitForExit(kWindowResponse));
   EXPECT_EQ(run.ExitCode(), 0u);
   EXPECT_FALSE(IsWindowVisible(run.FindWindow(L"TForm1")));
 }
@@ -77,7 +78,7 @@ TEST_F(Login, ExitInTheLoginWindowEndsTheProgram) {
   HWND login = WaitForLoginWindow(run);
   ASSERT_NE(login, nullptr);
   PostMessageW(FindChildAt(login, L"Button", 184, 96), BM_CLICK, 0, 0);
-  ASSERT_TRUE(run.WaitForExit(5s));
+  ASSERT_TRUE(run.WaitForExit(kWindowResponse));
   EXPECT_EQ(run.ExitCode(), 0u);
 }
 

@@ -37,7 +37,7 @@ class RecordsPath : public ::testing::Test {
     main_ = run_->FindWindow(L"TForm1");
     ASSERT_NE(main_, nullptr);
     EnterPassword(login, Wide(kPassword));
-    ASSERT_TRUE(WaitUntil(5s, [&] { return IsWindowVisible(main_) != FALSE; }));
+    ASSERT_TRUE(WaitUntil(kWindowResponse, [&] { return IsWindowVisible(main_) != FALSE; }));
     status_ = FindChildAt(main_, STATUSCLASSNAMEW, 0, 561);
     grid_ = FindChildAt(main_, WC_LISTVIEWW, 2, 43);
     ASSERT_NE(status_, nullptr);
@@ -51,15 +51,16 @@ class RecordsPath : public ::testing::Test {
   void Press(int left, int top) const { PostMessageW(Child(L"Button", left, top), BM_CLICK, 0, 0); }
   // Waits for the box with that caption, answers it and returns its text.
   std::string Answer(const wchar_t* caption, int button) const {
-    HWND box = run_->WaitForWindow(L"#32770", 5s, caption);
+    HWND box = run_->WaitForWindow(L"#32770", kWindowResponse, caption);
     if (!box) return "(no box)";
     const std::string text = MessageBoxText(box);
     PostMessageW(box, WM_COMMAND, static_cast<WPARAM>(button), 0);
-    WaitUntil(5s, [&] { return !IsWindow(box); });
+    WaitUntil(kWindowResponse, [&] { return !IsWindow(box); });
     return text;
   }
   bool PanelBecomes(int panel, const std::string& text) const {
-    return WaitUntil(5s, [&] { return run_->StatusPanelText(status_, panel) == text; });
+    return WaitUntil(kWindowResponse,
+                     [&] { return run_->StatusPanelText(status_, panel) == text; });
   }
   int Rows() const { return ListView_GetItemCount(grid_); }
   int SelectedRow() const { return ListView_GetNextItem(grid_, -1, LVNI_SELECTED); }
@@ -84,7 +85,7 @@ TEST_F(RecordsPath, ListClickModifyWheelDeleteSearchFilterAndTheCategoryButtons)
 
   // A click on the second row fills the editors.
   ClickRow(1);
-  ASSERT_TRUE(WaitUntil(5s, [&] { return NameEditor() == "李四"; })) << NameEditor();
+  ASSERT_TRUE(WaitUntil(kWindowResponse, [&] { return NameEditor() == "李四"; })) << NameEditor();
   EXPECT_EQ(run_->StatusPanelText(status_, 1), "2");
   EXPECT_EQ(WindowTextOf(Child(L"Edit", 40, 60)), "20002");
 
@@ -92,25 +93,27 @@ TEST_F(RecordsPath, ListClickModifyWheelDeleteSearchFilterAndTheCategoryButtons)
   SetWindowTextOf(Child(L"Edit", 40, 60), "99999");
   Press(632, 64);
   EXPECT_EQ(Answer(L"Vorenta", IDOK), "修改成功.");
-  ASSERT_TRUE(WaitUntil(5s, [&] { return SelectedRow() == 1 && NameEditor().empty(); }));
+  ASSERT_TRUE(
+      WaitUntil(kWindowResponse, [&] { return SelectedRow() == 1 && NameEditor().empty(); }));
   ClickRow(1);
-  EXPECT_TRUE(WaitUntil(5s, [&] { return WindowTextOf(Child(L"Edit", 40, 60)) == "99999"; }));
+  EXPECT_TRUE(
+      WaitUntil(kWindowResponse, [&] { return WindowTextOf(Child(L"Edit", 40, 60)) == "99999"; }));
 
   // The wheel: one row per message, the record number stays.
   Wheel(-120);
-  EXPECT_TRUE(WaitUntil(5s, [&] { return SelectedRow() == 2; }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return SelectedRow() == 2; }));
   Wheel(120);
   Wheel(-120);
   Wheel(-120);
-  EXPECT_TRUE(WaitUntil(5s, [&] { return SelectedRow() == 3; }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return SelectedRow() == 3; }));
   Wheel(120);
-  EXPECT_TRUE(WaitUntil(5s, [&] { return SelectedRow() == 2; }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return SelectedRow() == 2; }));
   EXPECT_EQ(run_->StatusPanelText(status_, 1), "2");
 
   // Delete takes the current row, 张小明, after a Yes.
   Press(632, 104);
   EXPECT_EQ(Answer(L"警告", IDYES), "您真的要删除该记录吗?");
-  EXPECT_TRUE(WaitUntil(5s, [&] { return Rows() == 3; }));
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] { return Rows() == 3; }));
   EXPECT_EQ(run_->StatusPanelText(status_, 0), "共4条信息");
 
   // Search by name.
@@ -143,7 +146,7 @@ TEST_F(RecordsPath, ListClickModifyWheelDeleteSearchFilterAndTheCategoryButtons)
   SendMessageW(category, CB_SETCURSEL, 6, 0);
   Press(224, 11);
   EXPECT_EQ(Answer(L"警告", IDYES), "您真的要删除该分类吗?");
-  EXPECT_TRUE(WaitUntil(5s, [&] {
+  EXPECT_TRUE(WaitUntil(kWindowResponse, [&] {
     return records::ParseCategoryText(folder_.Read("class.dat")) == records::DefaultCategories();
   }));
   EXPECT_EQ(run_->ComboItems(filter), records::DefaultCategories());
