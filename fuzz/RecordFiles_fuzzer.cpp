@@ -27,37 +27,38 @@ std::vector<records::ContactRecord> RecordsOf(const std::vector<records::ParsedR
   return out;
 }
 
-void CheckVCards(std::string_view text) {
+// Reads `text` with `parse`; what it takes, `write` puts in one text again,
+// which `parse` must read back to the same records.
+template <typename Parse, typename Write>
+void CheckRoundTrip(std::string_view text, Parse parse, Write write, const char* property) {
   std::vector<records::ContactRecord> read;
   try {
-    read = RecordsOf(records::ParseVCards(text));
+    read = RecordsOf(parse(text));
   } catch (const records::FormatError&) {
     return;
   }
-  std::string written;
-  for (const records::ContactRecord& r : read) written += records::FormatVCard(r);
-  fuzz::Require(RecordsOf(records::ParseVCards(written)) == read,
-                "vCards written from what was read read back the same");
+  fuzz::Require(RecordsOf(parse(write(read))) == read, property);
 }
 
-void CheckCsv(std::string_view text) {
-  std::vector<records::ContactRecord> read;
-  try {
-    read = RecordsOf(records::ParseCsv(text));
-  } catch (const records::FormatError&) {
-    return;
-  }
+std::string VCardsOf(const std::vector<records::ContactRecord>& read) {
+  std::string written;
+  for (const records::ContactRecord& r : read) written += records::FormatVCard(r);
+  return written;
+}
+
+std::string CsvOf(const std::vector<records::ContactRecord>& read) {
   std::string written = records::FormatCsvHeader();
   for (const records::ContactRecord& r : read) written += records::FormatCsvRow(r);
-  fuzz::Require(RecordsOf(records::ParseCsv(written)) == read,
-                "CSV written from what was read reads back the same");
+  return written;
 }
 
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::string_view text(reinterpret_cast<const char*>(data), size);
-  CheckVCards(text);
-  CheckCsv(text);
+  CheckRoundTrip(text, records::ParseVCards, VCardsOf,
+                 "vCards written from what was read read back the same");
+  CheckRoundTrip(text, records::ParseCsv, CsvOf,
+                 "CSV written from what was read reads back the same");
   return 0;
 }
