@@ -63,6 +63,11 @@ class Compaction : public ::testing::Test {
 
   TempFolder folder_;
   std::string path_;
+  // A temporary folder of this test's own: the compaction takes a name there,
+  // deletes the file and creates it again, and tests running at the same
+  // time could otherwise be handed that same name in between.
+  TempFolder temp_;
+  TempFolderVariable ownTemp_{temp_.Path()};
 };
 
 TEST_F(Compaction, ReplacesTheBookWithASmallerCopyThatOpens) {
