@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "text/Gbk.h"
+#include "text/Utf8Path.h"
 
 #ifdef _WIN32
 #include <io.h>  // _commit
@@ -17,11 +18,7 @@
 namespace vorenta::records {
 namespace {
 
-// A u8 path keeps non-ASCII folders working on Windows, where a narrow path
-// would be read in the ANSI code page.
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using text::PathOf;
 
 // Writes `bytes` to a new file at `file` and flushes it to the disk; on any
 // failure removes what it wrote and throws, naming `shownPath`.

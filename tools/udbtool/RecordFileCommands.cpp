@@ -15,6 +15,7 @@
 #include "records/VCard.h"
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
+#include "text/Utf8Path.h"
 #include "tools/udbtool/Commands.h"
 
 namespace vorenta::udbtool {
@@ -36,11 +37,7 @@ void Connect(storage::TADOConnection& connection, const CommandLine& cl,
       cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword)));
 }
 
-// A u8 path keeps non-ASCII names working on Windows, where a narrow path
-// would be read in the ANSI code page.
-std::filesystem::path PathOf(const std::string& utf8) {
-  return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
-}
+using text::PathOf;
 
 std::string ReadFile(const std::string& path) {
   std::ifstream file(PathOf(path), std::ios::binary);

@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 
+#include "text/Utf8Path.h"
+
 namespace vorenta::testing {
 
-std::filesystem::path PathOf(const std::string& utf8);
+using text::PathOf;
 std::string Utf8Of(const std::filesystem::path& path);
 
 // A fresh folder under the temporary folder, removed with everything in it.
