@@ -9,11 +9,12 @@ namespace vorenta::storage {
 class TJetEngine {
  public:
   // Writes a compacted copy of the book named by `sourceConnection` to the
-  // file named by `destinationConnection`, under the destination's database
-  // password. The destination must not exist. Throws jet::JetError when the
-  // source cannot be read (wrong password, damaged file), the destination
-  // exists or cannot be written, or a connection string is not the Jet
-  // provider's; a failed compaction leaves no destination file behind.
+  // file named by `destinationConnection`, under the source's database
+  // password (none stays none). The destination must not exist. Throws
+  // jet::JetError when the source cannot be read (wrong password, damaged
+  // file), the destination exists or cannot be written, or a connection
+  // string is not the Jet provider's; a failed compaction leaves no
+  // destination file behind.
   void CompactDatabase(const std::string& sourceConnection,
                        const std::string& destinationConnection);
 };

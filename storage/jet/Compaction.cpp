@@ -10,6 +10,7 @@
 #include "storage/jet/Journal.h"
 #include "storage/jet/LongValue.h"
 #include "storage/jet/TableDef.h"
+#include "text/Unicode.h"
 
 namespace vorenta::jet {
 namespace {
@@ -57,13 +58,22 @@ std::vector<std::uint32_t> SourceRealIndexes(const TableDef& def) {
   return real;
 }
 
+// The rows as the read side finds them, every value decoded: a table or row
+// that a reader would refuse stops the compaction instead of being dropped.
+std::vector<RowId> ReadableRowIds(const Table& source) {
+  std::vector<RowId> ids;
+  Cursor cursor = source.Scan(RowOrder::Jet);
+  while (cursor.Next()) ids.push_back(cursor.Id());
+  return ids;
+}
+
 void CopyTable(const Database& from, Database& to, const std::string& name) {
   Table source = from.OpenTable(name);
   to.CreateTable(SpecOf(source.Name(), source.Definition()));
   Table target = to.OpenTable(name);
   // Keys the engine can compute are written afresh; otherwise every entry of
   // the source is carried over as bytes, with the row's new place.
-  const auto ids = source.RowIds();
+  const auto ids = ReadableRowIds(source);
   bool computeKeys = true;
   for (std::size_t n = 0; n < ids.size() && computeKeys; ++n)
     computeKeys = target.CanComputeKeys(source.ReadStored(ids[n]));
@@ -124,7 +134,10 @@ void CompactDatabase(const std::string& source, const std::string& destination,
                    "The engine cannot compact an encoded database: " + source + ".");
   std::optional<Database> to;
   try {
-    to.emplace(Database::CreateEmpty(destination, password, fs));
+    // The copy keeps the source's own password: none stays none, whatever
+    // password opened a source that has none.
+    to.emplace(
+        Database::CreateEmpty(destination, text::Utf16ToUtf8(from.GetHeader().password), fs));
     WriteScope scope(to->Pages());
     for (const auto& name : from.TableNames()) CopyTable(from, *to, name);
     scope.Commit();

@@ -177,8 +177,10 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
     mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
     if (HasNoData(c)) continue;
     if (c.IsFixedLength()) {
-      std::memcpy(row.data() + 2 + c.fixedOffset, f->data(),
-                  std::min<std::size_t>(f->size(), c.length));
+      // An empty field (a fixed column of length 0) has no bytes and perhaps no buffer.
+      if (!f->empty())
+        std::memcpy(row.data() + 2 + c.fixedOffset, f->data(),
+                    std::min<std::size_t>(f->size(), c.length));
     } else {
       varData[c.varIndex] = &*f;
     }

@@ -36,6 +36,13 @@ out=$(run compact book.udb copy.udb); check "compact onto an existing file exits
 contains "existing destination message" "already exists" "$out"
 out=$(run compact missing.udb new.udb); check "compact of a missing file exits 1" 1 $?
 check "no destination left behind" "no" "$([ -e new.udb ] && echo yes || echo no)"
+# A book without a database password opens with the default one; its copy has none either.
+run create open.udb --password x --db-password '' >/dev/null
+run compact open.udb open-copy.udb >/dev/null; check "compact of a book without a password exits 0" 0 $?
+run check open-copy.udb --db-password anything >/dev/null; check "its copy has no password" 0 $?
+run compact own.udb own-copy.udb --db-password ownpw >/dev/null
+out=$(run check own-copy.udb); check "a copy keeps its source's password" 1 $?
+contains "the default password is refused" "Not a valid password." "$out"
 
 # Damage: the row count in the definition of table data (TDEF page 15, offset 16).
 cp book.udb damaged.udb
