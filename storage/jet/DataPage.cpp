@@ -88,8 +88,15 @@ struct Row {
   std::vector<std::uint8_t> bytes;
 };
 
-void Repack(std::uint8_t* page, const std::vector<Row>& rows) {
+// Rewrites the page's slots and rows from `rows`; refuses rows that do not fit
+// (the page's own free-space count is not trusted for that).
+void Repack(std::string_view file, std::uint8_t* page, const std::vector<Row>& rows,
+            std::uint32_t pageNo) {
   const std::size_t count = rows.size();
+  std::size_t bytes = 0;
+  for (const Row& r : rows) bytes += r.bytes.size();
+  if (kSlotsOffset + 2 * count + bytes > kPageSize)
+    Bad(file, pageNo, "has no room for its changed row (its free-space count is wrong)");
   std::size_t end = kPageSize;
   std::vector<std::uint8_t> area(kPageSize, 0);
   for (std::size_t i = 0; i < count; ++i) {
@@ -177,26 +184,36 @@ std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const 
       return i;
     }
   }
+  // The new row goes below the last one, the slot table grows by one slot:
+  // both must fit whatever the page's free-space count says.
   const std::size_t end =
-      count == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (count - 1)) & kOffsetMask;
+      count == 0 ? kPageSize
+                 : GetSlot(file, page, static_cast<std::uint16_t>(count - 1), pageNo).begin;
+  const std::size_t slotsEnd = kSlotsOffset + 2 * (std::size_t{count} + 1);
+  if (end < slotsEnd + row.size())
+    Bad(file, pageNo,
+        "counts " + std::to_string(FreeSpace(page)) + " bytes free, but its rows leave " +
+            std::to_string(end < slotsEnd ? 0 : end - slotsEnd) + " for a new row of " +
+            std::to_string(row.size()));
   const std::size_t begin = end - row.size();
   std::copy(row.begin(), row.end(), page + begin);
   Put16(page, kSlotsOffset + 2 * std::size_t{count}, static_cast<std::uint32_t>(begin | flags));
   Put16(page, kSlotCountOffset, count + 1u);
-  SetFreeSpace(page, FreeSpace(page) - row.size() - 2);
+  SetFreeSpace(page, begin - slotsEnd);
   return count;
 }
 
 bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
                 std::size_t size, std::uint32_t pageNo) {
-  return FreeSpace(page) + GetSlot(file, page, slot, pageNo).Size() >= size;
+  return ComputeFreeSpace(file, page, pageNo) + GetSlot(file, page, slot, pageNo).Size() >= size;
 }
 
 void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
                 std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo) {
   auto rows = AllRows(file, page, pageNo);
+  if (slot >= rows.size()) Bad(file, pageNo, "has no row " + std::to_string(slot));
   rows[slot] = {flags, {row.begin(), row.end()}};
-  Repack(page, rows);
+  Repack(file, page, rows, pageNo);
 }
 
 void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,

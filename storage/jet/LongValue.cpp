@@ -143,23 +143,36 @@ std::vector<std::uint8_t> LongValues::Write(const Column& column,
   return Header(data.size(), kChain, next);
 }
 
+// The LVAL row `pointer` names, checked as the read side checks it and on a
+// long-value page: a change frees what it points at.
+RowData LongValues::LvalRow(std::uint32_t pointer) {
+  const RowData row = FindRow(pager_, pointer, "a long value");
+  if (DataPageOwner(*row.page) != datapage::kLvalOwner)
+    Bad(pager_, row.pageNumber,
+        "points at row " + std::to_string(PointerRow(pointer)) +
+            ", which is not on a long-value page");
+  return row;
+}
+
 std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field) {
   if (field.size() < kHeaderSize) Bad(pager_, 0, "header is cut short");
   const std::uint8_t storage = field[3];
   std::vector<std::uint32_t> rows;
   if (storage == kInline) return rows;
   std::uint32_t ptr = Get32(field.data(), 4);
-  if (storage == kSingle) return {ptr};
+  if (storage == kSingle) {
+    LvalRow(ptr);
+    return {ptr};
+  }
   if (storage != kChain) Bad(pager_, ptr >> 8, "has an unknown storage kind");
   while (ptr != 0) {
     if (rows.size() > kMaxChainRows || std::find(rows.begin(), rows.end(), ptr) != rows.end())
       Bad(pager_, ptr >> 8, "chain loops");
     rows.push_back(ptr);
-    const std::uint8_t* p = pager_.Page(ptr >> 8);
-    const auto slot =
-        datapage::GetSlot(pager_.Path(), p, static_cast<std::uint16_t>(ptr & 0xFF), ptr >> 8);
-    if (slot.Size() < 4) Bad(pager_, ptr >> 8, "chain row is cut short");
-    ptr = Get32(p, slot.begin);
+    const RowData row = LvalRow(ptr);
+    if (row.Data().size() < format::kLongValueChainLinkSize)
+      Bad(pager_, row.pageNumber, "chain row is cut short");
+    ptr = Get32(row.Data(), 0);
   }
   return rows;
 }
@@ -170,7 +183,15 @@ std::vector<std::uint8_t> LongValues::Read(std::span<const std::uint8_t> field,
 }
 
 void LongValues::Free(const Column& column, std::span<const std::uint8_t> field) {
-  for (std::uint32_t ptr : Rows(field)) {
+  const auto rows = Rows(field);
+  // Every row is checked before the first is freed, so that a damaged value
+  // changes nothing; a row outside the column's pages is another value's.
+  for (std::uint32_t ptr : rows)
+    if (!maps_.Test(column.ownedPagesMap, ptr >> 8))
+      Bad(pager_, ptr >> 8,
+          "of column '" + column.name + "' points at page " + std::to_string(ptr >> 8) +
+              ", which is not one of the column's pages");
+  for (std::uint32_t ptr : rows) {
     const std::uint32_t page = ptr >> 8;
     std::uint8_t* p = pager_.Write(page);
     // The freed row stays an empty slot without the deletion flag: nothing

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "storage/jet/Coding.h"
+#include "storage/jet/DataPage.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/TableDef.h"
 #include "storage/jet/UsageMap.h"
@@ -51,6 +52,7 @@ class LongValues {
 
  private:
   std::uint32_t AddRow(const Column& column, std::span<const std::uint8_t> row);
+  RowData LvalRow(std::uint32_t pointer);
 
   Pager& pager_;
   UsageMaps maps_;

@@ -309,15 +309,24 @@ void Table::RefreshFreeMap(std::uint32_t page) {
   maps_->Set(def_.freePagesMap, page, datapage::HasRoom(pager_->Page(page)));
 }
 
+// A row is placed only where a scan will find it: the table's usage map must
+// be one the read side accepts (no page past the end of the file, say).
+void Table::RequireReadableMap() {
+  if (mapChecked_) return;
+  DecodeUsageMap(*pager_, def_.ownedPagesMap, "usage map of table '" + name_ + "'");
+  mapChecked_ = true;
+}
+
 // The row goes to a page with room (see UsageMaps::RoomCandidates), else to a new one.
 std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint8_t>& row,
                                                      std::uint16_t flags, std::uint32_t avoidPage) {
+  RequireReadableMap();
   std::optional<std::uint32_t> page;
   for (std::uint32_t candidate : maps_->RoomCandidates(def_.freePagesMap)) {
     if (candidate == avoidPage) continue;
     const std::uint8_t* p = pager_->Page(candidate);
     if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage &&
-        datapage::CanAdd(p, row.size())) {
+        datapage::CanAdd(p, row.size()) && maps_->Test(def_.ownedPagesMap, candidate)) {
       page = candidate;
       break;
     }

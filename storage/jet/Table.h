@@ -195,6 +195,7 @@ class Table {
                           const std::vector<StoredField>* keep);
   std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row,
                                                 std::uint16_t flags, std::uint32_t avoidPage);
+  void RequireReadableMap();
   void RefreshFreeMap(std::uint32_t page);
   void SaveCounts();
   RowId InsertFields(std::vector<StoredField> fields, bool withIndexes = true);
@@ -204,6 +205,7 @@ class Table {
   std::optional<UsageMaps> maps_;  // with pager_
   std::string name_;
   TableDef def_;
+  bool mapChecked_ = false;  // the usage map read as the read side reads it
 };
 
 }  // namespace vorenta::jet

@@ -1,0 +1,203 @@
+// Changes to a damaged book are refused before anything is written: each case
+// damages one structure of a sound book that a change reads, makes the
+// change, and expects a CorruptFile error naming the file and the damaged
+// page, with the file on disk byte for byte as it was.
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <functional>
+#include <iterator>
+
+#include "storage/NewBook.h"
+#include "storage/jet/Coding.h"
+#include "storage/jet/Compaction.h"
+#include "storage/jet/DataPage.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/Journal.h"
+#include "storage/jet/StructureCheck.h"
+#include "tests/core/jet_write/TestBooks.h"
+
+namespace vorenta::jet::testing {
+namespace {
+
+constexpr std::size_t kMemoColumn = 9;  // 备注 in table data
+
+std::vector<std::uint8_t> FileBytes(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::uint8_t> PageOf(const std::string& path, std::uint32_t page) {
+  const auto bytes = FileBytes(path);
+  return {bytes.begin() + page * 4096ll, bytes.begin() + (page + 1) * 4096ll};
+}
+
+void Poke(const std::string& path, std::uint64_t offset, const std::vector<std::uint8_t>& bytes) {
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(offset));
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::vector<std::uint8_t> Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+
+std::vector<std::uint8_t> Le32(std::uint32_t v) {
+  std::vector<std::uint8_t> b(4);
+  Put32(b.data(), 0, v);
+  return b;
+}
+
+// Where things are in the sound book.
+struct Places {
+  std::string path;
+  TableDef data;
+  RowId singleMemoRow;  // a row of data whose memo is one LVAL row
+  RowId chainMemoRow;   // a row of data whose memo is a chain of LVAL rows
+  std::uint32_t mapPage = 0;        // the page holding the tables' usage maps
+  std::uint32_t catalogRowPage = 0;  // a data page of the catalog
+  std::uint32_t pageCount = 0;
+
+  // Byte offset in the file of the memo field's pointer in row `id`.
+  std::uint64_t MemoPointerAt(RowId id, const std::vector<std::uint8_t>& field) const {
+    const auto page = PageOf(path, id.page);
+    const auto slot = datapage::GetSlot(path, page.data(), id.row, id.page);
+    const auto begin = page.begin() + static_cast<std::ptrdiff_t>(slot.begin);
+    const auto at = std::search(begin, page.begin() + static_cast<std::ptrdiff_t>(slot.end), field.begin(), field.end());
+    return id.page * 4096ull + static_cast<std::uint64_t>(at - page.begin()) + 4;
+  }
+  std::vector<std::uint8_t> singleField, chainField;
+};
+
+Places MakeBook(const std::string& path) {
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  Places at;
+  at.path = path;
+  auto db = OpenForChanges(path, kDbPassword);
+  for (int i = 0; i < 6; ++i)
+    db->Insert("data", {{"姓名", Value("名" + std::to_string(i))},
+                        {"备注", Value(LongNote(i == 0 ? 300 : i == 1 ? 5000 : 10, i))}});
+  Table t = db->OpenTable("data");
+  at.data = t.Definition();
+  const auto ids = t.RowIds();
+  at.singleMemoRow = ids[0];
+  at.chainMemoRow = ids[1];
+  at.singleField = *t.ReadStored(ids[0])[kMemoColumn];
+  at.chainField = *t.ReadStored(ids[1])[kMemoColumn];
+  EXPECT_EQ(at.singleField[3], 0x40);
+  EXPECT_EQ(at.chainField[3], 0x00);
+  Table catalog = db->OpenTable("MSysObjects");
+  at.catalogRowPage = catalog.RowIds()[0].page;
+  at.mapPage = catalog.Definition().ownedPagesMap >> 8;
+  at.pageCount = db->Pages().PageCount();
+  EXPECT_TRUE(CheckStructure(*db, {.strict = true}).empty());
+  return at;
+}
+
+struct Damage {
+  const char* what;
+  std::function<void(const Places&)> apply;
+  std::function<void(Database&, const Places&)> change;
+  std::function<std::uint32_t(const Places&)> page;  // the page the error must name
+};
+
+void NewMemo(Database& db, RowId id) { db.Update("data", id, {{"备注", Value(LongNote(20, 3))}}); }
+
+const Damage kDamages[] = {
+    {"last slot of the map page reaching over the slot table",
+     [](const Places& at) {
+       const auto page = PageOf(at.path, at.mapPage);
+       const std::uint16_t count = datapage::SlotCount(page.data());
+       // The last row now starts right after the slot table: no room left, whatever the free space says.
+       Poke(at.path, at.mapPage * 4096ull + 14 + 2 * (count - 1u), Le16(static_cast<std::uint16_t>(14 + 2 * count)));
+     },
+     [](Database& db, const Places&) { db.AddColumn("data", {"m", ColumnType::Memo}); },
+     [](const Places& at) { return at.mapPage; }},
+    {"last slot of the map page before the slot table",
+     [](const Places& at) {
+       const auto page = PageOf(at.path, at.mapPage);
+       const std::uint16_t count = datapage::SlotCount(page.data());
+       Poke(at.path, at.mapPage * 4096ull + 14 + 2 * (count - 1u), Le16(0));
+     },
+     [](Database& db, const Places&) { db.AddColumn("data", {"m", ColumnType::Memo}); },
+     [](const Places& at) { return at.mapPage; }},
+    {"free space of a data page claiming room it has not",
+     [](const Places& at) {
+       const auto page = PageOf(at.path, at.singleMemoRow.page);
+       const std::uint16_t count = datapage::SlotCount(page.data());
+       Poke(at.path, at.singleMemoRow.page * 4096ull + 14 + 2 * (count - 1u), Le16(static_cast<std::uint16_t>(14 + 2 * count + 4)));
+     },
+     [](Database& db, const Places&) { db.Insert("data", {{"姓名", Value(std::string("新"))}}); },
+     [](const Places& at) { return at.singleMemoRow.page; }},
+    {"memo pointing past the rows of its LVAL page",
+     [](const Places& at) {
+       const std::uint32_t ptr = Get32(at.singleField.data(), 4);
+       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField), Le32((ptr & ~0xFFu) | 0xC8));
+     },
+     [](Database& db, const Places& at) { NewMemo(db, at.singleMemoRow); },
+     [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
+    {"memo pointing at a catalog row",
+     [](const Places& at) {
+       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField), Le32(at.catalogRowPage << 8));
+     },
+     [](Database& db, const Places& at) { NewMemo(db, at.singleMemoRow); },
+     [](const Places& at) { return at.catalogRowPage; }},
+    {"deleted row's memo pointing at a catalog row",
+     [](const Places& at) {
+       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField), Le32(at.catalogRowPage << 8));
+     },
+     [](Database& db, const Places& at) { db.Delete("data", at.singleMemoRow); },
+     [](const Places& at) { return at.catalogRowPage; }},
+    {"memo chain pointing at a catalog row",
+     [](const Places& at) {
+       Poke(at.path, at.MemoPointerAt(at.chainMemoRow, at.chainField), Le32(at.catalogRowPage << 8));
+     },
+     [](Database& db, const Places& at) { NewMemo(db, at.chainMemoRow); },
+     [](const Places& at) { return at.catalogRowPage; }},
+    {"usage map listing only pages past the end",
+     [](const Places& at) {
+       const auto page = PageOf(at.path, at.data.ownedPagesMap >> 8);
+       const auto slot = datapage::GetSlot(at.path, page.data(), at.data.ownedPagesMap & 0xFF, at.data.ownedPagesMap >> 8);
+       std::vector<std::uint8_t> map = {0x00};
+       const auto start = Le32(at.pageCount + 100);
+       map.insert(map.end(), start.begin(), start.end());
+       map.push_back(0x0F);
+       Poke(at.path, (at.data.ownedPagesMap >> 8) * 4096ull + slot.begin, map);
+       Poke(at.path, (at.data.ownedPagesMap >> 8) * 4096ull + slot.begin + map.size(), std::vector<std::uint8_t>(slot.Size() - map.size(), 0));
+     },
+     [](Database& db, const Places&) { db.Insert("data", {{"姓名", Value(std::string("新"))}}); },
+     [](const Places& at) { return at.data.ownedPagesMap >> 8; }},
+};
+
+void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.what; }
+
+class DamageTest : public ::testing::TestWithParam<Damage> {};
+
+TEST_P(DamageTest, IsRefusedBeforeAnythingIsWritten) {
+  TempFolder dir;
+  const Places at = MakeBook(dir.Path("book.udb"));
+  GetParam().apply(at);
+  const auto before = FileBytes(at.path);
+  try {
+    auto db = OpenForChanges(at.path, kDbPassword);
+    GetParam().change(*db, at);
+    ADD_FAILURE() << "the change was made";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << e.what();
+    const std::string message = e.what();
+    const std::string damaged = at.path + " is damaged: ";
+    EXPECT_EQ(message.substr(0, damaged.size()), damaged) << message;
+    EXPECT_NE(message.find("page " + std::to_string(GetParam().page(at))), std::string::npos) << message;
+  }
+  EXPECT_TRUE(FileBytes(at.path) == before) << "the file changed";
+  EXPECT_FALSE(DiskFiles().Exists(JournalPath(at.path)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Damages, DamageTest, ::testing::ValuesIn(kDamages), [](const auto& param) {
+  std::string n = param.param.what;
+  for (auto& c : n)
+    if (c == ' ' || c == '-' || c == '\'') c = '_';
+  return n;
+});
+
+}  // namespace
+}  // namespace vorenta::jet::testing
