@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -30,20 +31,21 @@ std::string StoredPassword(const std::vector<std::uint8_t>& bytes) {
 }
 
 void DumpAll(const jet::Database& db) {
-  std::vector<udbtool::canon::TableDump> dumps;
+  std::ostringstream out;
+  udbtool::canon::DocumentWriter writer(out);
   for (const auto& entry : db.Catalog()) {
     if ((entry.type & 0x7F) != 1) continue;
     try {
       const auto table = db.FindTable(entry.name);
       if (!table) continue;
       for (const auto order : {jet::RowOrder::Jet, jet::RowOrder::Pages})
-        dumps.push_back(udbtool::canon::DumpTable(*table, order));
+        udbtool::canon::DumpTable(*table, order, writer);
     } catch (const jet::JetError&) {
       // One damaged table; go on with the others, as a reader of a damaged
       // book might.
     }
   }
-  udbtool::canon::Serialise(std::move(dumps));
+  writer.Finish();
 }
 
 }  // namespace

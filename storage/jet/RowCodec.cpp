@@ -132,9 +132,9 @@ Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
     case ColumnType::Binary:
       return Value(Bytes(d.begin(), d.end()));
     case ColumnType::Memo:
-      return Value(DecodeJetText(ReadLongValue(*file_, page_, d, ColumnText(c))));
+      return Value(DecodeJetText(ReadLongValue(*file_, page_, d, LongValueName(c.name, table_))));
     case ColumnType::Ole:
-      return Value(ReadLongValue(*file_, page_, d, ColumnText(c)));
+      return Value(ReadLongValue(*file_, page_, d, LongValueName(c.name, table_)));
   }
   return Value();
 }

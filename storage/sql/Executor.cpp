@@ -71,44 +71,66 @@ std::vector<size_t> Distinct(const std::vector<size_t>& columns,
   return out;
 }
 
-ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder& bind) {
+void Select(const jet::Database& db, const SelectStatement& s, const Binder& bind, RowSink& sink) {
   std::optional<jet::Table> found = db.FindTable(s.table);
   if (!found) TableNotFound(s.table);
   const jet::Table& table = *found;
   const std::vector<jet::Column>& columns = table.Columns();
-  std::vector<size_t> picked;
+  RowShape shape;
+  shape.table = table.Name();
   if (s.columns.empty()) {
-    for (size_t i = 0; i < columns.size(); ++i) picked.push_back(i);
+    for (size_t i = 0; i < columns.size(); ++i) shape.positions.push_back(i);
   } else {
-    for (const std::string& name : s.columns) picked.push_back(ColumnIndex(columns, name));
+    for (const std::string& name : s.columns) shape.positions.push_back(ColumnIndex(columns, name));
   }
   const std::optional<RowFilter> filter = MakeFilter(columns, s.where, bind);
-
-  ResultSet result;
-  result.table = table.Name();
-  for (size_t i : picked) {
-    result.columnNames.push_back(columns[i].name);
-    result.columnTypes.push_back(columns[i].type);
+  for (size_t i : shape.positions) {
+    shape.columnNames.push_back(columns[i].name);
+    shape.columnTypes.push_back(columns[i].type);
   }
-  if (!filter) result.rows.reserve(table.RowCountInDefinition());
+  sink.Begin(shape);
   // With a WHERE, each row is decoded as far as its test needs (one column);
   // the listed columns only for the rows it keeps.
   const std::vector<size_t> tested =
-      filter ? std::vector<size_t>{filter->Column()} : Distinct(picked);
+      filter ? std::vector<size_t>{filter->Column()} : Distinct(shape.positions);
   const std::vector<size_t> rest =
-      filter ? Distinct(picked, filter->Column()) : std::vector<size_t>{};
+      filter ? Distinct(shape.positions, filter->Column()) : std::vector<size_t>{};
   jet::Cursor cursor = table.Scan(jet::RowOrder::Jet, tested);
   while (cursor.Next()) {
     if (filter) {
       if (!filter->Accepts(cursor.Values())) continue;
       cursor.Fetch(rest);
     }
-    const std::vector<jet::Value>& values = cursor.Values();
-    ResultSet::Row row{cursor.Id(), {}};
-    row.values.reserve(picked.size());
-    for (size_t i : picked) row.values.push_back(values[i]);
-    result.rows.push_back(std::move(row));
+    sink.Row(cursor.Id(), cursor.Values());
   }
+}
+
+// Keeps every row: the static snapshot of a query.
+class SnapshotSink : public RowSink {
+ public:
+  explicit SnapshotSink(ResultSet& result) : result_(result) {}
+  void Begin(const RowShape& shape) override {
+    result_.table = shape.table;
+    result_.columnNames = shape.columnNames;
+    result_.columnTypes = shape.columnTypes;
+    positions_ = shape.positions;
+  }
+  void Row(jet::RowId id, std::span<const jet::Value> tableRow) override {
+    ResultSet::Row row{id, {}};
+    row.values.reserve(positions_.size());
+    for (size_t i : positions_) row.values.push_back(tableRow[i]);
+    result_.rows.push_back(std::move(row));
+  }
+
+ private:
+  ResultSet& result_;
+  std::vector<size_t> positions_;
+};
+
+ResultSet Select(const jet::Database& db, const SelectStatement& s, const Binder& bind) {
+  ResultSet result;
+  SnapshotSink sink(result);
+  Select(db, s, bind, sink);
   return result;
 }
 
@@ -269,6 +291,15 @@ ExecutionResult Execute(Book& book, const ParsedStatement& statement,
   };
   std::visit(Run{book, bind, result}, statement.statement);
   return result;
+}
+
+void SelectRows(Book& book, const ParsedStatement& statement,
+                std::span<const jet::Value> parameters, RowSink& sink) {
+  const Binder bind(statement, parameters);
+  const auto* select = std::get_if<SelectStatement>(&statement.statement);
+  if (!select)
+    throw SqlError(SqlErrorKind::Unsupported, "CommandText does not return a result set");
+  Select(book.Reader(), *select, bind, sink);
 }
 
 void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row) {

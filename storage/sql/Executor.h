@@ -34,12 +34,38 @@ struct ExecutionResult {
   std::size_t rowsAffected = 0;   // INSERT, UPDATE, DELETE
 };
 
+// What the rows of a SELECT hold, known before the first row.
+struct RowShape {
+  std::string table;                     // the table's name as the catalog holds it
+  std::vector<std::string> columnNames;  // as the table defines them, in select order
+  std::vector<jet::ColumnType> columnTypes;
+  // Where each selected column lies among the values of a row handed to
+  // RowSink::Row (the table's columns, in its order).
+  std::vector<std::size_t> positions;
+};
+
+// Takes the rows of a SELECT one at a time, in the order the table returns them.
+class RowSink {
+ public:
+  virtual ~RowSink() = default;
+  virtual void Begin(const RowShape& shape) = 0;
+  // `tableRow`: the row's values by table column (see RowShape::positions),
+  // valid during the call only.
+  virtual void Row(jet::RowId id, std::span<const jet::Value> tableRow) = 0;
+};
+
 // Throws SqlError for statement faults (unknown table or column, parameters,
 // type mismatch) and lets the engine's JetError through (damaged file, a
 // value that does not fit its column, ...). A statement that changes rows
 // changes all of them or, when it fails, none.
 ExecutionResult Execute(Book& book, const ParsedStatement& statement,
                         std::span<const jet::Value> parameters);
+
+// Runs a SELECT, handing each row to `sink` as it is read; nothing is kept,
+// so memory does not grow with the rows. Errors as Execute's; a statement
+// that is not a SELECT is refused with SqlError before anything is read.
+void SelectRows(Book& book, const ParsedStatement& statement,
+                std::span<const jet::Value> parameters, RowSink& sink);
 
 // Deletes the row of a row set, at `id` of its table, after checking that
 // the row still holds what the row set shows (its `row.values` under

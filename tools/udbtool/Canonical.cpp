@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 #include <limits>
 #include <variant>
@@ -81,8 +80,26 @@ double TimeClip(double t) {
   return std::trunc(t) + 0.0;
 }
 
+// `value` in decimal, at least `width` digits (zeros in front).
+void AppendDigits(std::string& out, std::uint64_t value, int width = 1) {
+  char buf[24];
+  int n = 0;
+  do {
+    buf[n++] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  } while (value != 0 || n < width);
+  while (n > 0) out += buf[--n];
+}
+
+template <typename Integer>
+void AppendInteger(std::string& out, Integer x) {
+  char buf[24];
+  const auto r = std::to_chars(buf, buf + sizeof buf, x);
+  out.append(buf, r.ptr);
+}
+
 // Date.prototype.toISOString without the zone, ".000" dropped.
-std::string IsoFromUnixMs(std::int64_t t) {
+void AppendIsoFromUnixMs(std::string& out, std::int64_t t) {
   std::int64_t days = t / 86400000;
   std::int64_t ms = t % 86400000;
   if (ms < 0) ms += 86400000, --days;
@@ -97,22 +114,57 @@ std::string IsoFromUnixMs(std::int64_t t) {
   const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
   const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
-  char buf[64];
-  if (y >= 0 && y <= 9999)
-    std::snprintf(buf, sizeof buf, "%04lld", static_cast<long long>(y));
-  else
-    std::snprintf(buf, sizeof buf, "%c%06lld", y < 0 ? '-' : '+',
-                  static_cast<long long>(std::llabs(y)));
-  std::string out = buf;
-  std::snprintf(buf, sizeof buf, "-%02lld-%02lldT%02lld:%02lld:%02lld", static_cast<long long>(m),
-                static_cast<long long>(d), static_cast<long long>(ms / 3600000),
-                static_cast<long long>(ms / 60000 % 60), static_cast<long long>(ms / 1000 % 60));
-  out += buf;
-  if (ms % 1000 != 0) {
-    std::snprintf(buf, sizeof buf, ".%03lld", static_cast<long long>(ms % 1000));
-    out += buf;
+  if (y >= 0 && y <= 9999) {
+    AppendDigits(out, static_cast<std::uint64_t>(y), 4);
+  } else {
+    out += y < 0 ? '-' : '+';
+    AppendDigits(out, static_cast<std::uint64_t>(y < 0 ? -y : y), 6);
   }
-  return out;
+  const auto part = [&out](char separator, std::int64_t value) {
+    out += separator;
+    AppendDigits(out, static_cast<std::uint64_t>(value), 2);
+  };
+  part('-', m);
+  part('-', d);
+  part('T', ms / 3600000);
+  part(':', ms / 60000 % 60);
+  part(':', ms / 1000 % 60);
+  if (ms % 1000 != 0) {
+    out += '.';
+    AppendDigits(out, static_cast<std::uint64_t>(ms % 1000), 3);
+  }
+}
+
+void AppendDateLiteral(std::string& out, double td) {
+  // As dump.mjs sees it: mdb-reader builds a Date from the double linearly,
+  // then Jet's rule for negative values is applied to the milliseconds.
+  const double v = TimeClip(JsRound((td - 25569) * 86400 * 1000));
+  const double linear = v + kEpochMs;
+  double ms = linear;
+  if (!(linear >= 0)) {
+    const double dayPart = std::trunc(linear / kDayMs) * kDayMs;
+    const double frac = std::fabs(linear - dayPart);
+    ms = dayPart + frac;
+  }
+  const double t = TimeClip(ms - kEpochMs);
+  if (std::isnan(t)) return AppendJsonString(out, "invalid-date:" + JsNumber(ms));
+  out += '"';
+  AppendIsoFromUnixMs(out, static_cast<std::int64_t>(t));
+  out += '"';
+}
+
+void AppendCurrency(std::string& out, std::int64_t scaled) {
+  const bool negative = scaled < 0;
+  const std::uint64_t mag =
+      negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
+  if (negative) out += '-';
+  AppendDigits(out, mag / 10000);
+  std::uint64_t frac = mag % 10000;
+  if (frac == 0) return;
+  int width = 4;
+  while (frac % 10 == 0) frac /= 10, --width;
+  out += '.';
+  AppendDigits(out, frac, width);
 }
 
 void AppendHex(std::string& out, const jet::Bytes& bytes) {
@@ -127,46 +179,50 @@ void AppendHex(std::string& out, const jet::Bytes& bytes) {
 
 }  // namespace
 
-std::string JsonString(std::string_view s) {
+void AppendJsonString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
-  std::string out;
-  out.reserve(s.size() + 2);
   out += '"';
-  for (const char ch : s) {
-    const auto c = static_cast<unsigned char>(ch);
+  std::size_t plain = 0;  // start of the run of bytes that need no escape
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    const auto c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x20 && c != '"' && c != '\\') continue;
+    out.append(s.data() + plain, i - plain);
+    plain = i + 1;
+    out += '\\';
     switch (c) {
       case '"':
-        out += "\\\"";
-        break;
       case '\\':
-        out += "\\\\";
+        out += static_cast<char>(c);
         break;
       case '\b':
-        out += "\\b";
+        out += 'b';
         break;
       case '\f':
-        out += "\\f";
+        out += 'f';
         break;
       case '\n':
-        out += "\\n";
+        out += 'n';
         break;
       case '\r':
-        out += "\\r";
+        out += 'r';
         break;
       case '\t':
-        out += "\\t";
+        out += 't';
         break;
       default:
-        if (c < 0x20) {
-          out += "\\u00";
-          out += kHex[c >> 4];
-          out += kHex[c & 15];
-        } else {
-          out += ch;
-        }
+        out += "u00";
+        out += kHex[c >> 4];
+        out += kHex[c & 15];
     }
   }
+  out.append(s.data() + plain, s.size() - plain);
   out += '"';
+}
+
+std::string JsonString(std::string_view s) {
+  std::string out;
+  out.reserve(s.size() + 2);
+  AppendJsonString(out, s);
   return out;
 }
 
@@ -222,36 +278,14 @@ std::string FloatLiteral(float f) {
 }
 
 std::string DateLiteral(double td) {
-  // As dump.mjs sees it: mdb-reader builds a Date from the double linearly,
-  // then Jet's rule for negative values is applied to the milliseconds.
-  const double v = TimeClip(JsRound((td - 25569) * 86400 * 1000));
-  const double linear = v + kEpochMs;
-  double ms = linear;
-  if (!(linear >= 0)) {
-    const double dayPart = std::trunc(linear / kDayMs) * kDayMs;
-    const double frac = std::fabs(linear - dayPart);
-    ms = dayPart + frac;
-  }
-  const double t = TimeClip(ms - kEpochMs);
-  if (std::isnan(t)) return JsonString("invalid-date:" + JsNumber(ms));
-  return JsonString(IsoFromUnixMs(static_cast<std::int64_t>(t)));
+  std::string out;
+  AppendDateLiteral(out, td);
+  return out;
 }
 
 std::string CurrencyLiteral(std::int64_t scaled) {
-  const bool negative = scaled < 0;
-  const std::uint64_t mag =
-      negative ? 0 - static_cast<std::uint64_t>(scaled) : static_cast<std::uint64_t>(scaled);
-  std::string out = negative && mag != 0 ? "-" : "";
-  out += std::to_string(mag / 10000);
-  std::uint64_t frac = mag % 10000;
-  if (frac != 0) {
-    char buf[8];
-    std::snprintf(buf, sizeof buf, "%04llu", static_cast<unsigned long long>(frac));
-    std::string f = buf;
-    while (f.back() == '0') f.pop_back();
-    out += '.';
-    out += f;
-  }
+  std::string out;
+  AppendCurrency(out, scaled);
   return out;
 }
 
@@ -295,16 +329,16 @@ void AppendValue(std::string& out, jet::ColumnType, const jet::Value& value) {
     std::string& out;
     void operator()(std::monostate) const { out += "null"; }
     void operator()(bool b) const { out += b ? "true" : "false"; }
-    void operator()(std::uint8_t x) const { out += std::to_string(x); }
-    void operator()(std::int16_t x) const { out += std::to_string(x); }
-    void operator()(std::int32_t x) const { out += std::to_string(x); }
-    void operator()(const jet::Currency& x) const { out += CurrencyLiteral(x.scaled); }
+    void operator()(std::uint8_t x) const { AppendInteger(out, x); }
+    void operator()(std::int16_t x) const { AppendInteger(out, x); }
+    void operator()(std::int32_t x) const { AppendInteger(out, x); }
+    void operator()(const jet::Currency& x) const { AppendCurrency(out, x.scaled); }
     void operator()(float x) const { out += FloatLiteral(x); }
     void operator()(double x) const { out += DoubleLiteral(x); }
-    void operator()(const jet::DateTime& x) const { out += DateLiteral(x.days); }
-    void operator()(const std::string& x) const { out += JsonString(x); }
+    void operator()(const jet::DateTime& x) const { AppendDateLiteral(out, x.days); }
+    void operator()(const std::string& x) const { AppendJsonString(out, x); }
     void operator()(const jet::Bytes& x) const { AppendHex(out, x); }
-    void operator()(const jet::Guid& x) const { out += JsonString(x.ToString()); }
+    void operator()(const jet::Guid& x) const { AppendJsonString(out, x.ToString()); }
     void operator()(const jet::Decimal& x) const { out += x.ToString(); }
   };
   std::visit(Visitor{out}, value.data());
@@ -320,43 +354,90 @@ std::string RowLiteral(std::span<const jet::ColumnType> types, std::span<const j
   return row;
 }
 
-TableDump DumpTable(const jet::Table& table, jet::RowOrder order) {
-  TableDump d;
-  d.name = table.Name();
-  std::vector<jet::ColumnType> types;
-  for (const auto& c : table.Columns()) {
-    d.columns.emplace_back(c.name, TypeName(c.type));
-    types.push_back(c.type);
-  }
-  for (jet::Cursor cursor = table.Scan(order); cursor.Next();)
-    d.rows.push_back(RowLiteral(types, cursor.Values()));
-  return d;
+namespace {
+
+// What the buffer holds before it goes out: large enough that a write is
+// rare, small enough to stay in the caches.
+constexpr std::size_t kBufferSize = 256 * 1024;
+
+}  // namespace
+
+DocumentWriter::DocumentWriter(std::ostream& out) : out_(out) {
+  buffer_.reserve(kBufferSize + kBufferSize / 4);
+  buffer_ = "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n";
 }
 
-std::string Serialise(std::vector<TableDump> tables) {
-  std::stable_sort(tables.begin(), tables.end(), [](const TableDump& a, const TableDump& b) {
-    return text::Utf8ToUtf16(a.name) < text::Utf8ToUtf16(b.name);
-  });
-  std::string out = "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n";
-  for (std::size_t ti = 0; ti < tables.size(); ++ti) {
-    const TableDump& t = tables[ti];
-    out += "    {\n      \"name\": " + JsonString(t.name) + ",\n      \"columns\": [\n";
-    for (std::size_t ci = 0; ci < t.columns.size(); ++ci) {
-      out += "        {\"name\": " + JsonString(t.columns[ci].first) +
-             ", \"type\": " + JsonString(t.columns[ci].second) + "}";
-      out += ci + 1 < t.columns.size() ? ",\n" : "\n";
-    }
-    out += "      ],\n      \"rows\": [\n";
-    for (std::size_t ri = 0; ri < t.rows.size(); ++ri) {
-      out += "        ";
-      out += t.rows[ri];
-      out += ri + 1 < t.rows.size() ? ",\n" : "\n";
-    }
-    out += "      ]\n    }";
-    out += ti + 1 < tables.size() ? ",\n" : "\n";
+void DocumentWriter::WriteOutIfFull() {
+  if (buffer_.size() < kBufferSize) return;
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+}
+
+void DocumentWriter::BeginTable(std::string_view name, std::span<const ColumnHeading> columns) {
+  buffer_ += anyTable_ ? ",\n    {\n      \"name\": " : "    {\n      \"name\": ";
+  anyTable_ = true;
+  AppendJsonString(buffer_, name);
+  buffer_ += ",\n      \"columns\": [\n";
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    buffer_ += "        {\"name\": ";
+    AppendJsonString(buffer_, columns[i].name);
+    buffer_ += ", \"type\": ";
+    AppendJsonString(buffer_, TypeName(columns[i].type));
+    buffer_ += i + 1 < columns.size() ? "},\n" : "}\n";
   }
-  out += "  ]\n}\n";
-  return out;
+  buffer_ += "      ],\n      \"rows\": [\n";
+  anyRow_ = false;
+  WriteOutIfFull();
+}
+
+void DocumentWriter::BeginRow() {
+  buffer_ += anyRow_ ? ",\n        [" : "        [";
+  anyRow_ = true;
+  anyField_ = false;
+}
+
+void DocumentWriter::Field(jet::ColumnType type, const jet::Value& value) {
+  if (anyField_) buffer_ += ", ";
+  anyField_ = true;
+  AppendValue(buffer_, type, value);
+}
+
+void DocumentWriter::EndRow() {
+  buffer_ += ']';
+  WriteOutIfFull();
+}
+
+void DocumentWriter::EndTable() { buffer_ += anyRow_ ? "\n      ]\n    }" : "      ]\n    }"; }
+
+void DocumentWriter::Finish() {
+  buffer_ += anyTable_ ? "\n  ]\n}\n" : "  ]\n}\n";
+  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
+  buffer_.clear();
+  out_.flush();
+}
+
+std::vector<std::string> SortedByName(std::vector<std::string> names) {
+  std::stable_sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {
+    return text::Utf8ToUtf16(a) < text::Utf8ToUtf16(b);
+  });
+  return names;
+}
+
+void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out) {
+  std::vector<ColumnHeading> headings;
+  std::vector<jet::ColumnType> types;
+  for (const auto& c : table.Columns()) {
+    headings.push_back({c.name, c.type});
+    types.push_back(c.type);
+  }
+  out.BeginTable(table.Name(), headings);
+  for (jet::Cursor cursor = table.Scan(order); cursor.Next();) {
+    const std::vector<jet::Value>& values = cursor.Values();
+    out.BeginRow();
+    for (std::size_t i = 0; i < types.size(); ++i) out.Field(types[i], values[i]);
+    out.EndRow();
+  }
+  out.EndTable();
 }
 
 }  // namespace vorenta::udbtool::canon

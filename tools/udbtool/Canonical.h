@@ -15,6 +15,7 @@
 // JSON.stringify writes it.
 
 #include <cstdint>
+#include <ostream>
 #include <span>
 #include <string>
 #include <string_view>
@@ -28,6 +29,7 @@ namespace vorenta::udbtool::canon {
 
 // JSON.stringify of a UTF-8 string.
 std::string JsonString(std::string_view utf8);
+void AppendJsonString(std::string& out, std::string_view utf8);
 // Number.prototype.toString of a double ("1e+21", "0.000001", "1.5", "-0" as "0").
 std::string JsNumber(double x);
 // The canonical literal of a Single: shortest decimal that round-trips as float32.
@@ -47,17 +49,45 @@ void AppendValue(std::string& out, jet::ColumnType type, const jet::Value& value
 // a column of type types[i] (the two of the same length).
 std::string RowLiteral(std::span<const jet::ColumnType> types, std::span<const jet::Value> values);
 
-struct TableDump {
+struct ColumnHeading {
   std::string name;
-  std::vector<std::pair<std::string, std::string>> columns;  // name, canonical type
-  std::vector<std::string> rows;  // each the canonical row literal "[v0, v1]"
+  jet::ColumnType type;
 };
 
-// Every column and row of `table`, rows in `order`. Throws what the scan
-// throws (JetError for a damaged table).
-TableDump DumpTable(const jet::Table& table, jet::RowOrder order);
+// The document, written as it is made: the tables one after another (the
+// caller gives them in name order, see SortedByName), each row as it comes,
+// through a buffer that goes to `out` whenever it fills, so that memory does
+// not grow with the number of rows. A failure part way leaves what was
+// written so far; Finish() closes the document and writes out the rest.
+class DocumentWriter {
+ public:
+  explicit DocumentWriter(std::ostream& out);
+  DocumentWriter(const DocumentWriter&) = delete;
+  DocumentWriter& operator=(const DocumentWriter&) = delete;
 
-// The whole document: tables sorted by name, one row per line, final newline.
-std::string Serialise(std::vector<TableDump> tables);
+  void BeginTable(std::string_view name, std::span<const ColumnHeading> columns);
+  // One row: BeginRow, then each field in column order, then EndRow.
+  void BeginRow();
+  void Field(jet::ColumnType type, const jet::Value& value);
+  void EndRow();
+  void EndTable();
+  void Finish();
+
+ private:
+  void WriteOutIfFull();
+
+  std::ostream& out_;
+  std::string buffer_;
+  bool anyTable_ = false;
+  bool anyRow_ = false;
+  bool anyField_ = false;
+};
+
+// Table names in the document's order: UTF-16 code unit order.
+std::vector<std::string> SortedByName(std::vector<std::string> names);
+
+// Every column and row of `table`, rows in `order`, as one table of `out`.
+// Throws what the scan throws (JetError for a damaged table).
+void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out);
 
 }  // namespace vorenta::udbtool::canon

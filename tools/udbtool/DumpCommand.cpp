@@ -16,13 +16,12 @@ void Dump(const CommandLine& cl, const settings::Settings& s, std::ostream& out)
   const auto order = orderText == "jet" ? jet::RowOrder::Jet : jet::RowOrder::Pages;
   const jet::Database db =
       jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
-  std::vector<canon::TableDump> tables;
-  if (const auto only = cl.Option("table")) {
-    tables.push_back(canon::DumpTable(db.OpenTable(*only), order));
-  } else {
-    for (const auto& name : db.TableNames()) tables.push_back(canon::DumpTable(db.OpenTable(name), order));
-  }
-  out << canon::Serialise(std::move(tables));
+  const std::vector<std::string> names =
+      cl.Option("table") ? std::vector<std::string>{*cl.Option("table")} : db.TableNames();
+  canon::DocumentWriter writer(out);
+  for (const auto& name : canon::SortedByName(names))
+    canon::DumpTable(db.OpenTable(name), order, writer);
+  writer.Finish();
 }
 
 }  // namespace

@@ -1,62 +1,72 @@
-// sql: one statement on a book, through the same data-access objects the
-// program uses, with the VALUEs bound in order to its '?' markers (as texts;
-// the engine converts a numeric text where a number column needs one). Every
-// word after the statement is a value, even one that starts with "--".
-// A SELECT prints its rows in the dump's canonical JSON form, as one table.
+// sql: one statement on a book, through the program's connection and
+// statement layer, with the VALUEs bound in order to its '?' markers (as
+// texts; the engine converts a numeric text where a number column needs
+// one). Every word after the statement is a value, even one that starts with
+// "--". A SELECT prints its rows in the dump's canonical JSON form, as one
+// table, each row as it is read.
 
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
+#include "storage/sql/Parser.h"
 #include "storage/sql/SqlError.h"
+#include "storage/sql/Tokenizer.h"
 #include "tools/udbtool/Canonical.h"
 #include "tools/udbtool/Commands.h"
 
 namespace vorenta::udbtool {
 namespace {
 
-canon::TableDump DumpRows(storage::TADOQuery& query, const std::string& tableName) {
-  canon::TableDump d;
-  d.name = tableName;
-  const int fields = query.FieldCount();
-  std::vector<jet::ColumnType> types;
-  for (int i = 0; i < fields; ++i) {
-    const storage::TField f = query.Fields(i);
-    d.columns.emplace_back(f.FieldName(), canon::TypeName(f.DataType()));
-    types.push_back(f.DataType());
+// A SELECT's rows straight into the document, one table.
+class DocumentSink : public sql::RowSink {
+ public:
+  explicit DocumentSink(canon::DocumentWriter& out) : out_(out) {}
+  void Begin(const sql::RowShape& shape) override {
+    std::vector<canon::ColumnHeading> headings;
+    for (size_t i = 0; i < shape.columnNames.size(); ++i)
+      headings.push_back({shape.columnNames[i], shape.columnTypes[i]});
+    out_.BeginTable(shape.table, headings);
+    positions_ = shape.positions;
+    types_ = shape.columnTypes;
   }
-  query.First();
-  std::vector<jet::Value> values;
-  for (int r = 0; r < query.RecordCount(); ++r, query.Next()) {
-    values.clear();
-    for (int i = 0; i < fields; ++i) values.push_back(query.Fields(i).Value());
-    d.rows.push_back(canon::RowLiteral(types, values));
+  void Row(jet::RowId, std::span<const jet::Value> tableRow) override {
+    out_.BeginRow();
+    for (size_t i = 0; i < positions_.size(); ++i) out_.Field(types_[i], tableRow[positions_[i]]);
+    out_.EndRow();
   }
-  return d;
-}
+
+ private:
+  canon::DocumentWriter& out_;
+  std::vector<size_t> positions_;
+  std::vector<jet::ColumnType> types_;
+};
 
 void Sql(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
   if (cl.positional.size() < 2) throw UsageError("FILE and STATEMENT are required");
   const std::string& file = cl.positional[0];
-  storage::TADOConnection connection;
-  connection.SetConnectionString(storage::CompactConnectionString(
-      file, cl.Option("db-password").value_or(s.DatabasePassword)));
-  storage::TADOQuery query(connection);
-  query.SetSQL(cl.positional[1]);
+  const std::string& statement = cl.positional[1];
   // Parsed before the values are counted: a fault of the text (an unclosed
   // bracket hides the '?' markers after it) is the error to report.
-  const bool returnsRows = query.ReturnsRows();
+  const sql::ParsedStatement parsed = sql::ParseStatement(statement);
 
   const size_t given = cl.positional.size() - 2;
-  const size_t wanted = query.Parameters().Count();
+  const size_t wanted = sql::CountParameterMarkers(statement);
   if (given > wanted)
     throw sql::SqlError(sql::SqlErrorKind::Parameters,
                         sql::messages::TooManyParameters(wanted, given));
-  for (size_t i = 0; i < given; ++i) query.Parameters()[i].SetText(cl.positional[2 + i]);
+  std::vector<jet::Value> values;
+  for (size_t i = 0; i < given; ++i) values.emplace_back(cl.positional[2 + i]);
 
-  if (returnsRows) {
-    query.Open();
-    out << canon::Serialise({DumpRows(query, query.TableName())});
+  storage::TADOConnection connection;
+  connection.SetConnectionString(storage::CompactConnectionString(
+      file, cl.Option("db-password").value_or(s.DatabasePassword)));
+  if (std::holds_alternative<sql::SelectStatement>(parsed.statement)) {
+    canon::DocumentWriter writer(out);
+    DocumentSink sink(writer);
+    sql::SelectRows(connection.Book(), parsed, values, sink);
+    writer.EndTable();
+    writer.Finish();
   } else {
-    const size_t changed = query.ExecSQL();
+    const size_t changed = sql::Execute(connection.Book(), parsed, values).rowsAffected;
     out << changed << (changed == 1 ? " row" : " rows") << " affected\n";
   }
 }

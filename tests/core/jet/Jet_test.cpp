@@ -320,6 +320,23 @@ TEST(JetText, UnicodeCompression) {
   EXPECT_EQ(DecodeJetText(odd), "a");
 }
 
+// Stored text straight to UTF-8: pairs across a compressed run's switch,
+// lone surrogates as U+FFFD wherever they stand, the widest characters.
+TEST(JetText, DecodesStraightToUtf8) {
+  using B = std::vector<std::uint8_t>;
+  const std::pair<B, const char*> cases[] = {
+      {{0x3D, 0xD8, 0x00, 0xDE}, "\U0001F600"},                   // a pair
+      {{0x3D, 0xD8}, "\uFFFD"},                                   // high at the end
+      {{0x3D, 0xD8, 'a', 0}, "\uFFFDa"},                          // high, then a letter
+      {{0x3D, 0xD8, 0x3D, 0xD8, 0x00, 0xDE}, "\uFFFD\U0001F600"},  // high, then a pair
+      {{0x00, 0xDE, 'a', 0}, "\uFFFDa"},                          // a lone low
+      {{0xFF, 0xFE, 'x', 0x00, 0x3D, 0xD8, 0x01, 0xDE, 0x00, 'y'}, "x\U0001F601y"},
+      {{0xFF, 0xFE, 0xE9, 0x00, 0xFF, 0xFF}, "\u00E9\uFFFF"},     // two- and three-byte forms
+      {{}, ""},
+  };
+  for (const auto& [bytes, want] : cases) EXPECT_EQ(DecodeJetText(bytes), want) << want;
+}
+
 // The one fold of names and statement texts (the SQL layer uses it too).
 TEST(JetNames, CompareWithoutRegardToCase) {
   struct Case {

@@ -8,6 +8,7 @@
 
 #include <cmath>
 #include <limits>
+#include <sstream>
 
 namespace vorenta::udbtool::canon {
 namespace {
@@ -92,11 +93,30 @@ TEST(Canonical, JsonStringsAsJsonStringify) {
             "é漢\"");
 }
 
+// Tables as the writer is given them, in name order; an empty one, one of
+// one row with a null and a text, one of two rows.
 TEST(Canonical, Document) {
-  std::vector<TableDump> tables = {{"b", {{"x", "long"}}, {"[1]", "[2]"}},
-                                   {"B", {}, {}},
-                                   {"a", {{"y", "text"}, {"z", "memo"}}, {"[\"q\", null]"}}};
-  EXPECT_EQ(Serialise(tables),
+  std::ostringstream out;
+  DocumentWriter writer(out);
+  const auto table = [&](const std::string& name, const std::vector<ColumnHeading>& columns,
+                         const std::vector<std::vector<jet::Value>>& rows) {
+    writer.BeginTable(name, columns);
+    for (const auto& row : rows) {
+      writer.BeginRow();
+      for (size_t i = 0; i < row.size(); ++i) writer.Field(columns[i].type, row[i]);
+      writer.EndRow();
+    }
+    writer.EndTable();
+  };
+  const std::vector<std::string> names = SortedByName({"b", "B", "a"});
+  ASSERT_EQ(names, (std::vector<std::string>{"B", "a", "b"}));
+  table("B", {}, {});
+  table("a", {{"y", jet::ColumnType::Text}, {"z", jet::ColumnType::Memo}},
+        {{jet::Value(std::string("q")), jet::Value()}});
+  table("b", {{"x", jet::ColumnType::Long}},
+        {{jet::Value(std::int32_t{1})}, {jet::Value(std::int32_t{2})}});
+  writer.Finish();
+  EXPECT_EQ(out.str(),
             "{\n"
             "  \"format\": \"jetcheck-canonical-1\",\n"
             "  \"tables\": [\n"
@@ -110,6 +130,38 @@ TEST(Canonical, Document) {
             "        {\"name\": \"x\", \"type\": \"long\"}\n"
             "      ],\n      \"rows\": [\n        [1],\n        [2]\n      ]\n    }\n"
             "  ]\n}\n");
+}
+
+// A long table goes out while it is written, not at the end, and the pieces
+// join into the same document; no tables is an empty list.
+TEST(Canonical, DocumentStreams) {
+  std::ostringstream out;
+  DocumentWriter writer(out);
+  const std::vector<ColumnHeading> columns = {{"t", jet::ColumnType::Memo}};
+  writer.BeginTable("big", columns);
+  const jet::Value text(std::string(1000, 'x'));
+  for (int i = 0; i < 1000; ++i) {
+    writer.BeginRow();
+    writer.Field(jet::ColumnType::Memo, text);
+    writer.EndRow();
+  }
+  EXPECT_GT(out.str().size(), 0u);
+  writer.EndTable();
+  writer.Finish();
+  const std::string row = "        [\"" + std::string(1000, 'x') + "\"]";
+  std::string rows;
+  for (int i = 0; i < 1000; ++i) rows += row + (i + 1 < 1000 ? ",\n" : "\n");
+  EXPECT_EQ(out.str(),
+            "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n    {\n"
+            "      \"name\": \"big\",\n      \"columns\": [\n"
+            "        {\"name\": \"t\", \"type\": \"memo\"}\n      ],\n"
+            "      \"rows\": [\n" +
+                rows + "      ]\n    }\n  ]\n}\n");
+
+  std::ostringstream none;
+  DocumentWriter empty(none);
+  empty.Finish();
+  EXPECT_EQ(none.str(), "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n  ]\n}\n");
 }
 
 }  // namespace
