@@ -363,6 +363,8 @@ void Database::AddColumn(std::string_view table, const ColumnSpec& spec) {
   }
   UsageMaps maps = Maps();
   SpliceColumn(*pager_, maps, def, c);
+  if (t.Definition().variableColumns == 0 && !c.IsFixedLength())
+    Table(*pager_, t.Name(), def.firstPage).RewriteRows(t);
   scope.Commit();
 }
 

@@ -264,6 +264,36 @@ std::string AsText(const Column& c, const Value& v) {
   return std::to_string(AsInteger(c, v));
 }
 
+std::vector<std::uint8_t> StoredText(const Column& c, const std::u16string& u) {
+  if (!StorableText(u))
+    throw JetError(ErrorKind::Constraint,
+                   "The value for field '" + c.name +
+                       "' starts with U+FEFF and holds a character whose low byte is 0 (such as "
+                       "U+0100), which Jet cannot store after it.");
+  return EncodeStoredText(u, c.IsCompressedUnicode());
+}
+
+[[noreturn]] void TooSmall(const Column& c) {
+  throw JetError(ErrorKind::Constraint,
+                 "The field '" + c.name +
+                     "' is too small to accept the amount of data you attempted to add. "
+                     "Try inserting or pasting less data.");
+}
+
+// Jet fills a fixed-length text with spaces to the column's width, and
+// stores it uncompressed.
+std::vector<std::uint8_t> FixedText(const Column& c, std::u16string u) {
+  u.resize(c.length / 2, u' ');
+  Column plain = c;
+  plain.miscFlags &= static_cast<std::uint8_t>(~Column::kCompressedUnicode);
+  std::vector<std::uint8_t> bytes = StoredText(plain, u);
+  // Only a text that must be stored compressed (U+FEFF first) comes out at
+  // another size; the zero bytes after it switch modes and add no character.
+  if (bytes.size() > c.length) TooSmall(c);
+  bytes.resize(c.length, 0);
+  return bytes;
+}
+
 }  // namespace
 
 StoredField EncodeFieldValue(const Column& c, const Value& v) {
@@ -303,12 +333,8 @@ StoredField EncodeFieldValue(const Column& c, const Value& v) {
     }
     case ColumnType::Text: {
       const std::u16string u = text::Utf8ToUtf16(AsText(c, v));
-      if (u.size() * 2 > c.length)
-        throw JetError(ErrorKind::Constraint,
-                       "The field '" + c.name +
-                           "' is too small to accept the amount of data you attempted to add. "
-                           "Try inserting or pasting less data.");
-      return EncodeStoredText(u, c.IsCompressedUnicode());
+      if (u.size() * 2 > c.length) TooSmall(c);
+      return c.IsFixedLength() ? FixedText(c, u) : StoredText(c, u);
     }
     case ColumnType::Guid: {
       const Guid* g = v.GetIf<Guid>();
@@ -327,7 +353,7 @@ std::vector<std::uint8_t> LongValueData(const Column& c, const Value& v) {
     if (!b) Mismatch(c);
     return {b->begin(), b->end()};
   }
-  return EncodeStoredText(text::Utf8ToUtf16(AsText(c, v)), c.IsCompressedUnicode());
+  return StoredText(c, text::Utf8ToUtf16(AsText(c, v)));
 }
 
 }  // namespace vorenta::jet

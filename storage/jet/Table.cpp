@@ -527,6 +527,13 @@ void Table::Update(RowId id, const NamedValues& values) {
   const auto row = EncodeRow(def_, fields);
   if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
   RemoveIndexEntries(old, id, &fields);
+  StoreRow(id, at, row);
+  AddIndexEntries(fields, id, &old);
+  SaveCounts();  // the index entries changed their counts of distinct keys
+}
+
+// The row keeps its identity: index entries point at (page, slot).
+void Table::StoreRow(RowId id, const Located& at, const std::vector<std::uint8_t>& row) {
   std::uint8_t* p = pager_->Write(at.page);
   if (datapage::CanReplace(pager_->Path(), p, at.slot, row.size(), at.page)) {
     datapage::ReplaceRow(pager_->Path(), p, at.slot, row, at.moved ? datapage::kMoved : 0, at.page);
@@ -542,8 +549,22 @@ void Table::Update(RowId id, const NamedValues& values) {
                          datapage::kOverflowPointer, id.page);
     RefreshFreeMap(id.page);
   }
-  AddIndexEntries(fields, id, &old);
-  SaveCounts();  // the index entries changed their counts of distinct keys
+}
+
+void Table::RewriteRows(Table& before) {
+  RequireChangeable();
+  for (const RowId id : before.RowIds()) {
+    const auto old = before.ReadStored(id);
+    std::vector<StoredField> fields(def_.columns.size());
+    for (std::size_t i = 0; i < def_.columns.size(); ++i)
+      for (std::size_t k = 0; k < old.size(); ++k)
+        if (before.def_.columns[k].number == def_.columns[i].number) fields[i] = old[k];
+    const auto row = EncodeRow(def_, fields);
+    if (row.size() > kMaxRowSize)
+      throw JetError(ErrorKind::Constraint,
+                     "Record is too large: a row of table '" + name_ + "' cannot take the field.");
+    StoreRow(id, Locate(id), row);
+  }
 }
 
 }  // namespace vorenta::jet

@@ -167,6 +167,13 @@ class Table {
                       const std::vector<std::vector<std::uint8_t>*>& longData,
                       bool withIndexes = true);
 
+  // Writes every row again in this definition's layout, each read with
+  // `before`, the same table as it was defined before a column was added.
+  // Rows of a table without variable-length columns carry no variable-offset
+  // table, which every reader expects once the table has such a column.
+  // Row identities, and so index entries, stay as they were.
+  void RewriteRows(Table& before);
+
   // Ignore-nulls indexes hold no entry for a row whose key columns are all null.
   bool HasEntry(const RealIndex& index, const std::vector<StoredField>& fields) const;
 
@@ -196,6 +203,8 @@ class Table {
   std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row,
                                                 std::uint16_t flags, std::uint32_t avoidPage);
   void RequireReadableMap();
+  // Puts a row's new bytes in its place, or moves it when they do not fit.
+  void StoreRow(RowId id, const Located& at, const std::vector<std::uint8_t>& row);
   void RefreshFreeMap(std::uint32_t page);
   void SaveCounts();
   RowId InsertFields(std::vector<StoredField> fields, bool withIndexes = true);

@@ -1,6 +1,9 @@
 #include "storage/jet/TextCodec.h"
 
+#include <algorithm>
+
 #include "storage/jet/Format.h"
+#include "storage/jet/JetError.h"
 
 namespace vorenta::jet {
 
@@ -127,13 +130,29 @@ std::string DecodeJetText(ByteSpan bytes) {
 namespace {
 
 constexpr std::size_t kMaxCompressedChars = 1024;
+constexpr char16_t kByteOrderMark = 0xFEFF;  // stored FF FE, as the compressed-text mark
+
+bool StartsLikeCompressedText(const std::u16string& utf16) {
+  return utf16.size() > 1 && utf16[0] == kByteOrderMark;
+}
 
 }  // namespace
 
+bool StorableText(const std::u16string& utf16) {
+  if (!StartsLikeCompressedText(utf16)) return true;
+  return std::none_of(utf16.begin(), utf16.end(), [](char16_t c) { return (c & 0xFF) == 0; });
+}
+
 std::vector<std::uint8_t> EncodeStoredText(const std::u16string& utf16, bool compressible) {
+  if (!StorableText(utf16))
+    throw JetError(ErrorKind::Constraint,
+                   "A text that starts with U+FEFF cannot hold a character whose low byte is 0.");
   std::vector<std::uint8_t> plain;
   plain.reserve(utf16.size() * 2);
-  bool canCompress = compressible && utf16.size() <= kMaxCompressedChars;
+  // Its first two bytes would read as the compressed-text mark, so such a
+  // text must be stored in the compressed form, however long, to read back.
+  const bool mustCompress = StartsLikeCompressedText(utf16);
+  bool canCompress = mustCompress || (compressible && utf16.size() <= kMaxCompressedChars);
   for (char16_t c : utf16) {
     plain.push_back(static_cast<std::uint8_t>(c & 0xFF));
     plain.push_back(static_cast<std::uint8_t>(c >> 8));
@@ -151,7 +170,7 @@ std::vector<std::uint8_t> EncodeStoredText(const std::u16string& utf16, bool com
     packed.push_back(static_cast<std::uint8_t>(c & 0xFF));
     if (!oneByte) packed.push_back(static_cast<std::uint8_t>(c >> 8));
   }
-  return packed.size() < plain.size() ? packed : plain;
+  return mustCompress || packed.size() < plain.size() ? packed : plain;
 }
 
 }  // namespace vorenta::jet

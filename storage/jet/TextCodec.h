@@ -21,7 +21,15 @@ std::u16string DecodeJetText16(ByteSpan bytes);
 // The same as UTF-8 (a lone surrogate becomes U+FFFD).
 std::string DecodeJetText(ByteSpan bytes);
 
-// `utf16` as stored; compressed when `compressible` and the rules allow it.
+// Whether `utf16` can be stored so that it reads back: a text of more than
+// one character that starts with U+FEFF is taken for compressed text by every
+// reader, so it must be stored compressed, which cannot hold a character whose
+// low byte is 0x00.
+bool StorableText(const std::u16string& utf16);
+
+// `utf16` as stored; compressed when `compressible` and the rules allow it,
+// and always when it starts with U+FEFF (see StorableText). Throws
+// JetError(Constraint) for a text that is not StorableText.
 std::vector<std::uint8_t> EncodeStoredText(const std::u16string& utf16, bool compressible);
 
 }  // namespace vorenta::jet

@@ -27,6 +27,17 @@ std::optional<double> ParseNumber(const std::string& text) {
   return v;
 }
 
+// Jet fills a fixed-length text with spaces to its width, and a comparison
+// does not count them: 'abc' finds the stored "abc   ".
+bool IsPaddedText(const jet::Column& c) {
+  return c.type == jet::ColumnType::Text && c.IsFixedLength();
+}
+
+std::u16string WithoutTrailingSpaces(std::u16string text) {
+  text.erase(text.find_last_not_of(u' ') + 1);
+  return text;
+}
+
 bool IsNumberColumn(const jet::Column& c) {
   switch (c.type) {
     case jet::ColumnType::Boolean:
@@ -54,7 +65,8 @@ RowFilter::RowFilter(Condition::Op op, size_t columnIndex, const jet::Column& co
     pattern_.emplace(FieldText(operand));
   } else if (IsTextColumn(column)) {
     mode_ = Mode::TextEqual;
-    foldedText_ = jet::FoldedUtf16(FieldText(operand));
+    padded_ = IsPaddedText(column);
+    foldedText_ = Comparable(FieldText(operand));
   } else if (IsNumberColumn(column)) {
     std::optional<double> n = FieldNumber(operand);
     if (!n && operand.Is<std::string>()) n = ParseNumber(operand.Get<std::string>());
@@ -67,6 +79,11 @@ RowFilter::RowFilter(Condition::Op op, size_t columnIndex, const jet::Column& co
   }
 }
 
+std::u16string RowFilter::Comparable(const std::string& text) const {
+  std::u16string folded = jet::FoldedUtf16(text);
+  return padded_ ? WithoutTrailingSpaces(std::move(folded)) : folded;
+}
+
 bool RowFilter::Accepts(const std::vector<jet::Value>& row) const {
   const jet::Value& v = row[column_];
   if (v.IsNull()) return false;
@@ -77,7 +94,7 @@ bool RowFilter::Accepts(const std::vector<jet::Value>& row) const {
       if (const std::string* text = v.GetIf<std::string>()) return pattern_->Matches(*text);
       return pattern_->Matches(FieldText(v));
     case Mode::TextEqual:
-      return jet::FoldedUtf16(FieldText(v)) == foldedText_;
+      return Comparable(FieldText(v)) == foldedText_;
     case Mode::NumberEqual: {
       const std::optional<double> n = FieldNumber(v);
       return n && *n == number_;

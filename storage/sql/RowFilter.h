@@ -2,7 +2,8 @@
 // The WHERE condition of a statement, bound to its column and value.
 //   column LIKE v   the column's text matches the pattern (LikePattern.h)
 //   column = v      text columns: equal without regard to case, as Jet
-//                   compares text; number columns: equal as numbers, a text
+//                   compares text (a fixed-length text without the spaces
+//                   that fill it to its width); number columns: equal as numbers, a text
 //                   value converted first ("Data type mismatch in criteria
 //                   expression." when it is no number); other columns: equal
 //                   text forms.
@@ -30,10 +31,14 @@ class RowFilter {
   bool Accepts(const std::vector<jet::Value>& row) const;
 
  private:
+  // A text as TextEqual compares it.
+  std::u16string Comparable(const std::string& text) const;
+
   enum class Mode { Nothing, Like, TextEqual, NumberEqual, TextFormEqual };
   Mode mode_ = Mode::Nothing;
   size_t column_;
   std::optional<LikePattern> pattern_;
+  bool padded_ = false;  // a fixed-length text column
   std::u16string foldedText_;
   std::string text_;
   double number_ = 0;

@@ -337,6 +337,46 @@ TEST(JetText, DecodesStraightToUtf8) {
   for (const auto& [bytes, want] : cases) EXPECT_EQ(DecodeJetText(bytes), want) << want;
 }
 
+// A text reads back as written whatever its shape: U+FEFF first (whose two
+// bytes are the compressed-text mark, so the text must be stored compressed,
+// even where compression is off or the text is long), texts compression
+// cannot hold, characters outside the BMP, the longest ones.
+TEST(JetText, EveryShapeReadsBackAsStored) {
+  const std::u16string cases[] = {
+      u"",
+      u"\uFEFF",
+      u"\uFEFF中文",
+      u"\uFEFFabc",
+      u"\uFEFF\uFEFF",
+      u"a\uFEFF",
+      u"\uFEFF" + std::u16string(2000, u'a'),
+      u"\uFEFF" + std::u16string(254, u'\u4E2D'),
+      u"a\u0100b",
+      u"\U0001F600 text",
+      std::u16string(1025, u'x'),
+      std::u16string(255, u'\u4E2D'),
+  };
+  for (const auto& text : cases)
+    for (const bool compressible : {true, false}) {
+      const auto stored = EncodeStoredText(text, compressible);
+      EXPECT_EQ(DecodeJetText16(stored), text) << text.size() << " units, compressible " << compressible;
+      if (text.size() > 1 && text[0] == u'\uFEFF') {
+        EXPECT_EQ(stored[2], 0x00) << "switches to two bytes at once";
+      }
+    }
+}
+
+// The compressed form cannot hold a character whose low byte is 0, and a
+// text that starts with U+FEFF has no other form: it is refused, not stored
+// as something else.
+TEST(JetText, TextThatNoFormHoldsIsRefused) {
+  EXPECT_FALSE(StorableText(u"\uFEFF\u0100"));
+  EXPECT_FALSE(StorableText(u"\uFEFFa\u4E00"));
+  EXPECT_TRUE(StorableText(u"\u4E00\uFEFF"));
+  EXPECT_TRUE(StorableText(u"\uFEFF"));
+  EXPECT_THROW(EncodeStoredText(u"\uFEFF\u0100", false), JetError);
+}
+
 // The one fold of names and statement texts (the SQL layer uses it too).
 TEST(JetNames, CompareWithoutRegardToCase) {
   struct Case {

@@ -1,7 +1,8 @@
 // Writes the books that the independent readers must read like udbtool does:
 // a new book, one after many inserts, updates and deletes of varied rows,
 // one after ALTER TABLE ADD, its compacted copy, and copies of the fixtures
-// with rows written on top.
+// and the synthetic books with rows written on top, and with columns added
+// to every table.
 //
 // usage: jet_write_books OUT_DIR [FIXTURES_DIR]
 // Prints one line per book: the file name and its database password.
@@ -96,6 +97,67 @@ void WriteOnTop(Database& db) {
   }
 }
 
+// Texts the readers take apart easily: U+FEFF first (its bytes are the
+// compressed-text mark), the longest Text, and a Memo longer than
+// compression is used for.
+std::string AddedText() {
+  std::string text = "\xEF\xBB\xBF";
+  for (int i = 0; i < 254; ++i) text += "中";
+  return text;
+}
+
+std::string AddedMemo() {
+  std::string text = "\xEF\xBB\xBF";
+  for (int i = 0; i < 300; ++i) text += "中文与English，";
+  return text;
+}
+
+// ALTER TABLE ADD on every table of a copy, whatever its shape (fixed-length
+// columns only, variable only, mixed, with rows or none): a Text, a Memo and a
+// Long column, the first variable one alternately a Text and a Memo; then a
+// row that fills them, where the table's indexes let the engine write one.
+void AlterEveryTable(Database& db) {
+  bool textFirst = true;
+  for (const auto& name : db.TableNames()) {
+    try {
+      const ColumnSpec text{"added text", ColumnType::Text, 255};
+      const ColumnSpec memo{"added memo", ColumnType::Memo};
+      db.AddColumn(name, textFirst ? text : memo);
+      db.AddColumn(name, textFirst ? memo : text);
+      db.AddColumn(name, {"added long", ColumnType::Long});
+      textFirst = !textFirst;
+    } catch (const JetError& e) {
+      std::cerr << "  " << name << ": " << e.what() << '\n';
+      continue;
+    }
+    try {
+      NamedValues row = {{"added text", Value(AddedText())},
+                         {"added memo", Value(AddedMemo())},
+                         {"added long", Value(std::int32_t{-42})}};
+      const Table table = db.OpenTable(name);
+      for (const auto& c : table.Definition().columns)
+        if (!c.IsAutoNumber() && c.name.rfind("added ", 0) != 0 && !SampleFor(c).IsNull())
+          row.emplace_back(c.name, SampleFor(c));
+      db.Insert(name, row);
+    } catch (const JetError& e) {
+      std::cerr << "  " << name << " (row): " << e.what() << '\n';
+    }
+  }
+}
+
+// A copy of `source` named `name` in `out`, written to by `change`; prints
+// the book's line.
+template <typename Change>
+void WriteCopy(const fs::path& source, const fs::path& out, const std::string& name,
+               const std::string& password, Change change) {
+  fs::remove(out / name);
+  fs::copy_file(source, out / name);
+  fs::permissions(out / name, fs::perms::owner_write, fs::perm_options::add);
+  std::cerr << name << ":\n";
+  change(*OpenForChanges((out / name).string(), password));
+  std::cout << name << '\t' << password << '\n';
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,6 +230,7 @@ int main(int argc, char** argv) {
       std::cerr << name << ":\n";
       WriteOnTop(*OpenForChanges((out / name).string(), sample.password));
       std::cout << name << '\t' << sample.password << '\n';
+      WriteCopy(out / name, out, "altered-" + name, sample.password, AlterEveryTable);
       const std::string compacted = "compacted-" + name;
       fs::remove(out / compacted);
       CompactDatabase((out / name).string(), (out / compacted).string(), sample.password);
@@ -180,12 +243,9 @@ int main(int argc, char** argv) {
         std::string password;
         if (name.find("with-password") != std::string::npos) password = "password";
         if (name.find("jettoobjects-password") != std::string::npos) password = "abcd1234";
-        fs::remove(out / name);
-        fs::copy_file(entry.path(), out / name);
-        fs::permissions(out / name, fs::perms::owner_write, fs::perm_options::add);
-        std::cerr << name << ":\n";
-        WriteOnTop(*OpenForChanges((out / name).string(), password));
-        std::cout << name << '\t' << password << '\n';
+        WriteCopy(entry.path(), out, name, password, WriteOnTop);
+        WriteCopy(entry.path(), out, "altered-" + entry.path().filename().string(), password,
+                  AlterEveryTable);
         // Compaction of the fixture with the rows written on top; a file
         // holding what the engine cannot create is reported and left out.
         const std::string compacted = "compacted-" + entry.path().filename().string();

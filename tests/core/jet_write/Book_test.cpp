@@ -234,6 +234,53 @@ TEST(AlterTableTest, AddsColumnsAndRefusesAnExistingName) {
   ExpectClean(path);
 }
 
+// A table of fixed-length columns only: its rows carry no variable-offset
+// table, so its first variable column must give every row one (full pages
+// make some rows move); the index still finds every row.
+TEST(AlterTableTest, FirstVariableColumnOfATableOfFixedColumnsOnly) {
+  struct Case {
+    const char* what;
+    ColumnType added;
+    int rows;
+  };
+  const Case cases[] = {
+      {"text, many rows", ColumnType::Text, 700},
+      {"memo, many rows", ColumnType::Memo, 700},
+      {"text, one row", ColumnType::Text, 1},
+      {"memo, no rows", ColumnType::Memo, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    TempFolder dir;
+    const std::string path = NewBook(dir);
+    {
+      auto db = OpenForChanges(path, kDbPassword);
+      db->CreateTable({"fixed",
+                       {{"id", ColumnType::Long}, {"amount", ColumnType::Double}, {"done", ColumnType::Boolean},
+                        {"at", ColumnType::DateTime}},
+                       {{"PrimaryKey", {"id"}, true, true}}});
+      WriteScope scope(db->Pages());
+      Table t = db->OpenTable("fixed");
+      for (int i = 0; i < c.rows; ++i)
+        t.Insert({{"id", Value(std::int32_t{i})}, {"amount", Value(i * 0.5)}, {"done", Value(i % 2 == 0)},
+                  {"at", Value(DateTime{45000.0 + i})}});
+      scope.Commit();
+    }
+    Rows expected = ReadBack(path, "fixed");
+    for (auto& row : expected) row.push_back("NULL");
+    auto db = OpenForChanges(path, kDbPassword);
+    db->AddColumn("fixed", {"note", c.added, 40});
+    EXPECT_EQ(ReadBackWriter(*db, "fixed"), expected);
+    db->Insert("fixed", {{"id", Value(std::int32_t{-1})}, {"note", Value(std::string("后加"))}});
+    // Unchanged fields written again, in the new layout.
+    if (c.rows > 0) db->Update("fixed", db->OpenTable("fixed").RowIds().front(), {});
+    db.reset();
+    expected.push_back({"-1", "NULL", "false", "NULL", "后加"});
+    EXPECT_EQ(ReadBack(path, "fixed"), expected);
+    ExpectClean(path);
+  }
+}
+
 TEST(CompactionTest, CarriesRowsAutoNumbersAndPassword) {
   TempFolder dir;
   const std::string path = NewBook(dir);

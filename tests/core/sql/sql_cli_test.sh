@@ -53,6 +53,24 @@ check "the right database password" '["One"]' \
 check "wrong database password exits 1" 1 $?
 check "wrong password message" "udbtool sql: Not a valid password." "$(tr -d '\r' <"$work/err" | tail -n 1)"
 
+# A table of fixed-length columns only takes a text column; its rows stay whole.
+check "text column added to a table of fixed columns" "0 rows affected" \
+  "$(run sql "$book" --db-password "" "ALTER TABLE OrderDetails ADD COLUMN 备注 TEXT(50)")"
+check "the new column set in its old rows" "3 rows affected" \
+  "$(run sql "$book" --db-password "" "UPDATE OrderDetails SET 备注 = ? WHERE OrderID = ?" $'\uFEFF中文' 10248)"
+check "old values and a text that starts with U+FEFF read back" $'[10248, 17, 14, 12, 0, "\uFEFF中文"]' \
+  "$(rows sql "$book" --db-password "" "select * from OrderDetails where OrderID = ?" 10248 | head -n 1)"
+"${tool[@]}" check "$book" --db-password "" >/dev/null 2>&1
+check "the altered book is sound" 0 $?
+
+# A fixed-length text is filled with spaces to its width, and found without them.
+typed=$work/types.mdb
+cp "$shared/fixtures/jet4/linq2db-TestData.mdb" "$typed" && chmod u+w "$typed"
+check "insert into a fixed-length text" "1 row affected" \
+  "$(run sql "$typed" --db-password "" "insert into AllTypes (char20DataType) values (?)" abc)"
+check "found by its text, read with the spaces" '["abc                 "]' \
+  "$(rows sql "$typed" --db-password "" "select char20DataType from AllTypes where char20DataType = ?" abc)"
+
 # Changes on a new book: every statement kind, then the engine's own check.
 new=$work/new.udb
 "${tool[@]}" create "$new" --password pw --db-password dbpw >/dev/null 2>&1
