@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 
 #include "storage/jet/Coding.h"
@@ -88,14 +89,21 @@ StoredField RowReader::Field(std::size_t column) const {
     return Present(c) ? StoredField(std::vector<std::uint8_t>{}) : std::nullopt;
   const std::optional<ByteSpan> data = Data(c);
   if (!data) return std::nullopt;
+  RequireValueSize(c, *data);
   return std::vector<std::uint8_t>(data->begin(), data->end());
 }
 
-Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
+// A value of a fixed-size type read from fewer bytes (a variable column of
+// such a type, say) would be read past its end.
+void RowReader::RequireValueSize(const Column& c, ByteSpan d) const {
   const std::size_t need = ValueSize(c.type);
   if (d.size() < need)
     Fail("holds " + std::to_string(d.size()) + " bytes for " + ColumnText(c) + ", which needs " +
          std::to_string(need));
+}
+
+Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
+  RequireValueSize(c, d);
   switch (c.type) {
     case ColumnType::Boolean:
       return Value(true);  // not reached: decided by the null mask
@@ -245,12 +253,65 @@ std::vector<std::uint8_t> Fixed(std::uint64_t bits, std::size_t size) {
   return out;
 }
 
+[[noreturn]] void OutOfRange(const Column& c) {
+  throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is out of range.");
+}
+
 std::vector<std::uint8_t> Ranged(const Column& c, const Value& v, std::int64_t lo, std::int64_t hi,
                                  std::size_t size) {
   const std::int64_t n = AsInteger(c, v);
-  if (n < lo || n > hi)
-    throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is out of range.");
+  if (n < lo || n > hi) OutOfRange(c);
   return Fixed(static_cast<std::uint64_t>(n), size);
+}
+
+constexpr int kCurrencyDecimals = 4;
+
+// A plain decimal text ("-12.5", "922337203685477.5807") as Currency's
+// ten-thousandths, exactly: through a double its last digits would be lost.
+// nullopt when the text is not of that form; rounds half away from zero.
+std::optional<std::int64_t> ScaledDecimal(const Column& c, std::string_view text) {
+  std::size_t at = 0;
+  const bool negative = at < text.size() && text[at] == '-';
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) ++at;
+  // Accumulated as a negative number: its range holds the most negative Currency.
+  std::int64_t scaled = 0;
+  bool digits = false;
+  auto add = [&](char d) {
+    if (scaled < (std::numeric_limits<std::int64_t>::min() + (d - '0')) / 10) OutOfRange(c);
+    scaled = scaled * 10 - (d - '0');
+  };
+  for (; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, digits = true) add(text[at]);
+  int decimals = 0;
+  bool roundUp = false;
+  if (at < text.size() && text[at] == '.') {
+    for (++at; at < text.size() && text[at] >= '0' && text[at] <= '9'; ++at, digits = true) {
+      if (decimals < kCurrencyDecimals) {
+        add(text[at]);
+        ++decimals;
+      } else if (decimals++ == kCurrencyDecimals) {
+        roundUp = text[at] >= '5';
+      }
+    }
+  }
+  if (!digits || at != text.size()) return std::nullopt;
+  for (; decimals < kCurrencyDecimals; ++decimals) add('0');
+  if (roundUp) {
+    if (scaled == std::numeric_limits<std::int64_t>::min()) OutOfRange(c);
+    --scaled;
+  }
+  if (negative) return scaled;
+  if (scaled == std::numeric_limits<std::int64_t>::min()) OutOfRange(c);
+  return -scaled;
+}
+
+std::int64_t ScaledCurrency(const Column& c, const Value& v) {
+  if (auto p = v.GetIf<Currency>()) return p->scaled;
+  if (auto p = v.GetIf<std::string>())
+    if (const auto exact = ScaledDecimal(c, *p)) return *exact;
+  const double scaled = std::round(AsDouble(c, v) * 10000.0);
+  // 2^63 itself is out of range; NaN fails both comparisons.
+  if (!(scaled >= -0x1p63 && scaled < 0x1p63)) OutOfRange(c);
+  return static_cast<std::int64_t>(scaled);
 }
 
 std::string AsText(const Column& c, const Value& v) {
@@ -309,10 +370,11 @@ StoredField EncodeFieldValue(const Column& c, const Value& v) {
       return Ranged(c, v, std::numeric_limits<std::int32_t>::min(),
                     std::numeric_limits<std::int32_t>::max(), 4);
     case ColumnType::Currency:
-      if (auto p = v.GetIf<Currency>()) return Fixed(static_cast<std::uint64_t>(p->scaled), 8);
-      return Fixed(static_cast<std::uint64_t>(std::llround(AsDouble(c, v) * 10000.0)), 8);
+      return Fixed(static_cast<std::uint64_t>(ScaledCurrency(c, v)), 8);
     case ColumnType::Single: {
-      const float f = static_cast<float>(AsDouble(c, v));
+      const double d = AsDouble(c, v);
+      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) OutOfRange(c);
+      const float f = static_cast<float>(d);
       std::uint32_t bits;
       std::memcpy(&bits, &f, 4);
       return Fixed(bits, 4);

@@ -66,6 +66,7 @@ class RowReader {
  private:
   [[noreturn]] void Fail(const std::string& what) const;
   std::string ColumnText(const Column& c) const;
+  void RequireValueSize(const Column& c, ByteSpan data) const;
   Value DecodeData(const Column& c, ByteSpan data) const;
   bool Present(const Column& c) const;
   // The column's bytes in the row, or nullopt when it is null.

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <cmath>
 #include <fstream>
 #include <functional>
 #include <iterator>
@@ -13,8 +15,10 @@
 #include "storage/jet/Coding.h"
 #include "storage/jet/Compaction.h"
 #include "storage/jet/DataPage.h"
+#include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
+#include "storage/jet/Rc4.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet_write/TestBooks.h"
 
@@ -74,7 +78,8 @@ Places MakeBook(const std::string& path) {
   at.path = path;
   auto db = OpenForChanges(path, kDbPassword);
   for (int i = 0; i < 6; ++i)
-    db->Insert("data", {{"姓名", Value("名" + std::to_string(i))},
+    db->Insert("data", {{"分类", Value(std::string("x"))},
+                        {"姓名", Value("名" + std::to_string(i))},
                         {"备注", Value(LongNote(i == 0 ? 300 : i == 1 ? 5000 : 10, i))}});
   Table t = db->OpenTable("data");
   at.data = t.Definition();
@@ -91,6 +96,13 @@ Places MakeBook(const std::string& path) {
   at.pageCount = db->Pages().PageCount();
   EXPECT_TRUE(CheckStructure(*db, {.strict = true}).empty());
   return at;
+}
+
+// The AutoNumber column 编号 (the first in the definition) made variable: it
+// then shares variable slot 0 with 分类, whose "x" is 2 bytes, not 4.
+void MakeAutoNumberVariable(const Places& at) {
+  const std::uint64_t flags = 63 + 12 * at.data.realIndexes.size() + 15;
+  Poke(at.path, at.data.firstPage * 4096ull + flags, {Column::kAutoNumber | Column::kNullable});
 }
 
 struct Damage {
@@ -153,6 +165,9 @@ const Damage kDamages[] = {
      },
      [](Database& db, const Places& at) { NewMemo(db, at.chainMemoRow); },
      [](const Places& at) { return at.catalogRowPage; }},
+    {"AutoNumber field shorter than a Long", MakeAutoNumberVariable,
+     [](Database& db, const Places&) { db.Insert("data", {{"分类", Value(std::string("x"))}}); },
+     [](const Places& at) { return at.singleMemoRow.page; }},
     {"usage map listing only pages past the end",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.data.ownedPagesMap >> 8);
@@ -198,6 +213,36 @@ INSTANTIATE_TEST_SUITE_P(Damages, DamageTest, ::testing::ValuesIn(kDamages), [](
     if (c == ' ' || c == '-' || c == '\'') c = '_';
   return n;
 });
+
+// A creation date that is no day number (NaN, infinite, far out of range)
+// masks the password with 0; the book opens for changes and takes a row.
+TEST(CreationDateTest, AnyStoredDateOpensForChanges) {
+  for (const double date : {std::nan(""), 1e300, -1e300, HUGE_VAL, 2147483648.0, -2147483649.0}) {
+    TempFolder dir;
+    const std::string path = dir.Path("book.udb");
+    storage::CreateBook(path, {"", "E308B1BD2882775F"});
+    auto page0 = PageOf(path, 0);
+    const std::span<std::uint8_t> masked(page0.data() + format::kHeaderMaskOffset, format::kHeaderMaskSize);
+    Rc4Apply(format::kHeaderMaskKey, masked);
+    Put64(page0.data(), format::kHeaderCreationDateOffset, std::bit_cast<std::uint64_t>(date));
+    std::fill_n(page0.begin() + format::kHeaderPasswordOffset, format::kHeaderPasswordSize, std::uint8_t{0});
+    Rc4Apply(format::kHeaderMaskKey, masked);
+    Poke(path, 0, page0);
+    auto db = OpenForChanges(path, "");
+    db->Insert("data", {{"姓名", Value(std::string("新"))}});
+    EXPECT_EQ(ReadBackWriter(*db, "data").size(), 1u) << date;
+  }
+}
+
+TEST(DamagedCheckTest, NamesAFieldShorterThanItsType) {
+  TempFolder dir;
+  const Places at = MakeBook(dir.Path("book.udb"));
+  MakeAutoNumberVariable(at);
+  const auto faults = CheckStructure(*OpenReadOnly(at.path));
+  bool named = false;
+  for (const auto& f : faults) named |= f.find("holds 2 bytes for column '编号' of table 'data', which needs 4") != std::string::npos;
+  EXPECT_TRUE(named) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+}
 
 }  // namespace
 }  // namespace vorenta::jet::testing
