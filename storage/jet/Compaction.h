@@ -1,12 +1,18 @@
 #pragma once
-// Compaction into a new file: every user table with its columns, indexes,
-// live rows (deleted rows and the space of moved rows gone) and AutoNumber
-// counter, under the source's database password (a source without one gives
-// a copy without one), in a fresh file laid out by this engine. `password`
-// only opens the source. The source is read as the read side reads it: a
-// table or row that it refuses fails the compaction. `destination` must not
-// exist. On any failure the error is raised, the partial destination removed
-// and the source left untouched.
+// Compaction into a new file laid out by this engine, carrying everything the
+// source holds: every table, user and system alike, with its definition as
+// stored (columns, flags, indexes, relationships, bytes the engine does not
+// interpret), its live rows (deleted rows and the space of moved rows gone)
+// and AutoNumber counter; every catalog object (queries, relationships,
+// forms, properties and the rest) and the rows of Jet's own tables
+// (permissions, query definitions, relationships). Tables take new pages and
+// so new catalog identities, which every reference follows. The copy has the
+// source's database password (a source without one gives a copy without
+// one); `password` only opens the source. The source is read as the read side
+// reads it: a table or row that it refuses fails the compaction; what the
+// engine cannot carry is JetError(Unsupported) naming it, never left out.
+// `destination` must not exist. On any failure the error is raised, the
+// partial destination removed and the source left untouched.
 
 #include <string>
 #include <string_view>

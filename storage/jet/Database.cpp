@@ -368,6 +368,41 @@ void Database::AddColumn(std::string_view table, const ColumnSpec& spec) {
   scope.Commit();
 }
 
+void Database::CarryTableDefinition(const PageSource& from, const TableDef& source,
+                                    std::string_view name, std::uint32_t firstPage,
+                                    const std::map<std::uint32_t, std::uint32_t>& tablePages) {
+  RequireChangeable();
+  TableDef def = source;
+  def.firstPage = firstPage;
+  def.pages = {firstPage};
+  def.ownedPagesMap = NewMapRow();
+  def.freePagesMap = NewMapRow();
+  for (auto& r : def.realIndexes) {
+    r.usageMap = NewMapRow();
+    r.rootPage = Maps().Allocate();
+    const auto leaf = EmptyLeafPage(firstPage);
+    std::memcpy(pager_->Write(r.rootPage), leaf.data(), kPageSize);
+    Maps().Set(r.usageMap, r.rootPage, true);
+  }
+  for (auto& c : def.columns) {
+    if (!c.IsLongValue()) continue;
+    c.ownedPagesMap = NewMapRow();
+    c.freePagesMap = NewMapRow();
+  }
+  for (auto& x : def.indexes) {
+    if (x.kind != IndexKind::ForeignKey) continue;
+    const auto related = tablePages.find(x.relatedTablePage);
+    if (related == tablePages.end())
+      throw JetError(ErrorKind::Unsupported,
+                     "The engine cannot carry relationship index '" + x.name + "' of table '" +
+                         std::string(name) + "': its related table (page " +
+                         std::to_string(x.relatedTablePage) + ") is not in " + from.Name() + ".");
+    x.relatedTablePage = related->second;
+  }
+  UsageMaps maps = Maps();
+  StoreTableDef(*pager_, maps, def, RelocatedTableDef(from, source, def));
+}
+
 std::int32_t Database::Insert(std::string_view table, const NamedValues& values) {
   RequireChangeable();
   WriteScope scope(*pager_);

@@ -13,6 +13,7 @@
 // compression for text, as Access does for tables it designs.
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -77,6 +78,15 @@ class Database {
   // table 'TABLE'." for a taken name); rows by name of table.
   void CreateTable(const TableSpec& spec);
   void AddColumn(std::string_view table, const ColumnSpec& column);
+  // For compaction, inside the caller's write scope: a table with the stored
+  // definition `source` of the file `from`, every column, index and flag as
+  // it was, with usage maps and index trees of its own and no rows, on the
+  // TDEF page `firstPage` (from Maps().Allocate()). Foreign keys name their
+  // related tables through `tablePages` (TDEF pages of `from` to this
+  // file's); one outside it is JetError(Unsupported). No catalog row is made.
+  void CarryTableDefinition(const PageSource& from, const TableDef& source, std::string_view name,
+                            std::uint32_t firstPage,
+                            const std::map<std::uint32_t, std::uint32_t>& tablePages);
   std::int32_t Insert(std::string_view table, const NamedValues& values);
   void Update(std::string_view table, RowId id, const NamedValues& values);
   void Delete(std::string_view table, RowId id);

@@ -138,6 +138,7 @@ Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
     case ColumnType::Text:
       return Value(DecodeJetText(d));
     case ColumnType::Binary:
+    case ColumnType::AccessBinary:
       return Value(Bytes(d.begin(), d.end()));
     case ColumnType::Memo:
       return Value(DecodeJetText(ReadLongValue(*file_, page_, d, LongValueName(c.name, table_))));
@@ -386,7 +387,8 @@ StoredField EncodeFieldValue(const Column& c, const Value& v) {
       std::memcpy(&bits, &d, 8);
       return Fixed(bits, 8);
     }
-    case ColumnType::Binary: {
+    case ColumnType::Binary:
+    case ColumnType::AccessBinary: {
       const Bytes* b = v.GetIf<Bytes>();
       if (!b) Mismatch(c);
       if (b->size() > c.length)

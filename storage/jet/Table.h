@@ -177,6 +177,10 @@ class Table {
   // Ignore-nulls indexes hold no entry for a row whose key columns are all null.
   bool HasEntry(const RealIndex& index, const std::vector<StoredField>& fields) const;
 
+  // The key bytes of `index` for a row with these fields. Throws
+  // JetError(Unsupported) for a key the engine cannot compute.
+  std::string KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const;
+
   // Whether the engine can compute every index key of a row with these fields.
   bool CanComputeKeys(const std::vector<StoredField>& fields) const;
 
@@ -193,7 +197,6 @@ class Table {
   };
   Located Locate(RowId id);
   std::size_t ColumnIndex(const std::string& name) const;
-  std::string KeyOf(const RealIndex& index, const std::vector<StoredField>& fields) const;
   void CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old);
   bool AnyKeyNull(const RealIndex& index, const std::vector<StoredField>& fields) const;
   void AddIndexEntries(const std::vector<StoredField>& fields, RowId id,

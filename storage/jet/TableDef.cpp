@@ -87,7 +87,9 @@ std::vector<std::uint8_t> JoinPages(const PageSource& file, std::uint32_t first,
   return bytes;
 }
 
-bool KnownType(std::uint8_t t) { return (t >= 0x01 && t <= 0x0C) || t == 0x0F || t == 0x10; }
+bool KnownType(std::uint8_t t) {
+  return (t >= 0x01 && t <= 0x0C) || t == 0x0F || t == 0x10 || t == 0x11;
+}
 
 }  // namespace
 
@@ -467,6 +469,55 @@ void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& co
   if (!column.IsFixedLength())
     Put16(d, format::kTdefVarColumnsOffset, Get16(d, format::kTdefVarColumnsOffset) + 1u);
   Put16(d, format::kTdefColumnCountOffset, Get16(d, format::kTdefColumnCountOffset) + 1u);
+  StoreTableDef(pager, maps, current, joined);
+  def = DecodeTableDef(pager, def.firstPage, "");
+}
+
+std::vector<std::uint8_t> RelocatedTableDef(const PageSource& from, const TableDef& source,
+                                            const TableDef& relocated) {
+  std::vector<std::uint32_t> pages;
+  std::vector<std::uint8_t> joined = JoinPages(from, source.firstPage, "", pages);
+  const TableDefLayout layout = LocateSections(from.Name(), joined, source.firstPage);
+  joined.resize(layout.end);
+  std::uint8_t* d = joined.data();
+  Put32(d, format::kTdefRowCountOffset, 0);
+  Put32(d, format::kTdefOwnedMapOffset, relocated.ownedPagesMap);
+  Put32(d, format::kTdefFreeMapOffset, relocated.freePagesMap);
+  for (std::size_t i = 0; i < relocated.realIndexes.size(); ++i) {
+    Put32(d,
+          format::kTdefRealIndexCountsOffset + format::kTdefRealIndexCountEntrySize * i +
+              format::kTdefRealIndexRowCountOffset,
+          0);
+    const std::size_t at = layout.realIndexes + format::kRealIndexEntrySize * i;
+    Put32(d, at + format::kRealIndexUsageMapOffset, relocated.realIndexes[i].usageMap);
+    Put32(d, at + format::kRealIndexRootOffset, relocated.realIndexes[i].rootPage);
+  }
+  for (std::size_t i = 0; i < relocated.indexes.size(); ++i)
+    Put32(d,
+          layout.logicalIndexes + format::kLogicalIndexEntrySize * i +
+              format::kLogicalIndexRelTableOffset,
+          relocated.indexes[i].relatedTablePage);
+  for (std::size_t at = layout.longValueMaps; Get16(d, at) != format::kLvMapEnd;
+       at += format::kLvMapEntrySize)
+    for (const auto& c : relocated.columns)
+      if (c.number == Get16(d, at)) {
+        Put32(d, at + 2, c.ownedPagesMap);
+        Put32(d, at + 6, c.freePagesMap);
+      }
+  return joined;
+}
+
+void PatchColumnSortOrder(Pager& pager, UsageMaps& maps, TableDef& def, std::uint16_t columnNumber,
+                          std::uint16_t sortOrder, std::uint8_t sortOrderVersion) {
+  TableDef current = def;
+  current.pages.clear();
+  std::vector<std::uint8_t> joined = JoinPages(pager, def.firstPage, "", current.pages);
+  const TableDefLayout layout = LocateSections(pager.Path(), joined, def.firstPage);
+  for (std::size_t at = layout.columns; at < layout.names; at += format::kColumnEntrySize) {
+    if (Get16(joined.data(), at + format::kColumnNumberOffset) != columnNumber) continue;
+    Put16(joined.data(), at + format::kColumnMiscOffset, sortOrder);
+    joined[at + format::kColumnMiscExtOffset + 1] = sortOrderVersion;
+  }
   StoreTableDef(pager, maps, current, joined);
   def = DecodeTableDef(pager, def.firstPage, "");
 }

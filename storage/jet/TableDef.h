@@ -165,6 +165,20 @@ void StoreTableDef(Pager& pager, UsageMaps& maps, TableDef& def,
 // definition of `def` (DecodeTableDef's result, updated).
 void SpliceColumn(Pager& pager, UsageMaps& maps, TableDef& def, const Column& column);
 
+// The stored definition of `source` (read from `from`, another file) for a
+// table of this file laid out as `relocated`: every byte as it was (columns,
+// flags, index settings, bytes the engine does not interpret), except the
+// page references, which come from `relocated`: the table's usage maps, each
+// real index's map and first page, each long-value column's maps and each
+// foreign key's related table. The row count and every key count are 0.
+std::vector<std::uint8_t> RelocatedTableDef(const PageSource& from, const TableDef& source,
+                                            const TableDef& relocated);
+
+// Sets the collation of the column numbered `columnNumber` in the stored
+// definition of `def`.
+void PatchColumnSortOrder(Pager& pager, UsageMaps& maps, TableDef& def, std::uint16_t columnNumber,
+                          std::uint16_t sortOrder, std::uint8_t sortOrderVersion);
+
 // The count of distinct keys of real index `index` (the 12-byte entries at 63),
 // in place on the first page.
 void PatchIndexKeyCount(Pager& pager, std::uint32_t firstPage, std::size_t index,

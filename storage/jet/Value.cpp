@@ -24,6 +24,7 @@ const char* ColumnTypeName(ColumnType type) {
     case ColumnType::DateTime:
       return "Date/Time";
     case ColumnType::Binary:
+    case ColumnType::AccessBinary:
       return "Binary";
     case ColumnType::Text:
       return "Text";

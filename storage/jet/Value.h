@@ -43,6 +43,9 @@ enum class ColumnType : std::uint8_t {
   Memo = 0x0C,
   Guid = 0x0F,
   Numeric = 0x10,
+  // Bytes of a fixed length that Access keeps in its own tables (the Data
+  // column of MSysAccessObjects); read and carried as bytes.
+  AccessBinary = 0x11,
 };
 
 // The name Access uses for a type ("Long Integer", "Memo", ...).

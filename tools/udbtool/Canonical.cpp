@@ -309,6 +309,7 @@ const char* TypeName(jet::ColumnType type) {
     case T::DateTime:
       return "datetime";
     case T::Binary:
+    case T::AccessBinary:
       return "binary";
     case T::Text:
       return "text";

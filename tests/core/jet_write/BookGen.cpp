@@ -246,16 +246,12 @@ int main(int argc, char** argv) {
         WriteCopy(entry.path(), out, name, password, WriteOnTop);
         WriteCopy(entry.path(), out, "altered-" + entry.path().filename().string(), password,
                   AlterEveryTable);
-        // Compaction of the fixture with the rows written on top; a file
-        // holding what the engine cannot create is reported and left out.
+        // Compaction of the fixture with the rows written on top: every
+        // fixture compacts, so a failure fails the books.
         const std::string compacted = "compacted-" + entry.path().filename().string();
         fs::remove(out / compacted);
-        try {
-          CompactDatabase((out / name).string(), (out / compacted).string(), password);
-          std::cout << compacted << '\t' << password << '\n';
-        } catch (const JetError& e) {
-          std::cerr << "  compaction: " << e.what() << '\n';
-        }
+        CompactDatabase((out / name).string(), (out / compacted).string(), password);
+        std::cout << compacted << '\t' << password << '\n';
       }
     }
   } catch (const std::exception& e) {

@@ -1,12 +1,15 @@
-// Compaction as a faithful copy: the copy's database password is its
-// source's, and a source that the read side refuses is refused, with no copy
-// left behind and the source as it was.
+// Compaction as a faithful copy: every table of every fixture keeps its
+// definition as stored (columns, flags, indexes, relationships naming the
+// same tables), the copy's database password is its source's, and a source
+// that the read side refuses is refused, with no copy left behind and the
+// source as it was.
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 
 #include "storage/NewBook.h"
 #include "storage/jet/Coding.h"
@@ -14,6 +17,7 @@
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Database.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/StructureCheck.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -39,6 +43,87 @@ std::string NewBook(const TempFolder& dir, const std::string& dbPassword) {
   for (int i = 0; i < 20; ++i)
     db->Insert("data", {{"姓名", Value("名" + std::to_string(i))}, {"备注", Value(LongNote(i ? 10 : 5000, i))}});
   return path;
+}
+
+std::string FixturePassword(const std::string& name) {
+  if (name.find("with-password") != std::string::npos) return "password";
+  if (name.find("jettoobjects-password") != std::string::npos) return "abcd1234";
+  return "";
+}
+
+// Everything of a definition that does not depend on where its pages lie,
+// with a foreign key's related table by name.
+std::vector<std::string> DefinitionFacts(const Database& db, const TableDef& def) {
+  std::map<std::uint32_t, std::string> tableAt;
+  for (const auto& e : db.Catalog())
+    if (e.type == 1) tableAt[e.DefinitionPage()] = e.name;
+  std::vector<std::string> facts{"type " + std::to_string(def.tableType) + ", next AutoNumber " +
+                                 std::to_string(def.nextAutoNumber)};
+  for (const auto& c : def.columns)
+    facts.push_back("column " + c.name + ": type " + std::to_string(static_cast<int>(c.type)) + " number " +
+                    std::to_string(c.number) + " slot " + std::to_string(c.varIndex) + " offset " +
+                    std::to_string(c.fixedOffset) + " length " + std::to_string(c.length) + " flags " +
+                    std::to_string(c.flags) + "/" + std::to_string(c.miscFlags) + " sort " +
+                    std::to_string(c.sortOrder) + "/" + std::to_string(c.sortOrderVersion));
+  for (const auto& x : def.indexes) {
+    std::string fact = "index " + x.name + ": number " + std::to_string(x.number) + " kind " +
+                       std::to_string(static_cast<int>(x.kind)) + " flags " + std::to_string(x.flags) + " on";
+    for (const auto& ic : x.columns) fact += " " + std::to_string(ic.columnNumber) + (ic.ascending ? "+" : "-");
+    if (x.kind == IndexKind::ForeignKey)
+      fact += " related '" + (tableAt.count(x.relatedTablePage) ? tableAt[x.relatedTablePage] : "none") +
+              "' index " + std::to_string(x.relatedIndex) + " type " + std::to_string(x.relatedTableType) +
+              " cascades " + std::to_string(x.cascadeUpdates) + std::to_string(x.cascadeDeletes);
+    facts.push_back(fact);
+  }
+  return facts;
+}
+
+bool IsJetsOwnTable(const std::string& name) {
+  return name == "MSysObjects" || name == "MSysACEs" || name == "MSysQueries" || name == "MSysRelationships";
+}
+
+std::vector<std::string> ColumnNamesAndTypes(const TableDef& def) {
+  std::vector<std::string> columns;
+  for (const auto& c : def.columns) columns.push_back(c.name + ":" + std::to_string(static_cast<int>(c.type)));
+  return columns;
+}
+
+TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
+  const std::filesystem::path fixtures = std::filesystem::path(VORENTA_SHARED) / "fixtures" / "jet4";
+  if (!std::filesystem::exists(fixtures)) GTEST_SKIP() << "no fixtures at " << fixtures;
+  std::size_t foreignKeys = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
+    if (entry.path().extension() != ".mdb") continue;
+    const std::string name = entry.path().filename().string();
+    SCOPED_TRACE(name);
+    TempFolder dir;
+    const std::string copy = dir.Path("copy.mdb");
+    const std::string password = FixturePassword(name);
+    CompactDatabase(entry.path().string(), copy, password);
+    const Database source = Database::Open(entry.path().string(), password);
+    const Database compacted = Database::Open(copy, password);
+    std::size_t tables = 0;
+    for (const auto& e : source.Catalog()) {
+      if (e.type != 1) continue;
+      SCOPED_TRACE(e.name);
+      ++tables;
+      const Table original(source.Pages(), e.name, e.DefinitionPage());
+      const TableDef& before = original.Definition();
+      const auto after = compacted.FindTable(e.name);
+      ASSERT_TRUE(after.has_value());
+      if (IsJetsOwnTable(e.name))  // a new file's, with the source's columns
+        EXPECT_EQ(ColumnNamesAndTypes(after->Definition()), ColumnNamesAndTypes(before));
+      else
+        EXPECT_EQ(DefinitionFacts(compacted, after->Definition()), DefinitionFacts(source, before));
+      for (const auto& x : before.indexes) foreignKeys += x.kind == IndexKind::ForeignKey;
+    }
+    std::size_t copiedTables = 0;
+    for (const auto& e : compacted.Catalog()) copiedTables += e.type == 1;
+    EXPECT_EQ(copiedTables, tables);
+    const auto faults = CheckStructure(compacted);
+    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+  }
+  EXPECT_GT(foreignKeys, 0u) << "the fixtures hold relationships";
 }
 
 TEST(CompactionPasswordTest, TheCopyHasTheSourcesPasswordWhateverOpenedIt) {
