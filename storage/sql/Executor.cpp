@@ -5,6 +5,7 @@
 #include "storage/jet/Names.h"
 #include "storage/jet/Pager.h"
 #include "storage/sql/ObjectName.h"
+#include "storage/sql/Relationships.h"
 #include "storage/sql/RowFilter.h"
 #include "storage/sql/SqlError.h"
 #include "text/Unicode.h"
@@ -178,6 +179,7 @@ size_t Insert(jet::Database& db, const InsertStatement& s, const Binder& bind) {
   jet::NamedValues values;
   for (size_t i = 0; i < s.columns.size(); ++i)
     AddDestination(values, columns, s.columns[i], bind(s.values[i]));
+  RelationshipChecks(db, table).BeforeInsert(values);
   db.Insert(table.Name(), values);
   return 1;
 }
@@ -189,6 +191,7 @@ size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
   for (const Assignment& a : s.assignments)
     AddDestination(values, columns, a.column, bind(a.value));
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
+  RelationshipChecks(db, table).BeforeUpdate(table, ids, values);
   jet::WriteScope scope(db.Pages());
   for (jet::RowId id : ids) table.Update(id, values);
   scope.Commit();
@@ -198,6 +201,7 @@ size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
 size_t Delete(jet::Database& db, const DeleteStatement& s, const Binder& bind) {
   jet::Table table = OpenForChange(db, s.table);
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
+  RelationshipChecks(db, table).BeforeDelete(table, ids);
   jet::WriteScope scope(db.Pages());
   for (jet::RowId id : ids) table.Delete(id);
   scope.Commit();
@@ -313,6 +317,7 @@ void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row) {
                      "Row cannot be located for updating. Some values may have been changed "
                      "since it was last read.");
   }
+  RelationshipChecks(db, table).BeforeDelete(table, {row.id});
   db.Delete(table.Name(), row.id);
 }
 

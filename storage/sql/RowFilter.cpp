@@ -54,55 +54,61 @@ bool IsNumberColumn(const jet::Column& c) {
   }
 }
 
+// The UTF-16 units as bytes: an exact key, whatever the text holds.
+std::string UnitBytes(const std::u16string& text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char16_t u : text) {
+    out += static_cast<char>(u & 0xFF);
+    out += static_cast<char>(u >> 8);
+  }
+  return out;
+}
+
+std::string NumberKey(double n) {
+  if (n == 0) n = 0;  // -0 equals 0
+  char buffer[32];
+  const auto [end, ec] = std::to_chars(buffer, buffer + sizeof buffer, n);
+  return std::string(buffer, end);
+}
+
 }  // namespace
+
+std::optional<std::string> EqualityKey(const jet::Column& column, const jet::Value& value) {
+  if (value.IsNull()) return std::nullopt;
+  if (IsTextColumn(column)) {
+    std::u16string folded = jet::FoldedUtf16(FieldText(value));
+    return UnitBytes(IsPaddedText(column) ? WithoutTrailingSpaces(std::move(folded)) : folded);
+  }
+  if (IsNumberColumn(column)) {
+    std::optional<double> n = FieldNumber(value);
+    if (!n && value.Is<std::string>()) n = ParseNumber(value.Get<std::string>());
+    if (!n) return std::nullopt;
+    return NumberKey(*n);
+  }
+  return FieldText(value);
+}
 
 RowFilter::RowFilter(Condition::Op op, size_t columnIndex, const jet::Column& column,
                      const jet::Value& operand)
-    : column_(columnIndex) {
+    : columnIndex_(columnIndex), column_(column) {
   if (operand.IsNull()) return;  // matches nothing
   if (op == Condition::Op::Like) {
-    mode_ = Mode::Like;
     pattern_.emplace(FieldText(operand));
-  } else if (IsTextColumn(column)) {
-    mode_ = Mode::TextEqual;
-    padded_ = IsPaddedText(column);
-    foldedText_ = Comparable(FieldText(operand));
-  } else if (IsNumberColumn(column)) {
-    std::optional<double> n = FieldNumber(operand);
-    if (!n && operand.Is<std::string>()) n = ParseNumber(operand.Get<std::string>());
-    if (!n) throw SqlError(SqlErrorKind::TypeMismatch, messages::DataTypeMismatch());
-    mode_ = Mode::NumberEqual;
-    number_ = *n;
-  } else {
-    mode_ = Mode::TextFormEqual;
-    text_ = FieldText(operand);
+    return;
   }
-}
-
-std::u16string RowFilter::Comparable(const std::string& text) const {
-  std::u16string folded = jet::FoldedUtf16(text);
-  return padded_ ? WithoutTrailingSpaces(std::move(folded)) : folded;
+  key_ = EqualityKey(column, operand);
+  if (!key_) throw SqlError(SqlErrorKind::TypeMismatch, messages::DataTypeMismatch());
 }
 
 bool RowFilter::Accepts(const std::vector<jet::Value>& row) const {
-  const jet::Value& v = row[column_];
+  const jet::Value& v = row[columnIndex_];
   if (v.IsNull()) return false;
-  switch (mode_) {
-    case Mode::Nothing:
-      return false;
-    case Mode::Like:
-      if (const std::string* text = v.GetIf<std::string>()) return pattern_->Matches(*text);
-      return pattern_->Matches(FieldText(v));
-    case Mode::TextEqual:
-      return Comparable(FieldText(v)) == foldedText_;
-    case Mode::NumberEqual: {
-      const std::optional<double> n = FieldNumber(v);
-      return n && *n == number_;
-    }
-    case Mode::TextFormEqual:
-      return FieldText(v) == text_;
+  if (pattern_) {
+    if (const std::string* text = v.GetIf<std::string>()) return pattern_->Matches(*text);
+    return pattern_->Matches(FieldText(v));
   }
-  return false;
+  return key_ && EqualityKey(column_, v) == key_;
 }
 
 }  // namespace vorenta::sql

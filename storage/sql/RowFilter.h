@@ -19,6 +19,13 @@
 
 namespace vorenta::sql {
 
+// What '=' compares of `value` taken as a value of `column`, as bytes: for
+// text columns the text without regard to case (a fixed-length text without
+// the spaces that fill it to its width), for number columns the number (a
+// text read as one), for others the text form. nullopt for a null, and for a
+// text that is no number when `column` holds numbers.
+std::optional<std::string> EqualityKey(const jet::Column& column, const jet::Value& value);
+
 class RowFilter {
  public:
   // `columnIndex` is the column's position in the table's columns (and so in
@@ -27,21 +34,14 @@ class RowFilter {
             const jet::Value& operand);
 
   // The column the condition reads: the only value of `row` Accepts uses.
-  size_t Column() const { return column_; }
+  size_t Column() const { return columnIndex_; }
   bool Accepts(const std::vector<jet::Value>& row) const;
 
  private:
-  // A text as TextEqual compares it.
-  std::u16string Comparable(const std::string& text) const;
-
-  enum class Mode { Nothing, Like, TextEqual, NumberEqual, TextFormEqual };
-  Mode mode_ = Mode::Nothing;
-  size_t column_;
-  std::optional<LikePattern> pattern_;
-  bool padded_ = false;  // a fixed-length text column
-  std::u16string foldedText_;
-  std::string text_;
-  double number_ = 0;
+  size_t columnIndex_;
+  jet::Column column_;
+  std::optional<LikePattern> pattern_;  // LIKE
+  std::optional<std::string> key_;      // '=': the operand's EqualityKey; none matches nothing
 };
 
 }  // namespace vorenta::sql

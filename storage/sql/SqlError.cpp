@@ -82,6 +82,33 @@ std::string AutoNumberOnRows(std::string_view table, std::string_view column) {
          std::string(table) + "', which already holds rows; add it while the table is empty.";
 }
 
+std::string RelatedRecordRequired(std::string_view table) {
+  return "You cannot add or change a record because a related record is required in table '" +
+         std::string(table) + "'.";
+}
+
+std::string RelatedRecordsExist(std::string_view table) {
+  return "The record cannot be deleted or changed because table '" + std::string(table) +
+         "' includes related records.";
+}
+
+std::string CascadeNotCarried(std::string_view table, std::string_view relationship,
+                              bool deleting) {
+  return "The record cannot be deleted or changed because table '" + std::string(table) +
+         "' includes related records, which relationship '" + std::string(relationship) +
+         "' would " + (deleting ? "delete with it" : "change with it") +
+         "; this program does not carry such changes on to related records.";
+}
+
+std::string RelationshipUnresolved(std::string_view relationship, std::string_view table,
+                                   std::string_view field) {
+  const std::string what =
+      field.empty() ? "table '" + std::string(table) + "'"
+                    : "field '" + std::string(field) + "' of table '" + std::string(table) + "'";
+  return "Relationship '" + std::string(relationship) + "' refers to " + what +
+         ", which this book does not hold, so the change cannot be checked against it.";
+}
+
 std::string MalformedText(std::string_view what, size_t offset, unsigned char byte) {
   char hex[8];
   std::snprintf(hex, sizeof hex, "0x%02X", static_cast<unsigned>(byte));

@@ -63,6 +63,15 @@ std::string InvalidName(std::string_view name);
 std::string SystemTableReadOnly(std::string_view table);
 std::string SecondAutoNumber(std::string_view table, std::string_view existing);
 std::string AutoNumberOnRows(std::string_view table, std::string_view column);
+// Relationships: a row that refers to a missing one; rows that refer to one
+// about to go or change its key; the same where Jet would cascade, which the
+// engine does not; a relationship naming what the book lacks (`field` empty:
+// the table).
+std::string RelatedRecordRequired(std::string_view table);
+std::string RelatedRecordsExist(std::string_view table);
+std::string CascadeNotCarried(std::string_view table, std::string_view relationship, bool deleting);
+std::string RelationshipUnresolved(std::string_view relationship, std::string_view table,
+                                   std::string_view field);
 // `what` is "The value of parameter 2", "A text in the statement", ...
 std::string MalformedText(std::string_view what, size_t offset, unsigned char byte);
 }  // namespace messages

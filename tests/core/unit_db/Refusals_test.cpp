@@ -10,11 +10,13 @@
 
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
+#include "storage/jet/Database.h"
 #include "tests/core/unit_db/TestBooks.h"
 
 namespace vorenta::storage {
 namespace {
 
+using testing::CopyFixture;
 using testing::ErrorOf;
 using testing::MakeBook;
 using testing::PathOf;
@@ -45,6 +47,15 @@ class Refusals : public ::testing::Test {
     query.SetSQL(c.sql);
     for (size_t i = 0; i < c.values.size(); ++i) query.Parameters()[i].SetText(c.values[i]);
     return ErrorOf([&] { query.ReturnsRows() ? query.Open() : void(query.ExecSQL()); });
+  }
+
+  // The cases run on a copy of a shared fixture (no database password).
+  bool UseCopyOf(const std::string& fixture) {
+    const std::optional<std::string> copy = CopyFixture(folder_, fixture, fixture);
+    if (!copy) return false;
+    path_ = *copy;
+    connection_.SetConnectionString(CompactConnectionString(path_, ""));
+    return true;
   }
 
   // Each case on the same book; a refused one must leave it as it was.
@@ -231,6 +242,103 @@ TEST_F(Refusals, TextsThatAreNotUtf8AreRefusedNotReplaced) {
        {"QQ", "\xEF\xBF\xBD张三"},
        "no error"},
       {"four-byte characters", insert, {"QQ", "\xF0\x9F\x98\x80"}, "no error"},
+  });
+}
+
+const std::string kRelatedRequired =
+    "You cannot add or change a record because a related record is required in table '";
+const std::string kRelatedExist = "The record cannot be deleted or changed because table '";
+std::string NotCascaded(const std::string& table, const std::string& relationship, bool deleting) {
+  return kRelatedExist + table + "' includes related records, which relationship '" +
+         relationship + "' would " + (deleting ? "delete" : "change") +
+         " with it; this program does not carry such changes on to related records.";
+}
+
+// Northwind: Products refer to Categories (enforced), Orders to Customers
+// (cascading key changes), OrderDetails to Orders (cascading deletes).
+TEST_F(Refusals, EnforcedRelationshipsOfNorthwind) {
+  if (!UseCopyOf("northwind-zh-CN.mdb")) GTEST_SKIP() << "shared Jet fixtures not found";
+  Check({
+      {"a category that products refer to",
+       "DELETE FROM Categories WHERE CategoryID = 1",
+       {},
+       kRelatedExist + "Products' includes related records."},
+      {"a product of a category that does not exist",
+       "INSERT INTO Products (ProductName, CategoryID) VALUES (?, ?)",
+       {"x", "99"},
+       kRelatedRequired + "Categories'."},
+      {"a product moved to a category that does not exist",
+       "UPDATE Products SET CategoryID = ? WHERE ProductID = ?",
+       {"99", "1"},
+       kRelatedRequired + "Categories'."},
+      {"an order whose details a delete would cascade to",
+       "DELETE FROM Orders WHERE OrderID = ?",
+       {"10248"},
+       NotCascaded("OrderDetails", "订单订单明细", true)},
+      {"a customer key that a change would cascade to orders",
+       "UPDATE Customers SET CustomerID = ? WHERE CustomerID = ?",
+       {"ZZZZZ", "ALFKI"},
+       NotCascaded("Orders", "客户订单", false)},
+      {"a table no relationship names", "DELETE FROM Shippers WHERE ShipperID = 3", {}, "no error"},
+  });
+}
+
+// linq2db: Doctor and Patient rows refer to Person, both relationships
+// cascading; the changes they allow go through.
+TEST_F(Refusals, CascadingRelationshipsAllowWhatNeedsNoCascade) {
+  if (!UseCopyOf("linq2db-TestData.mdb")) GTEST_SKIP() << "shared Jet fixtures not found";
+  Check({
+      {"a person a doctor row refers to",
+       "DELETE FROM Person WHERE PersonID = 1",
+       {},
+       NotCascaded("Doctor", "PersonDoctor", true)},
+      {"a doctor of no one", "INSERT INTO Doctor (PersonID, Taxonomy) VALUES (?, ?)", {"77", "x"},
+       kRelatedRequired + "Person'."},
+      {"moved to no one", "UPDATE Patient SET PersonID = ?", {"77"}, kRelatedRequired + "Person'."},
+      {"a person no row refers to", "DELETE FROM Person WHERE PersonID = 3", {}, "no error"},
+      {"a doctor of a person, the key given as text",
+       "INSERT INTO Doctor (PersonID, Taxonomy) VALUES (?, ?)",
+       {"4", "x"},
+       "no error"},
+      {"a person's other fields", "UPDATE Person SET FirstName = ? WHERE PersonID = ?", {"J", "4"},
+       "no error"},
+      {"the referring rows first", "DELETE FROM Doctor WHERE PersonID = 1", {}, "no error"},
+      {"then the person they referred to", "DELETE FROM Person WHERE PersonID = 1", {}, "no error"},
+  });
+
+  TADOQuery query(connection_);
+  query.SetSQL("SELECT * FROM Person WHERE PersonID = 2");
+  query.Open();
+  ASSERT_EQ(query.RecordCount(), 1);
+  const std::string before = ReadWholeFile(path_);
+  EXPECT_EQ(ErrorOf([&] { query.Delete(); }), NotCascaded("Patient", "PersonPatient", true))
+      << "a row set's delete";
+  connection_.Close();
+  EXPECT_TRUE(ReadWholeFile(path_) == before);
+}
+
+// A table whose rows refer to rows of the same table: one statement may take
+// a row and the rows that refer to it together.
+TEST_F(Refusals, ATableThatRefersToItself) {
+  {
+    jet::Database db = jet::Database::Open(path_, "Qz7rTk2mWx9p", jet::Access::kReadWrite);
+    db.CreateTable({"node", {{"id", jet::ColumnType::Long}, {"parent", jet::ColumnType::Long}}, {}});
+    db.Insert("MSysRelationships", {{"szRelationship", jet::Value(std::string("nodenode"))},
+                                    {"grbit", jet::Value(std::int32_t{0})},
+                                    {"ccolumn", jet::Value(std::int32_t{1})},
+                                    {"icolumn", jet::Value(std::int32_t{0})},
+                                    {"szObject", jet::Value(std::string("node"))},
+                                    {"szColumn", jet::Value(std::string("parent"))},
+                                    {"szReferencedObject", jet::Value(std::string("node"))},
+                                    {"szReferencedColumn", jet::Value(std::string("id"))}});
+  }
+  Check({
+      {"a root", "INSERT INTO node (id) VALUES (1)", {}, "no error"},
+      {"its child", "INSERT INTO node (id, parent) VALUES (2, 1)", {}, "no error"},
+      {"a child of no node", "INSERT INTO node (id, parent) VALUES (3, 9)", {}, kRelatedRequired + "node'."},
+      {"the root alone", "DELETE FROM node WHERE id = 1", {}, kRelatedExist + "node' includes related records."},
+      {"the root's key", "UPDATE node SET id = 5 WHERE id = 1", {}, kRelatedExist + "node' includes related records."},
+      {"every node together", "DELETE FROM node", {}, "no error"},
   });
 }
 
