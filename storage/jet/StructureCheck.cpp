@@ -92,6 +92,7 @@ class Checker {
       Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) +
             " rows but " + std::to_string(ids.size()) + " were found");
     LongValues longValues(pager, maps);
+    std::set<std::uint32_t> heldLongValueRows;
     std::vector<std::vector<StoredField>> rows;
     for (RowId id : ids) {
       try {
@@ -109,6 +110,7 @@ class Checker {
           longValues.Read(*rows.back()[i]);
           for (std::uint32_t ptr : longValues.Rows(*rows.back()[i])) {
             used_.insert(ptr >> 8);
+            heldLongValueRows.insert(ptr);
             if (!maps.Test(c.ownedPagesMap, ptr >> 8))
               Fault("table '" + name + "': long value of column '" + c.name + "' lies on page " +
                     std::to_string(ptr >> 8) + ", outside the column's usage map");
@@ -118,7 +120,31 @@ class Checker {
         }
       }
     }
+    CheckLongValueRowsHeld(name, def, heldLongValueRows);
     for (const auto& r : def.realIndexes) CheckIndex(table, r, ids, rows);
+  }
+
+  // A long-value row on one of the table's long-value pages that no row
+  // refers to is space lost for good: nothing will ever free it.
+  void CheckLongValueRowsHeld(const std::string& name, const TableDef& def,
+                              const std::set<std::uint32_t>& held) {
+    Pager& pager = db_.Pages();
+    UsageMaps maps = db_.Maps();
+    std::set<std::uint32_t> pages;
+    for (const auto& c : def.columns)
+      if (c.IsLongValue())
+        for (std::uint32_t page : maps.Pages(c.ownedPagesMap)) pages.insert(page);
+    for (std::uint32_t page : pages) {
+      const std::uint8_t* p = pager.Page(page);
+      if (!datapage::IsDataPage(p) || datapage::Owner(p) != datapage::kLvalOwner) continue;
+      for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
+        const auto slot = datapage::GetSlot(pager.Path(), p, s, page);
+        // Deleted rows are flagged; freed ones stay as empty slots.
+        if (slot.flags != 0 || slot.Size() == 0 || held.count((page << 8) | s)) continue;
+        Fault("table '" + name + "': long-value row " + std::to_string(page) + ":" +
+              std::to_string(s) + " belongs to no row (leaked)");
+      }
+    }
   }
 
   void CheckIndex(Table& table, const RealIndex& r, const std::vector<RowId>& ids,

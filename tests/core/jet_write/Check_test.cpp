@@ -72,6 +72,20 @@ const Damage kDamages[] = {
        Poke(p, page * 4096ull + slot.begin, Le32(0x7FFFFF00));
      },
      "column '备注'"},
+    {"long value that no row refers to",
+     [](const std::string& p, const Places& at) {
+       // Clear 备注's bit (column 9) in the first row's null mask, the row's
+       // last two bytes: its memo's long-value rows are then held by no row.
+       std::ifstream in(p, std::ios::binary);
+       std::vector<std::uint8_t> bytes(4096);
+       in.seekg(static_cast<std::streamoff>(at.firstRow.page * 4096ull));
+       in.read(reinterpret_cast<char*>(bytes.data()), 4096);
+       const auto slot = datapage::GetSlot(p, bytes.data(), at.firstRow.row, at.firstRow.page);
+       const std::uint8_t mask = bytes[slot.end - 1];
+       ASSERT_TRUE(mask & 0x02) << "the first row's memo is null";
+       Poke(p, at.firstRow.page * 4096ull + slot.end - 1, {static_cast<std::uint8_t>(mask & ~0x02)});
+     },
+     "belongs to no row (leaked)"},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.what; }

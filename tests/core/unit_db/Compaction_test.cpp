@@ -9,6 +9,7 @@
 
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
+#include "storage/jet/Database.h"
 #include "tests/core/unit_db/TestBooks.h"
 
 #ifdef _WIN32
@@ -81,6 +82,19 @@ TEST_F(Compaction, ReplacesTheBookWithASmallerCopyThatOpens) {
   query.SetSQL("Select 密码 from Pass");
   query.Open();
   EXPECT_EQ(query.Fields(0).AsString(), "0123456789ABCDEF");
+}
+
+// The program passes its password setting for both files; a book made
+// without a database password opens with it and must not take it on.
+TEST(CompactionOfABookWithoutAPassword, LeavesTheBookWithoutOne) {
+  TempFolder folder;
+  TempFolder temp;
+  TempFolderVariable ownTemp(temp.Path());
+  const std::string path = MakeBook(folder, {.databasePassword = ""});
+  ASSERT_TRUE(CompactDatabaseFile(path, kDbPassword));
+  EXPECT_EQ(jet::Database::Open(path, "").GetHeader().password, u"");
+  ASSERT_TRUE(CompactDatabaseFile(path, kDbPassword));
+  EXPECT_EQ(jet::Database::Open(path, "any").GetHeader().password, u"");
 }
 
 TEST_F(Compaction, AStagedCopyLeftByACrashIsOverwritten) {
