@@ -82,9 +82,24 @@ TParameter& TParameters::operator[](std::size_t index) {
   return items_[index];
 }
 
-std::string TField::AsString() const { return sql::FieldText(*value_); }
+std::string TField::AsString() const { return sql::FieldText(value_); }
 
 // ---- TADOQuery -------------------------------------------------------------
+
+namespace {
+
+// The rows of a SELECT, packed as they come.
+RowSnapshot TakeSnapshot(sql::Book& book, const sql::ParsedStatement& statement,
+                         std::span<const jet::Value> parameters) {
+  sql::ExecutionResult result = sql::Execute(book, statement, parameters);
+  sql::ResultSet& rows = *result.rows;
+  RowSnapshot snapshot(std::move(rows.table), std::move(rows.columnNames),
+                       std::move(rows.columnTypes));
+  for (const sql::ResultSet::Row& row : rows.rows) snapshot.Append(row.id, row.values);
+  return snapshot;
+}
+
+}  // namespace
 
 TADOQuery::TADOQuery(TADOConnection& connection, std::string name)
     : connection_(&connection), name_(std::move(name)) {
@@ -126,11 +141,10 @@ void TADOQuery::Open() {
   const sql::ParsedStatement parsed = sql::ParseStatement(sql_);
   if (!std::holds_alternative<sql::SelectStatement>(parsed.statement))
     Fail("CommandText does not return a result set");
-  sql::ExecutionResult result = sql::Execute(connection_->Book(), parsed, BoundValues());
-  snapshot_ = std::move(*result.rows);
-  current_ = snapshot_->rows.empty() ? -1 : 0;
+  snapshot_ = TakeSnapshot(connection_->Book(), parsed, BoundValues());
+  current_ = snapshot_->RowCount() == 0 ? -1 : 0;
   bof_ = true;
-  eof_ = snapshot_->rows.empty();
+  eof_ = snapshot_->RowCount() == 0;
   Notify(DataEvent::Opened);
 }
 
@@ -157,12 +171,12 @@ bool TADOQuery::ReturnsRows() const {
   return std::holds_alternative<sql::SelectStatement>(sql::ParseStatement(sql_).statement);
 }
 
-const sql::ResultSet& TADOQuery::Rows() const {
+const RowSnapshot& TADOQuery::Rows() const {
   if (!snapshot_) Fail("Cannot perform this operation on a closed dataset");
   return *snapshot_;
 }
 
-int TADOQuery::RecordCount() const { return static_cast<int>(Rows().rows.size()); }
+int TADOQuery::RecordCount() const { return static_cast<int>(Rows().RowCount()); }
 
 int TADOQuery::RecNo() const {
   Rows();
@@ -220,45 +234,43 @@ int TADOQuery::MoveBy(int distance) {
 }
 
 void TADOQuery::Delete() {
-  const sql::ResultSet& rows = Rows();
-  if (rows.rows.empty()) Fail("Cannot perform this operation on an empty dataset");
-  const sql::ResultSet::Row& row = rows.rows[static_cast<size_t>(current_)];
-  connection_->Run([&] { sql::DeleteRow(connection_->Book(), rows, row); });
-  snapshot_->rows.erase(snapshot_->rows.begin() + current_);
-  const int count = static_cast<int>(snapshot_->rows.size());
+  const RowSnapshot& rows = Rows();
+  if (rows.RowCount() == 0) Fail("Cannot perform this operation on an empty dataset");
+  const auto index = static_cast<size_t>(current_);
+  const sql::ResultSet shape{rows.Table(), rows.ColumnNames(), rows.ColumnTypes(), {}};
+  const sql::ResultSet::Row row{rows.Id(index), rows.Values(index)};
+  connection_->Run([&] { sql::DeleteRow(connection_->Book(), shape, row); });
+  snapshot_->Erase(index);
+  const int count = static_cast<int>(snapshot_->RowCount());
   current_ = count == 0 ? -1 : std::min(current_, count - 1);
   eof_ = count == 0;
   bof_ = count == 0;
   Notify(DataEvent::RowDeleted);
 }
 
-int TADOQuery::FieldCount() const { return static_cast<int>(Rows().columnNames.size()); }
+int TADOQuery::FieldCount() const { return static_cast<int>(Rows().ColumnCount()); }
 
-TField TADOQuery::Fields(int index) const {
-  return current_ < 0 ? MakeField(nullptr, index) : FieldOfRow(current_, index);
-}
+TField TADOQuery::Fields(int index) const { return MakeField(current_, index); }
 
 TField TADOQuery::FieldOfRow(int row, int index) const {
-  const sql::ResultSet& rows = Rows();
-  if (row < 0 || row >= static_cast<int>(rows.rows.size()))
-    Fail("Row " + std::to_string(row) + " out of range");
-  return MakeField(&rows.rows[static_cast<size_t>(row)], index);
+  if (row < 0 || row >= RecordCount()) Fail("Row " + std::to_string(row) + " out of range");
+  return MakeField(row, index);
 }
 
-TField TADOQuery::MakeField(const sql::ResultSet::Row* row, int index) const {
-  const sql::ResultSet& rows = Rows();
-  if (index < 0 || index >= static_cast<int>(rows.columnNames.size()))
+TField TADOQuery::MakeField(int row, int index) const {
+  const RowSnapshot& rows = Rows();
+  if (index < 0 || index >= FieldCount())
     Fail("Field index " + std::to_string(index) + " out of range");
-  static const jet::Value kNoRow;  // an empty data set shows empty fields
-  const jet::Value* value = row ? &row->values[static_cast<size_t>(index)] : &kNoRow;
-  return TField(rows.columnNames[static_cast<size_t>(index)],
-                rows.columnTypes[static_cast<size_t>(index)], value);
+  const auto column = static_cast<size_t>(index);
+  // An empty data set shows empty fields.
+  jet::Value value = row < 0 ? jet::Value() : rows.Cell(static_cast<size_t>(row), column);
+  return TField(rows.ColumnNames()[column], rows.ColumnTypes()[column], std::move(value));
 }
 
 TField TADOQuery::FieldByName(std::string_view name) const {
-  const sql::ResultSet& rows = Rows();
-  for (size_t i = 0; i < rows.columnNames.size(); ++i)
-    if (jet::NamesEqual(rows.columnNames[i], name)) return Fields(static_cast<int>(i));
+  const std::vector<std::string>& names = Rows().ColumnNames();
+  for (size_t i = 0; i < names.size(); ++i)
+    if (jet::NamesEqual(names[i], name)) return Fields(static_cast<int>(i));
   Fail("Field '" + std::string(name) + "' not found");
 }
 

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "storage/RowSnapshot.h"
 #include "storage/sql/Book.h"
 #include "storage/sql/Executor.h"
 
@@ -106,22 +107,22 @@ class TParameters {
   std::vector<TParameter> items_;
 };
 
-// A field of the current row.
+// A field of a row: its own copy of the value, read out of the snapshot.
 class TField {
  public:
-  TField(std::string name, jet::ColumnType type, const jet::Value* value)
-      : name_(std::move(name)), type_(type), value_(value) {}
+  TField(std::string name, jet::ColumnType type, jet::Value value)
+      : name_(std::move(name)), type_(type), value_(std::move(value)) {}
   const std::string& FieldName() const { return name_; }
   jet::ColumnType DataType() const { return type_; }
   // Numbers as decimal text, null as the empty text.
   std::string AsString() const;
-  bool IsNull() const { return value_->IsNull(); }
-  const jet::Value& Value() const { return *value_; }
+  bool IsNull() const { return value_.IsNull(); }
+  const jet::Value& Value() const { return value_; }
 
  private:
   std::string name_;
   jet::ColumnType type_;
-  const jet::Value* value_;
+  jet::Value value_;
 };
 
 enum class DataEvent { Opened, Closed, Moved, RowDeleted };
@@ -155,7 +156,7 @@ class TADOQuery {
   // Whether the statement is one for Open (a SELECT); throws on a syntax error.
   bool ReturnsRows() const;
   // The table the open query's rows come from, as the book names it.
-  const std::string& TableName() const { return Rows().table; }
+  const std::string& TableName() const { return Rows().Table(); }
 
   int RecordCount() const;
   // 1-based position of the current row; -1 when there are no rows.
@@ -180,8 +181,7 @@ class TADOQuery {
   // Field `index` of row `row` (0-based, below RecordCount()) without moving
   // the current row, for a view that shows every row, such as the grid.
   // Throws the data-set error when the query is closed or either position is
-  // out of range. The field points into the snapshot: it is valid until the
-  // query closes, opens again or deletes a row.
+  // out of range.
   TField FieldOfRow(int row, int index) const;
   TField FieldByName(std::string_view name) const;
 
@@ -191,9 +191,9 @@ class TADOQuery {
  private:
   friend class TADOConnection;
   [[noreturn]] void Fail(std::string_view what) const;
-  const sql::ResultSet& Rows() const;  // the snapshot; throws when closed
-  // Field `index` of `row`, or of no row (a null field) when `row` is null.
-  TField MakeField(const sql::ResultSet::Row* row, int index) const;
+  const RowSnapshot& Rows() const;  // the snapshot; throws when closed
+  // Field `index` of row `row`, or of no row (a null field) when `row` is -1.
+  TField MakeField(int row, int index) const;
   std::vector<jet::Value> BoundValues() const;
   void Notify(DataEvent event) const;
   void MoveTo(int index);
@@ -203,7 +203,7 @@ class TADOQuery {
   std::string name_;
   std::string sql_;
   TParameters parameters_;
-  std::optional<sql::ResultSet> snapshot_;
+  std::optional<RowSnapshot> snapshot_;
   int current_ = -1;  // index into the snapshot's rows
   bool bof_ = true;
   bool eof_ = true;
