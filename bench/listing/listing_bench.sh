@@ -1,10 +1,12 @@
 #!/bin/bash
-# bench/listing: the records tab's listing, one navigation step, a search
-# with few hits and one with many, and a category filter, in the real main
-# window over a book of 100,000 records, beside a whole `udbtool dump` of the
-# same book; under Wine on a virtual display of its own. Prints the table.
+# bench/listing: the records tab over books of 100,000 and 1,000,000 records:
+# the listing held one value per cell and as the query holds it, the real
+# main window's listing, navigation, searches and filter, and a whole
+# `udbtool dump` of the same book, each with its time and peak memory beside
+# the book's size on disk; under Wine on a virtual display of its own.
+# Prints the table. The books are made once into BUILD_DIR/bench/listing/books.
 #
-# usage: bench/listing/listing_bench.sh [BUILD_DIR] [--rows N] [--runs R]
+# usage: bench/listing/listing_bench.sh [BUILD_DIR] [--rows N[,N...]] [--runs R]
 #   BUILD_DIR: a built win64 tree (default build/win64); builds the target.
 set -euo pipefail
 SRC=$(cd "$(dirname "$0")/../.." && pwd)
@@ -15,4 +17,4 @@ unset WINE_SESSION_DISPLAY
 source "$SRC/scripts/wine-session.sh"
 wine_session_start "$BUILD"
 "$BUILD/wine-run.sh" "$BUILD/bench/listing/listing_bench.exe" \
-  "Z:$BUILD/tools/udbtool/udbtool.exe" "$@"
+  "Z:$BUILD/tools/udbtool/udbtool.exe" --books "Z:$BUILD/bench/listing/books" "$@"
