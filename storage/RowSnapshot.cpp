@@ -166,19 +166,23 @@ std::byte* RowSnapshot::Allocate(std::size_t size) {
   return room;
 }
 
-void RowSnapshot::Append(jet::RowId id, std::span<const jet::Value> values) {
-  if (values.size() != ColumnCount())
-    throw std::invalid_argument("a row of " + std::to_string(values.size()) +
+void RowSnapshot::Append(jet::RowId id, std::span<const jet::Value> values,
+                         std::span<const std::size_t> positions) {
+  if (positions.size() != ColumnCount())
+    throw std::invalid_argument("a row of " + std::to_string(positions.size()) +
                                 " values for a snapshot of " + std::to_string(ColumnCount()) +
                                 " columns");
   std::size_t size = kIdSize;
-  for (const jet::Value& v : values) size += PackedSize(v);
+  for (const std::size_t p : positions) {
+    if (p >= values.size()) throw std::invalid_argument("a row without a value for a column");
+    size += PackedSize(values[p]);
+  }
   std::byte* out = Allocate(size);
   const std::byte* start = out;
   std::memcpy(out, &id.page, sizeof id.page);
   out += sizeof id.page;
   *out++ = static_cast<std::byte>(id.row);
-  for (const jet::Value& v : values) out = Pack(out, v);
+  for (const std::size_t p : positions) out = Pack(out, values[p]);
   rows_.push_back(start);
 }
 

@@ -37,9 +37,12 @@ class RowSnapshot {
   std::size_t ColumnCount() const { return columnNames_.size(); }
   std::size_t RowCount() const { return rows_.size(); }
 
-  // Adds a row at the end; `values` holds one value per column (checked:
-  // throws std::invalid_argument otherwise, and nothing is added).
-  void Append(jet::RowId id, std::span<const jet::Value> values);
+  // Adds a row at the end: column c's value is values[positions[c]], so
+  // that a row can be taken as the table gives it. `positions` has one entry
+  // per column, each below values.size() (checked: throws
+  // std::invalid_argument otherwise, and nothing is added).
+  void Append(jet::RowId id, std::span<const jet::Value> values,
+              std::span<const std::size_t> positions);
   // Drops row `row`; the rows after it move up one. Requires row < RowCount().
   void Erase(std::size_t row);
 

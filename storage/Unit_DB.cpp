@@ -88,15 +88,29 @@ std::string TField::AsString() const { return sql::FieldText(value_); }
 
 namespace {
 
-// The rows of a SELECT, packed as they come.
+// Packs the rows of a SELECT as they are read, so that no row is held in
+// any other form meanwhile.
+class SnapshotSink : public sql::RowSink {
+ public:
+  void Begin(const sql::RowShape& shape) override {
+    snapshot_.emplace(shape.table, shape.columnNames, shape.columnTypes);
+    positions_ = shape.positions;
+  }
+  void Row(jet::RowId id, std::span<const jet::Value> tableRow) override {
+    snapshot_->Append(id, tableRow, positions_);
+  }
+  RowSnapshot Take() && { return std::move(*snapshot_); }
+
+ private:
+  std::optional<RowSnapshot> snapshot_;
+  std::vector<size_t> positions_;
+};
+
 RowSnapshot TakeSnapshot(sql::Book& book, const sql::ParsedStatement& statement,
                          std::span<const jet::Value> parameters) {
-  sql::ExecutionResult result = sql::Execute(book, statement, parameters);
-  sql::ResultSet& rows = *result.rows;
-  RowSnapshot snapshot(std::move(rows.table), std::move(rows.columnNames),
-                       std::move(rows.columnTypes));
-  for (const sql::ResultSet::Row& row : rows.rows) snapshot.Append(row.id, row.values);
-  return snapshot;
+  SnapshotSink sink;
+  sql::SelectRows(book, statement, parameters, sink);
+  return std::move(sink).Take();
 }
 
 }  // namespace

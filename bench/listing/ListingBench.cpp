@@ -1,7 +1,8 @@
 // The records tab over books of many records, under Wine. For each book
-// size, three processes of this program and one of udbtool, so that each
+// size, four processes of this program and one of udbtool, so that each
 // peak is a process's own:
 //
+//   open    the book opened and no row read: what every process pays;
 //   cells   the listing held one value per cell, as the query's rows used
 //           to be held (the whole result set of the listing statement);
 //   query   the listing as the program holds it (TADOQuery::Open);
@@ -82,6 +83,16 @@ void Connect(vorenta::storage::TADOConnection& connection, const std::string& fo
       vorenta::storage::BookConnectionString(folder, settings.DatabasePassword));
 }
 
+int OpenOnly(const std::string& folder, int runs) {
+  const double seconds = MedianSeconds(runs, [&] {
+    vorenta::storage::TADOConnection connection;
+    Connect(connection, folder);
+    connection.Open();
+  });
+  Report("open (no rows)", 0, seconds);
+  return 0;
+}
+
 int ListCells(const std::string& folder, int runs) {
   namespace sql = vorenta::sql;
   vorenta::storage::TADOConnection connection;
@@ -155,6 +166,7 @@ int ListInWindow(const std::string& folder, int runs) {
 }
 
 int RunChild(const std::wstring& mode, const std::string& folder, int runs) {
+  if (mode == L"open") return OpenOnly(folder, runs);
   if (mode == L"cells") return ListCells(folder, runs);
   if (mode == L"query") return ListQuery(folder, runs);
   if (mode == L"window") return ListInWindow(folder, runs);
@@ -315,7 +327,7 @@ Measured MeasureDump(const std::wstring& udbtool, const fs::path& folder, int ro
 struct BookFigures {
   int rows = 0;
   double diskMegabytes = 0;
-  std::vector<Measured> cells, query, window;
+  std::vector<Measured> open, cells, query, window;
   Measured dump;
 };
 
@@ -329,7 +341,7 @@ void PrintRow(const Measured& m, double diskMegabytes) {
 void PrintBook(const BookFigures& b) {
   std::printf("\nbook of %d rows: %.1f MB on disk\n", b.rows, b.diskMegabytes);
   std::printf("  %-30s %8s %11s %12s %8s\n", "", "rows", "time", "peak", "/ disk");
-  for (const auto* group : {&b.cells, &b.query, &b.window})
+  for (const auto* group : {&b.open, &b.cells, &b.query, &b.window})
     for (const Measured& m : *group) PrintRow(m, b.diskMegabytes);
   PrintRow(b.dump, b.diskMegabytes);
   if (b.cells.empty() || b.query.empty()) return;
@@ -377,6 +389,7 @@ int RunDriver(int argc, wchar_t** argv) {
     BookFigures b;
     b.rows = rows;
     b.diskMegabytes = static_cast<double>(fs::file_size(folder / L"_.udb")) / 1e6;
+    b.open = MeasureChild(L"open", folder, runs, books);
     b.cells = MeasureChild(L"cells", folder, runs, books);
     b.query = MeasureChild(L"query", folder, runs, books);
     b.window = MeasureChild(L"window", folder, runs, books);

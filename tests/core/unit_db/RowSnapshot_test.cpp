@@ -14,6 +14,13 @@ namespace {
 using jet::ColumnType;
 using jet::Value;
 
+// Positions 0, 1, ... : a row given in column order.
+std::vector<std::size_t> InOrder(std::size_t columns) {
+  std::vector<std::size_t> positions(columns);
+  for (std::size_t i = 0; i < columns; ++i) positions[i] = i;
+  return positions;
+}
+
 RowSnapshot SnapshotOf(std::size_t columns) {
   std::vector<std::string> names;
   for (std::size_t i = 0; i < columns; ++i) names.push_back("c" + std::to_string(i));
@@ -47,7 +54,7 @@ TEST(RowSnapshot, EveryKindOfValueComesBackAsItWasPacked) {
       Value(decimal),
   };
   RowSnapshot snapshot = SnapshotOf(values.size());
-  snapshot.Append({.page = 0xFEDCBA98, .row = 255}, values);
+  snapshot.Append({.page = 0xFEDCBA98, .row = 255}, values, InOrder(values.size()));
   ASSERT_EQ(snapshot.RowCount(), 1u);
   EXPECT_EQ(snapshot.Values(0), values);
   for (std::size_t c = 0; c < values.size(); ++c) EXPECT_EQ(snapshot.Cell(0, c), values[c]) << c;
@@ -66,7 +73,7 @@ TEST(RowSnapshot, RowsKeepTheirValuesAcrossBlocksAndBesideLongMemos) {
   constexpr int kRows = 30000;
   for (int i = 0; i < kRows; ++i) {
     const Value row[] = {Value(std::int32_t{i}), Value(memo(i))};
-    snapshot.Append({.page = static_cast<std::uint32_t>(i), .row = 1}, row);
+    snapshot.Append({.page = static_cast<std::uint32_t>(i), .row = 1}, row, InOrder(2));
   }
   ASSERT_EQ(snapshot.RowCount(), static_cast<std::size_t>(kRows));
   for (int i = 0; i < kRows; ++i) {
@@ -81,7 +88,7 @@ TEST(RowSnapshot, EraseMovesTheLaterRowsUp) {
   RowSnapshot snapshot = SnapshotOf(1);
   for (int i = 0; i < 4; ++i) {
     const Value row[] = {Value(std::to_string(i))};
-    snapshot.Append({.page = 10, .row = static_cast<std::uint8_t>(i)}, row);
+    snapshot.Append({.page = 10, .row = static_cast<std::uint8_t>(i)}, row, InOrder(1));
   }
   snapshot.Erase(1);
   snapshot.Erase(2);  // the last row
@@ -91,10 +98,25 @@ TEST(RowSnapshot, EraseMovesTheLaterRowsUp) {
   EXPECT_EQ(snapshot.Id(1).row, 2);
 }
 
-TEST(RowSnapshot, ARowOfTheWrongWidthIsRefusedAndNotAdded) {
+TEST(RowSnapshot, ColumnsAreTakenFromTheirPositionsInTheGivenRow) {
+  // As a table gives a row: every column of it, the selected ones picked out,
+  // in another order and one of them twice.
+  RowSnapshot snapshot = SnapshotOf(3);
+  const Value tableRow[] = {Value(std::string("a")), Value(std::string("b")), Value(),
+                            Value(std::int32_t{4})};
+  const std::size_t positions[] = {3, 0, 3};
+  snapshot.Append({}, tableRow, positions);
+  EXPECT_EQ(snapshot.Values(0), (std::vector<Value>{Value(std::int32_t{4}), Value(std::string("a")),
+                                                    Value(std::int32_t{4})}));
+}
+
+TEST(RowSnapshot, ARowThatDoesNotFitTheColumnsIsRefusedAndNotAdded) {
   RowSnapshot snapshot = SnapshotOf(2);
   const Value one[] = {Value(std::int32_t{1})};
-  EXPECT_THROW(snapshot.Append({}, one), std::invalid_argument);
+  const std::size_t tooFew[] = {0};
+  const std::size_t pastTheRow[] = {0, 1};
+  EXPECT_THROW(snapshot.Append({}, one, tooFew), std::invalid_argument);
+  EXPECT_THROW(snapshot.Append({}, one, pastTheRow), std::invalid_argument);
   EXPECT_EQ(snapshot.RowCount(), 0u);
   EXPECT_THROW(RowSnapshot("t", {"a", "b"}, {ColumnType::Text}), std::invalid_argument);
 }
