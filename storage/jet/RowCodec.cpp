@@ -83,6 +83,22 @@ Value RowReader::Decode(std::size_t column) const {
   return data ? DecodeData(c, *data) : Value();
 }
 
+void RowReader::DecodeInto(std::size_t column, Value& into) const {
+  const Column& c = def_->columns[column];
+  if (c.type != ColumnType::Text && c.type != ColumnType::Memo) {
+    into = Decode(column);
+    return;
+  }
+  const std::optional<ByteSpan> data = Data(c);
+  if (!data)
+    into = Value();
+  else if (c.type == ColumnType::Text)
+    DecodeJetTextInto(*data, into.ReuseAsText());
+  else
+    DecodeJetTextInto(ReadLongValue(*file_, page_, *data, LongValueName(c.name, table_)),
+                      into.ReuseAsText());
+}
+
 StoredField RowReader::Field(std::size_t column) const {
   const Column& c = def_->columns[column];
   if (c.type == ColumnType::Boolean)

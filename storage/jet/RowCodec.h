@@ -58,6 +58,8 @@ class RowReader {
   // values are read through `file`. Throws JetError (CorruptFile) when the
   // column's bytes do not fit its definition or its long value is damaged.
   Value Decode(std::size_t column) const;
+  // The same into `into`, reusing the storage of a text it holds.
+  void DecodeInto(std::size_t column, Value& into) const;
   // The stored bytes of def.columns[column], as a change carries them (see
   // StoredField): a long value as its field. The same checks as Decode,
   // long values aside.

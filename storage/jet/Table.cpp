@@ -162,7 +162,7 @@ void Cursor::DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t
   const RowReader row(*table_->file_, table_->def_, table_->name_, pageNumber, slot,
                       ByteSpan(*rowPage_).subspan(start, end - start));
   values_.resize(table_->def_.columns.size());
-  for (std::size_t c : columns_) values_[c] = row.Decode(c);
+  for (std::size_t c : columns_) row.DecodeInto(c, values_[c]);
   for (std::size_t c : others_) values_[c] = Value();
 }
 
@@ -171,7 +171,7 @@ void Cursor::Fetch(std::span<const std::size_t> columns) {
   CheckPositions(columns, values_.size(), table_->name_);
   const RowReader row(*table_->file_, table_->def_, table_->name_, rowPageNumber_, rowSlot_,
                       ByteSpan(*rowPage_).subspan(rowStart_, rowEnd_ - rowStart_));
-  for (std::size_t c : columns) values_[c] = row.Decode(c);
+  for (std::size_t c : columns) row.DecodeInto(c, values_[c]);
 }
 
 // Changes.

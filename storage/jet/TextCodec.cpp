@@ -1,6 +1,7 @@
 #include "storage/jet/TextCodec.h"
 
 #include <algorithm>
+#include <cstring>
 
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
@@ -14,9 +15,11 @@ bool IsCompressed(ByteSpan bytes) {
          bytes[1] == format::kCompressedTextMark[1];
 }
 
-// Calls `unit` with each UTF-16 code unit stored in `bytes`, in order.
-template <typename UnitFn>
-void ForEachStoredUnit(ByteSpan bytes, UnitFn unit) {
+// Walks the UTF-16 code units stored in `bytes`, in order: `ascii(p, n)`
+// takes a run of n characters below U+0080 stored one byte each at p,
+// `unit(u)` every other unit.
+template <typename AsciiFn, typename UnitFn>
+void ForEachStoredUnit(ByteSpan bytes, AsciiFn ascii, UnitFn unit) {
   if (!IsCompressed(bytes)) {
     for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
       unit(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
@@ -29,8 +32,15 @@ void ForEachStoredUnit(ByteSpan bytes, UnitFn unit) {
       oneByte = !oneByte;
       ++i;
     } else if (oneByte) {
-      unit(static_cast<char16_t>(bytes[i]));
-      ++i;
+      std::size_t end = i;
+      while (end < bytes.size() && bytes[end] != 0 && bytes[end] < 0x80) ++end;
+      if (end > i) {
+        ascii(bytes.data() + i, end - i);
+        i = end;
+      } else {
+        unit(static_cast<char16_t>(bytes[i]));
+        ++i;
+      }
     } else if (i + 1 < bytes.size()) {
       unit(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
       i += 2;
@@ -43,68 +53,73 @@ void ForEachStoredUnit(ByteSpan bytes, UnitFn unit) {
 bool IsHighSurrogate(char16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
-// Code units to code points: a surrogate pair is one, a lone surrogate is
-// U+FFFD. `Sink` takes code points (Put) and may count or write them.
-template <typename Sink>
-class CodePoints {
- public:
-  explicit CodePoints(Sink& sink) : sink_(sink) {}
-  void operator()(char16_t u) {
-    if (pending_ != 0) {
-      const char16_t high = pending_;
-      pending_ = 0;
-      if (IsLowSurrogate(u)) {
-        sink_.Put(0x10000 + ((char32_t{high} - 0xD800) << 10) + (u - 0xDC00));
-        return;
-      }
-      sink_.Put(kReplacement);
-    }
-    if (IsHighSurrogate(u))
-      pending_ = u;
-    else
-      sink_.Put(IsLowSurrogate(u) ? kReplacement : char32_t{u});
+constexpr char32_t kReplacement = 0xFFFD;
+
+char* PutCodePoint(char* p, char32_t c) {
+  if (c < 0x80) {
+    *p = static_cast<char>(c);
+    return p + 1;
   }
-  void End() {
-    if (pending_ != 0) sink_.Put(kReplacement);
+  if (c < 0x800) {
+    p[0] = static_cast<char>(0xC0 | (c >> 6));
+    p[1] = static_cast<char>(0x80 | (c & 0x3F));
+    return p + 2;
   }
-
- private:
-  static constexpr char32_t kReplacement = 0xFFFD;
-  Sink& sink_;
-  char16_t pending_ = 0;
-};
-
-struct Utf8Length {
-  std::size_t bytes = 0;
-  void Put(char32_t c) { bytes += c < 0x80 ? 1 : c < 0x800 ? 2 : c < 0x10000 ? 3 : 4; }
-};
-
-struct Utf8Writer {
-  char* p;
-  void Put(char32_t c) {
-    if (c < 0x80) {
-      *p++ = static_cast<char>(c);
-    } else if (c < 0x800) {
-      *p++ = static_cast<char>(0xC0 | (c >> 6));
-      *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-      *p++ = static_cast<char>(0xE0 | (c >> 12));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-      *p++ = static_cast<char>(0xF0 | (c >> 18));
-      *p++ = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-      *p++ = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-      *p++ = static_cast<char>(0x80 | (c & 0x3F));
-    }
+  if (c < 0x10000) {
+    p[0] = static_cast<char>(0xE0 | (c >> 12));
+    p[1] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    p[2] = static_cast<char>(0x80 | (c & 0x3F));
+    return p + 3;
   }
-};
+  p[0] = static_cast<char>(0xF0 | (c >> 18));
+  p[1] = static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+  p[2] = static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+  p[3] = static_cast<char>(0x80 | (c & 0x3F));
+  return p + 4;
+}
 
-template <typename Sink>
-void DecodeCodePoints(ByteSpan bytes, Sink& sink) {
-  CodePoints<Sink> points(sink);
-  ForEachStoredUnit(bytes, [&](char16_t u) { points(u); });
-  points.End();
+// One code unit as UTF-8 at `p`, `pending` being the high surrogate before
+// it if any: a surrogate pair is one character, a lone surrogate U+FFFD.
+char* PutUnit(char* p, char16_t& pending, char16_t u) {
+  if (pending != 0) {
+    const char16_t high = pending;
+    pending = 0;
+    if (IsLowSurrogate(u))
+      return PutCodePoint(p, 0x10000 + ((char32_t{high} - 0xD800) << 10) + (u - 0xDC00));
+    p = PutCodePoint(p, kReplacement);
+  }
+  if (u < 0x80) {
+    *p = static_cast<char>(u);
+    return p + 1;
+  }
+  if (IsHighSurrogate(u)) {
+    pending = u;
+    return p;
+  }
+  return PutCodePoint(p, IsLowSurrogate(u) ? kReplacement : u);
+}
+
+// The most UTF-8 bytes the text stored in `bytes` can take: a stored byte
+// (one-byte run) gives at most two, two stored bytes at most three.
+std::size_t Utf8Bound(ByteSpan bytes) { return 2 * bytes.size(); }
+
+// Writes the stored text's UTF-8 at `p` (room for Utf8Bound); returns its end.
+char* WriteUtf8(ByteSpan bytes, char* p) {
+  char16_t pending = 0;
+  ForEachStoredUnit(
+      bytes,
+      [&](const std::uint8_t* run, std::size_t n) {
+        if (pending != 0) p = PutCodePoint(p, kReplacement), pending = 0;
+        std::memcpy(p, run, n);
+        p += n;
+      },
+      [&](char16_t u) {
+        if (u < 0x80 && pending == 0)
+          *p++ = static_cast<char>(u);  // the common case, kept out of the call
+        else
+          p = PutUnit(p, pending, u);
+      });
+  return pending != 0 ? PutCodePoint(p, kReplacement) : p;
 }
 
 }  // namespace
@@ -112,19 +127,29 @@ void DecodeCodePoints(ByteSpan bytes, Sink& sink) {
 std::u16string DecodeJetText16(ByteSpan bytes) {
   std::u16string out;
   out.reserve(IsCompressed(bytes) ? bytes.size() : bytes.size() / 2);
-  ForEachStoredUnit(bytes, [&](char16_t u) { out += u; });
+  ForEachStoredUnit(
+      bytes, [&](const std::uint8_t* run, std::size_t n) { out.append(run, run + n); },
+      [&](char16_t u) { out += u; });
   return out;
 }
 
 std::string DecodeJetText(ByteSpan bytes) {
-  // Measured first, so that the text takes exactly the room it needs (it may
-  // be kept for long, e.g. in a query's rows) and is written in one go.
-  Utf8Length length;
-  DecodeCodePoints(bytes, length);
-  std::string out(length.bytes, '\0');
-  Utf8Writer writer{out.data()};
-  DecodeCodePoints(bytes, writer);
+  // Written once into room enough, then copied into a text of exactly its
+  // size (it may be kept for long, e.g. in a query's rows).
+  constexpr std::size_t kOnStack = 512;
+  if (Utf8Bound(bytes) <= kOnStack) {
+    char buffer[kOnStack];
+    return std::string(buffer, WriteUtf8(bytes, buffer));
+  }
+  std::string out(Utf8Bound(bytes), '\0');
+  out.resize(static_cast<std::size_t>(WriteUtf8(bytes, out.data()) - out.data()));
+  out.shrink_to_fit();
   return out;
+}
+
+void DecodeJetTextInto(ByteSpan bytes, std::string& out) {
+  out.resize(Utf8Bound(bytes));
+  out.resize(static_cast<std::size_t>(WriteUtf8(bytes, out.data()) - out.data()));
 }
 
 namespace {

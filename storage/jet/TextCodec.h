@@ -18,8 +18,11 @@ namespace vorenta::jet {
 // The UTF-16 text stored in `bytes` (compressed or not). A trailing odd byte
 // is ignored.
 std::u16string DecodeJetText16(ByteSpan bytes);
-// The same as UTF-8 (a lone surrogate becomes U+FFFD).
+// The same as UTF-8 (a lone surrogate becomes U+FFFD), taking exactly the
+// room it needs.
 std::string DecodeJetText(ByteSpan bytes);
+// The same into `out` (replaced), reusing its storage.
+void DecodeJetTextInto(ByteSpan bytes, std::string& out);
 
 // Whether `utf16` can be stored so that it reads back: a text of more than
 // one character that starts with U+FEFF is taken for compressed text by every

@@ -117,6 +117,14 @@ class Value {
     return std::get_if<T>(&data_);
   }
   const Data& data() const { return data_; }
+  // Makes the value a text, emptied, keeping the storage of the text it
+  // held, if any: for decoding row after row without new allocations.
+  std::string& ReuseAsText() {
+    std::string* text = std::get_if<std::string>(&data_);
+    if (!text) return data_.emplace<std::string>();
+    text->clear();
+    return *text;
+  }
 
   bool operator==(const Value&) const = default;
 

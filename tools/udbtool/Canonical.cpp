@@ -1,9 +1,11 @@
 #include "tools/udbtool/Canonical.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <variant>
 
@@ -80,15 +82,29 @@ double TimeClip(double t) {
   return std::trunc(t) + 0.0;
 }
 
-// `value` in decimal, at least `width` digits (zeros in front).
-void AppendDigits(std::string& out, std::uint64_t value, int width = 1) {
-  char buf[24];
+// `value` in decimal at `p`, at least `width` digits (zeros in front);
+// returns the end.
+char* WriteDigits(char* p, std::uint64_t value, int width = 1) {
+  char digits[24];
   int n = 0;
   do {
-    buf[n++] = static_cast<char>('0' + value % 10);
+    digits[n++] = static_cast<char>('0' + value % 10);
     value /= 10;
   } while (value != 0 || n < width);
-  while (n > 0) out += buf[--n];
+  while (n > 0) *p++ = digits[--n];
+  return p;
+}
+
+// `value` (below 100) as two digits at `p`; returns the end.
+char* WriteTwoDigits(char* p, std::int64_t value) {
+  p[0] = static_cast<char>('0' + value / 10);
+  p[1] = static_cast<char>('0' + value % 10);
+  return p + 2;
+}
+
+void AppendDigits(std::string& out, std::uint64_t value, int width = 1) {
+  char buf[24];
+  out.append(buf, WriteDigits(buf, value, width));
 }
 
 template <typename Integer>
@@ -114,15 +130,17 @@ void AppendIsoFromUnixMs(std::string& out, std::int64_t t) {
   const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
   const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
+  char buf[48];
+  char* p = buf;
   if (y >= 0 && y <= 9999) {
-    AppendDigits(out, static_cast<std::uint64_t>(y), 4);
+    p = WriteTwoDigits(WriteTwoDigits(p, y / 100), y % 100);
   } else {
-    out += y < 0 ? '-' : '+';
-    AppendDigits(out, static_cast<std::uint64_t>(y < 0 ? -y : y), 6);
+    *p++ = y < 0 ? '-' : '+';
+    p = WriteDigits(p, static_cast<std::uint64_t>(y < 0 ? -y : y), 6);
   }
-  const auto part = [&out](char separator, std::int64_t value) {
-    out += separator;
-    AppendDigits(out, static_cast<std::uint64_t>(value), 2);
+  const auto part = [&p](char separator, std::int64_t value) {
+    *p++ = separator;
+    p = WriteTwoDigits(p, value);
   };
   part('-', m);
   part('-', d);
@@ -130,9 +148,10 @@ void AppendIsoFromUnixMs(std::string& out, std::int64_t t) {
   part(':', ms / 60000 % 60);
   part(':', ms / 1000 % 60);
   if (ms % 1000 != 0) {
-    out += '.';
-    AppendDigits(out, static_cast<std::uint64_t>(ms % 1000), 3);
+    *p++ = '.';
+    p = WriteDigits(p, static_cast<std::uint64_t>(ms % 1000), 3);
   }
+  out.append(buf, p);
 }
 
 void AppendDateLiteral(std::string& out, double td) {
@@ -179,13 +198,41 @@ void AppendHex(std::string& out, const jet::Bytes& bytes) {
 
 }  // namespace
 
+// The bytes JSON.stringify escapes: controls, '"' and '\\'.
+constexpr std::array<bool, 256> kEscaped = [] {
+  std::array<bool, 256> escaped{};
+  for (int c = 0; c < 0x20; ++c) escaped[c] = true;
+  escaped['"'] = escaped['\\'] = true;
+  return escaped;
+}();
+
+// Whether any of the eight bytes of `word` is one JSON.stringify escapes.
+bool AnyEscaped(std::uint64_t word) {
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 255;
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  const auto anyBelow = [](std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+  return (anyBelow(word, 0x20) | anyBelow(word ^ (kOnes * '"'), 1) |
+          anyBelow(word ^ (kOnes * '\\'), 1)) != 0;
+}
+
+// The position of the first byte from `from` on that needs an escape, or
+// the end. Most texts need none: eight bytes at a time.
+std::size_t FirstEscaped(std::string_view s, std::size_t from) {
+  std::size_t i = from;
+  for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
+    std::memcpy(&word, s.data() + i, 8);
+    if (AnyEscaped(word)) break;
+  }
+  while (i < s.size() && !kEscaped[static_cast<unsigned char>(s[i])]) ++i;
+  return i;
+}
+
 void AppendJsonString(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
   out += '"';
   std::size_t plain = 0;  // start of the run of bytes that need no escape
-  for (std::size_t i = 0; i < s.size(); ++i) {
+  for (std::size_t i = FirstEscaped(s, 0); i < s.size(); i = FirstEscaped(s, i + 1)) {
     const auto c = static_cast<unsigned char>(s[i]);
-    if (c >= 0x20 && c != '"' && c != '\\') continue;
     out.append(s.data() + plain, i - plain);
     plain = i + 1;
     out += '\\';
