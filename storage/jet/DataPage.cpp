@@ -123,7 +123,24 @@ std::vector<Row> AllRows(std::string_view file, const std::uint8_t* page, std::u
   return rows;
 }
 
+// An empty slot nothing points at any more: a deleted one, or on a
+// long-value page a freed one.
+bool SlotIsFree(const std::uint8_t* page, std::uint16_t slot) {
+  const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * slot);
+  const std::size_t begin = raw & kOffsetMask;
+  const std::size_t end =
+      slot == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
+  const std::uint16_t flags = raw & ~kOffsetMask;
+  return begin == end && (flags == kDeleted || (Owner(page) == kLvalOwner && flags == 0));
+}
+
 }  // namespace
+
+bool HoldsNoRows(const std::uint8_t* page) {
+  for (std::uint16_t i = 0; i < SlotCount(page); ++i)
+    if (!SlotIsFree(page, i)) return false;
+  return true;
+}
 
 void Init(std::uint8_t* page, std::uint32_t owner) {
   std::memset(page, 0, kPageSize);
@@ -172,14 +189,8 @@ bool CanAdd(const std::uint8_t* page, std::size_t size) {
 std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const std::uint8_t> row,
                      std::uint16_t flags, std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(page);
-  const bool longValues = Owner(page) == kLvalOwner;
   for (std::uint16_t i = 0; i < count; ++i) {
-    const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * i);
-    const std::size_t begin = raw & kOffsetMask;
-    const std::size_t end =
-        i == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (i - 1)) & kOffsetMask;
-    const std::uint16_t slotFlags = raw & ~kOffsetMask;
-    if (begin == end && (slotFlags == kDeleted || (longValues && slotFlags == 0))) {
+    if (SlotIsFree(page, i)) {
       ReplaceRow(file, page, i, row, flags, pageNo);
       return i;
     }

@@ -113,6 +113,9 @@ void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
                 std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo);
 // Marks the slot deleted and gives its bytes back to the page.
 void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
+// True when every slot of the page is free (see AddRow): the page can be
+// given back to the file.
+bool HoldsNoRows(const std::uint8_t* page);
 // True when the page belongs in its table's (or column's) free-space map.
 bool HasRoom(const std::uint8_t* page);
 

@@ -127,11 +127,13 @@ constexpr std::size_t kMapInlineBitmapOffset = 5;
 constexpr std::size_t kMapReferencePagesOffset = 1;
 constexpr std::size_t kMapPageBitmapOffset = 4;       // on a type-0x05 page
 constexpr std::size_t kMapPageBits = (4096 - 4) * 8;  // 32 736 pages per 0x05 page
+constexpr std::size_t kMapReferencePages = 17;        // 0x05 pages a reference map names
 
 // Text.
 constexpr std::uint8_t kCompressedTextMark[2] = {0xFF, 0xFE};
 
 // Limits (Jet 4).
+constexpr std::uint32_t kMaxPages = (1u << 31) / 4096;  // a file holds at most 2 GB
 constexpr std::size_t kMaxColumns = 255;
 constexpr std::size_t kMaxIndexes = 32;
 constexpr std::size_t kMaxTdefPages = 256;

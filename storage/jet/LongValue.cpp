@@ -205,8 +205,20 @@ void LongValues::Free(const Column& column, std::span<const std::uint8_t> field)
     // points at it any more, and mdb-reader (3.2.0) takes the end of a
     // long-value row from the previous slot without masking its flags.
     datapage::ReplaceRow(pager_.Path(), p, static_cast<std::uint16_t>(ptr & 0xFF), {}, 0, page);
-    maps_.Set(column.freePagesMap, page, datapage::HasRoom(p));
+    if (datapage::HoldsNoRows(p))
+      Release(column, page);
+    else
+      maps_.Set(column.freePagesMap, page, datapage::HasRoom(p));
   }
+}
+
+// A long-value page left without rows goes back to the file: a new value's
+// chain needs whole pages, which a page that ever held two rows can no longer
+// give (its slot table keeps both slots).
+void LongValues::Release(const Column& column, std::uint32_t page) {
+  maps_.Set(column.freePagesMap, page, false);
+  maps_.Set(column.ownedPagesMap, page, false);
+  maps_.Free(page);
 }
 
 }  // namespace vorenta::jet

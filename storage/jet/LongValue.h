@@ -62,7 +62,8 @@ class LongValues {
   // The value's bytes from its field bytes (the read side's ReadLongValue
   // over the pager). Throws JetError(CorruptFile).
   std::vector<std::uint8_t> Read(std::span<const std::uint8_t> field, std::uint32_t rowPage = 0);
-  // Gives back the LVAL rows of a stored value.
+  // Gives back the LVAL rows of a stored value; a page left without rows
+  // goes back to the file.
   void Free(const Column& column, std::span<const std::uint8_t> field);
   // The LVAL rows (page << 8 | slot) a field uses, for checks.
   std::vector<std::uint32_t> Rows(std::span<const std::uint8_t> field);
@@ -70,6 +71,7 @@ class LongValues {
  private:
   std::uint32_t AddRow(const Column& column, std::span<const std::uint8_t> row);
   RowData LvalRow(std::uint32_t pointer);
+  void Release(const Column& column, std::uint32_t page);
 
   Pager& pager_;
   UsageMaps maps_;

@@ -174,6 +174,11 @@ std::uint8_t* Pager::Write(std::uint32_t n) {
 
 std::uint32_t Pager::Append() {
   RequireWritable();
+  // Refused here, before any page is written: the change is abandoned whole.
+  if (pageCount_ >= format::kMaxPages)
+    throw JetError(ErrorKind::Unsupported,
+                   "The database cannot grow past 2 GB, the most a Jet 4 file can hold; the "
+                   "change was not made.");
   const std::uint32_t n = pageCount_++;
   pages_[n] = Slot{std::make_shared<std::vector<std::uint8_t>>(kPageSize, 0), true};
   return n;

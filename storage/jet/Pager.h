@@ -74,7 +74,8 @@ class Pager : public PageSource {
   const std::uint8_t* Page(std::uint32_t n) { return Load(n, "page")->data(); }
   // Page `n` for changing; requires a writable pager and an open write scope.
   std::uint8_t* Write(std::uint32_t n);
-  // A new zero page at the end of the file; the same requirements.
+  // A new zero page at the end of the file; the same requirements. Throws
+  // JetError(Unsupported) when the file would pass 2 GB.
   std::uint32_t Append();
 
   // The database key of the header (0: pages in clear). Drops the pages

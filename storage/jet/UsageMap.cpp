@@ -1,5 +1,6 @@
 #include "storage/jet/UsageMap.h"
 
+#include <algorithm>
 #include <string>
 
 #include "storage/jet/Coding.h"
@@ -14,15 +15,24 @@ namespace {
 constexpr std::uint8_t kInline = format::kMapInline;
 constexpr std::uint8_t kReference = format::kMapReference;
 constexpr std::size_t kBitmapOffset = format::kMapInlineBitmapOffset;
-constexpr std::size_t kReferencePages = 17;
+constexpr std::size_t kReferencePages = format::kMapReferencePages;
 constexpr std::size_t kMapPageHeader = format::kMapPageBitmapOffset;
 constexpr std::uint32_t kPagesPerMapPage = format::kMapPageBits;
 constexpr std::size_t kGlobalMaxBitmap = 3900;
+constexpr std::uint16_t kGlobalMapSlot = kGlobalMap & 0xFF;
 
 [[noreturn]] void Bad(const Pager& pager, std::uint32_t map, const std::string& what) {
   ThrowCorrupt(
       pager.Path(), map >> 8,
       "usage map " + std::to_string(map >> 8) + ":" + std::to_string(map & 0xFF) + " " + what);
+}
+
+void SetBit(std::uint8_t* bits, std::uint64_t bit, bool on) {
+  const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+  if (on)
+    bits[bit / 8] |= mask;
+  else
+    bits[bit / 8] &= static_cast<std::uint8_t>(~mask);
 }
 
 }  // namespace
@@ -43,20 +53,41 @@ UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
   return {page, slot.begin, slot.Size()};
 }
 
+bool UsageMaps::IsReference(const Row& r) { return pager_->Page(r.page)[r.begin] == kReference; }
+
+std::uint32_t UsageMaps::MapPageOf(std::uint32_t map, const Row& r, std::size_t index) {
+  const std::uint32_t mapPage = Get32(pager_->Page(r.page) + r.begin, 1 + 4 * index);
+  if (mapPage != 0 && pager_->Page(mapPage)[0] != format::kPageUsageMap)
+    Bad(*pager_, map, "points at page " + std::to_string(mapPage) + ", not a map page");
+  return mapPage;
+}
+
+void UsageMaps::NewMapPage(std::uint32_t mapPage, std::uint64_t firstPage,
+                           std::uint64_t firstFree) {
+  std::uint8_t* m = pager_->Write(mapPage);
+  std::fill(m, m + kPageSize, std::uint8_t{0});
+  m[0] = format::kPageUsageMap;
+  m[1] = 0x01;
+  for (std::uint64_t bit = firstFree > firstPage ? firstFree - firstPage : 0;
+       bit < kPagesPerMapPage; ++bit)
+    SetBit(m + kMapPageHeader, bit, true);
+}
+
 bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   const Row r = Locate(map);
   const std::uint8_t* p = pager_->Page(r.page) + r.begin;
+  const bool global = map == kGlobalMap;
   if (p[0] == kInline) {
     const std::uint32_t start = Get32(p, 1);
     if (page < start) return false;
     const std::uint64_t bit = page - start;
-    if (bit >= (r.size - kBitmapOffset) * 8) return map == kGlobalMap;  // past the map: free
+    if (bit >= (r.size - kBitmapOffset) * 8) return global;  // past the map: free
     return (p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1;
   }
   const std::uint32_t index = page / kPagesPerMapPage;
-  if (index >= kReferencePages) return false;
-  const std::uint32_t mapPage = Get32(p, 1 + 4 * index);
-  if (mapPage == 0) return false;
+  if (index >= kReferencePages) return global;
+  const std::uint32_t mapPage = MapPageOf(map, r, index);
+  if (mapPage == 0) return global;
   const std::uint32_t bit = page % kPagesPerMapPage;
   return (pager_->Page(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
 }
@@ -72,12 +103,7 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
     const std::uint32_t start = Get32(p, 1);
     const std::uint64_t capacity = (r.size - kBitmapOffset) * 8;
     if (page >= start && page - start < capacity) {
-      const std::uint32_t bit = page - start;
-      std::uint8_t* w = pager_->Write(r.page) + r.begin;
-      if (on)
-        w[kBitmapOffset + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
-      else
-        w[kBitmapOffset + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+      SetBit(pager_->Write(r.page) + r.begin + kBitmapOffset, page - start, on);
       return;
     }
     if (!on) return;
@@ -86,27 +112,20 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
   }
   const std::uint32_t index = page / kPagesPerMapPage;
   if (index >= kReferencePages) ThrowUnsupportedSize();
-  std::uint32_t mapPage = Get32(pager_->Page(r.page) + r.begin, 1 + 4 * index);
+  std::uint32_t mapPage = MapPageOf(map, r, index);
   if (mapPage == 0) {
     if (!on) return;
     mapPage = Allocate();
-    std::uint8_t* m = pager_->Write(mapPage);
-    std::fill(m, m + kPageSize, std::uint8_t{0});
-    m[0] = 0x05;
-    m[1] = 0x01;
+    NewMapPage(mapPage, std::uint64_t{index} * kPagesPerMapPage, UINT64_MAX);
     Put32(pager_->Write(r.page) + r.begin, 1 + 4 * index, mapPage);
   }
-  const std::uint32_t bit = page % kPagesPerMapPage;
-  std::uint8_t* m = pager_->Write(mapPage);
-  if (on)
-    m[kMapPageHeader + bit / 8] |= static_cast<std::uint8_t>(1u << (bit % 8));
-  else
-    m[kMapPageHeader + bit / 8] &= static_cast<std::uint8_t>(~(1u << (bit % 8)));
+  SetBit(pager_->Write(mapPage) + kMapPageHeader, page % kPagesPerMapPage, on);
 }
 
 void UsageMaps::ThrowUnsupportedSize() {
   throw JetError(ErrorKind::Unsupported,
-                 "The database has grown past the size a Jet 4 file can hold.");
+                 "The database cannot grow past 2 GB, the most a Jet 4 file can hold; the "
+                 "change was not made.");
 }
 
 void UsageMaps::Promote(std::uint32_t map) {
@@ -129,6 +148,11 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
   auto find = [&](const std::uint8_t* bits, std::size_t bytes, std::uint64_t first) {
     for (std::size_t n = 0; n < bytes && found.size() < limit; ++n) {
       const std::size_t i = last ? bytes - 1 - n : n;
+      // The global map marks the pages past the end of the file free.
+      if (first + i * 8 >= count) {
+        if (last) continue;
+        break;
+      }
       if (bits[i] == 0) continue;
       for (int k = 0; k < 8 && found.size() < limit; ++k) {
         const int b = last ? 7 - k : k;
@@ -143,63 +167,98 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
   }
   for (std::size_t n = 0; n < kReferencePages && found.size() < limit; ++n) {
     const std::size_t i = last ? kReferencePages - 1 - n : n;
-    const std::uint32_t mapPage = Get32(pager_->Page(r.page) + r.begin, 1 + 4 * i);
+    const std::uint32_t mapPage = MapPageOf(map, r, i);
     if (mapPage == 0) continue;
-    const std::uint8_t* m = pager_->Page(mapPage);
-    if (m[0] != 0x05)
-      Bad(*pager_, map, "points at page " + std::to_string(mapPage) + ", not a map page");
-    find(m + kMapPageHeader, kPageSize - kMapPageHeader, std::uint64_t{i} * kPagesPerMapPage);
+    find(pager_->Page(mapPage) + kMapPageHeader, kPageSize - kMapPageHeader,
+         std::uint64_t{i} * kPagesPerMapPage);
   }
   return found;
 }
 
-void UsageMaps::GrowGlobal(std::uint32_t page) {
+bool UsageMaps::GrowGlobal(std::uint32_t page) {
   const Row r = Locate(kGlobalMap);
   const std::uint8_t* p = pager_->Page(r.page) + r.begin;
-  if (p[0] != kInline || Get32(p, 1) != 0)
-    Bad(*pager_, kGlobalMap, "has a form this engine does not grow");
   const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
-  if (needed > kGlobalMaxBitmap) ThrowUnsupportedSize();
+  if (needed > kGlobalMaxBitmap) return false;
   std::vector<std::uint8_t> row(p, p + r.size);
   row.resize(kBitmapOffset + needed, 0xFF);  // pages past the end are free
   std::uint8_t* w = pager_->Write(r.page);
-  if (!datapage::CanReplace(pager_->Path(), w, 0, row.size(), r.page)) ThrowUnsupportedSize();
-  datapage::ReplaceRow(pager_->Path(), w, 0, row, 0, r.page);
+  if (!datapage::CanReplace(pager_->Path(), w, kGlobalMapSlot, row.size(), r.page)) return false;
+  datapage::ReplaceRow(pager_->Path(), w, kGlobalMapSlot, row, 0, r.page);
+  return true;
+}
+
+// The inline bitmap cannot grow past page 1: the map becomes a reference map
+// whose first 0x05 page takes over what the bitmap knew.
+void UsageMaps::PromoteGlobal() {
+  const Row r = Locate(kGlobalMap);
+  const std::uint8_t* p = pager_->Page(r.page) + r.begin;
+  const std::vector<std::uint8_t> bits(p + kBitmapOffset, p + r.size);
+  const std::uint32_t mapPage = pager_->Append();
+  // Pages the bitmap did not cover are free only past the end of the file.
+  NewMapPage(mapPage, 0, pager_->PageCount());
+  const std::uint64_t known = std::min<std::uint64_t>(
+      {bits.size() * 8, std::uint64_t{mapPage}, std::uint64_t{kPagesPerMapPage}});
+  std::uint8_t* m = pager_->Write(mapPage) + kMapPageHeader;
+  for (std::uint64_t page = 0; page < known; ++page)
+    SetBit(m, page, (bits[page / 8] >> (page % 8)) & 1);
+  std::vector<std::uint8_t> row(1 + 4 * kReferencePages, 0);
+  row[0] = kReference;
+  Put32(row.data(), 1, mapPage);
+  datapage::ReplaceRow(pager_->Path(), pager_->Write(r.page), kGlobalMapSlot, row, 0, r.page);
+  if (mapPage >= kPagesPerMapPage) SetGlobalReference(mapPage, false);
+}
+
+// A 0x05 page for the global map's `index`-th range, made when the file first
+// reaches it; like the promotion it marks free only pages past the end.
+std::uint32_t UsageMaps::AddGlobalMapPage(std::size_t index) {
+  const std::uint32_t mapPage = pager_->Append();
+  NewMapPage(mapPage, std::uint64_t{index} * kPagesPerMapPage, pager_->PageCount());
+  const Row r = Locate(kGlobalMap);
+  Put32(pager_->Write(r.page) + r.begin, 1 + 4 * index, mapPage);
+  if (mapPage / kPagesPerMapPage != index) SetGlobalReference(mapPage, false);
+  return mapPage;
+}
+
+void UsageMaps::SetGlobalReference(std::uint32_t page, bool free) {
+  const std::size_t index = page / kPagesPerMapPage;
+  if (index >= kReferencePages) {
+    if (free) return;  // past the map counts as free already
+    ThrowUnsupportedSize();
+  }
+  std::uint32_t mapPage = MapPageOf(kGlobalMap, Locate(kGlobalMap), index);
+  if (mapPage == 0) {
+    if (free) return;
+    mapPage = AddGlobalMapPage(index);
+  }
+  SetBit(pager_->Write(mapPage) + kMapPageHeader, page % kPagesPerMapPage, free);
 }
 
 void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
-  Row r = Locate(kGlobalMap);
-  if ((page / 8) >= r.size - kBitmapOffset) {
-    if (free) return;  // past the map counts as free already
-    GrowGlobal(page);
-    r = Locate(kGlobalMap);
+  const Row r = Locate(kGlobalMap);
+  if (IsReference(r)) {
+    SetGlobalReference(page, free);
+    return;
   }
-  std::uint8_t* w = pager_->Write(r.page) + r.begin;
-  if (free)
-    w[kBitmapOffset + page / 8] |= static_cast<std::uint8_t>(1u << (page % 8));
-  else
-    w[kBitmapOffset + page / 8] &= static_cast<std::uint8_t>(~(1u << (page % 8)));
+  if (Get32(pager_->Page(r.page) + r.begin, 1) != 0)
+    Bad(*pager_, kGlobalMap, "has a form this engine does not change");
+  if (page / 8 < r.size - kBitmapOffset) {
+    SetBit(pager_->Write(r.page) + r.begin + kBitmapOffset, page, free);
+    return;
+  }
+  if (free) return;  // past the map counts as free already
+  if (!GrowGlobal(page)) {
+    PromoteGlobal();
+    SetGlobalReference(page, false);
+    return;
+  }
+  SetGlobal(page, false);
 }
 
 std::uint32_t UsageMaps::Allocate() {
-  const Row r = Locate(kGlobalMap);
-  const std::uint8_t* p = pager_->Page(r.page) + r.begin;
-  const std::uint32_t count = pager_->PageCount();
-  std::optional<std::uint32_t> reuse;
-  for (std::size_t i = 0; i < r.size - kBitmapOffset && !reuse; ++i) {
-    const std::uint8_t bits = p[kBitmapOffset + i];
-    if (bits == 0) continue;
-    for (int b = 0; b < 8; ++b) {
-      const std::uint64_t page = i * 8 + static_cast<std::uint32_t>(b);
-      if (page >= count) break;
-      if ((bits >> b) & 1) {
-        reuse = static_cast<std::uint32_t>(page);
-        break;
-      }
-    }
-    if (i * 8 >= count) break;
-  }
-  const std::uint32_t page = reuse ? *reuse : pager_->Append();
+  // Only pages the map marks free are used again; the others come from the end.
+  const std::vector<std::uint32_t> free = Lowest(kGlobalMap, 1);
+  const std::uint32_t page = free.empty() ? pager_->Append() : free.front();
   SetGlobal(page, false);
   return page;
 }

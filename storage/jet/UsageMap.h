@@ -11,7 +11,11 @@
 //             pages n * 32736 ...; a 0x05 page is 05 01 00 00 + 4092 bytes.
 // A table map that needs a page beyond its 512 is turned into a reference
 // map. In the global map a set bit is a free page, pages past the end of the
-// file included. Pages are only ever found through these maps.
+// file included. The global map grows inline on page 1 while page 1 has room
+// (about 31,000 pages), then becomes a reference map whose 0x05 pages are
+// added as the file reaches them; a new 0x05 page marks free only the pages
+// past the end of the file, so a page is handed out again only when a bit
+// says it is free. Pages are only ever found through these maps.
 
 #include <cstddef>
 #include <cstdint>
@@ -42,7 +46,8 @@ class UsageMaps {
 
   bool Test(std::uint32_t map, std::uint32_t page);
   void Set(std::uint32_t map, std::uint32_t page, bool on);
-  // The pages whose bit is set, in ascending order.
+  // The pages whose bit is set, in ascending order (for the global map: the
+  // free pages inside the file).
   std::vector<std::uint32_t> Pages(std::uint32_t map) { return Edge(map, false, SIZE_MAX); }
   // The highest page whose bit is set.
   std::optional<std::uint32_t> Highest(std::uint32_t map) {
@@ -72,8 +77,17 @@ class UsageMaps {
   };
   Row Locate(std::uint32_t map);
   std::vector<std::uint32_t> Edge(std::uint32_t map, bool last, std::size_t limit);
+  bool IsReference(const Row& r);
+  // The 0x05 page of a reference map's `index`-th range (0: none), checked.
+  std::uint32_t MapPageOf(std::uint32_t map, const Row& r, std::size_t index);
+  // Formats a 0x05 page for pages firstPage...; those from firstFree on set.
+  void NewMapPage(std::uint32_t mapPage, std::uint64_t firstPage, std::uint64_t firstFree);
   void SetGlobal(std::uint32_t page, bool free);
-  void GrowGlobal(std::uint32_t page);
+  void SetGlobalReference(std::uint32_t page, bool free);
+  // False when page 1 has no room for a bitmap that covers `page`.
+  bool GrowGlobal(std::uint32_t page);
+  void PromoteGlobal();
+  std::uint32_t AddGlobalMapPage(std::size_t index);
   void Promote(std::uint32_t map);
   [[noreturn]] static void ThrowUnsupportedSize();
 
