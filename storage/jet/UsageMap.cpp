@@ -1,6 +1,7 @@
 #include "storage/jet/UsageMap.h"
 
 #include <algorithm>
+#include <cstring>
 #include <string>
 
 #include "storage/jet/Coding.h"
@@ -146,13 +147,22 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
   const std::uint32_t count = pager_->PageCount();
   std::vector<std::uint32_t> found;
   auto find = [&](const std::uint8_t* bits, std::size_t bytes, std::uint64_t first) {
-    for (std::size_t n = 0; n < bytes && found.size() < limit; ++n) {
-      const std::size_t i = last ? bytes - 1 - n : n;
-      // The global map marks the pages past the end of the file free.
-      if (first + i * 8 >= count) {
-        if (last) continue;
-        break;
+    // Only the pages inside the file count (the global map marks those past
+    // its end free).
+    if (first >= count) return;
+    bytes = static_cast<std::size_t>(std::min<std::uint64_t>(bytes, (count - first + 7) / 8));
+    for (std::size_t n = 0; n < bytes && found.size() < limit;) {
+      // Eight empty bytes at a time: a full file's map is mostly zeros.
+      if (n + 8 <= bytes) {
+        std::uint64_t word;
+        std::memcpy(&word, bits + (last ? bytes - n - 8 : n), sizeof word);
+        if (word == 0) {
+          n += 8;
+          continue;
+        }
       }
+      const std::size_t i = last ? bytes - 1 - n : n;
+      ++n;
       if (bits[i] == 0) continue;
       for (int k = 0; k < 8 && found.size() < limit; ++k) {
         const int b = last ? 7 - k : k;

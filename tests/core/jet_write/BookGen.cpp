@@ -158,6 +158,32 @@ void WriteCopy(const fs::path& source, const fs::path& out, const std::string& n
   std::cout << name << '\t' << password << '\n';
 }
 
+// Large long values take the book past the ~31,000 pages that page 1's map
+// of free pages can cover (it becomes a reference map), with small rows in
+// between, so that table data's pages spread over the whole file and its map
+// becomes a reference map too. The large values sit in an OLE column of a
+// table of their own (the same long values as memos, written without text
+// conversion, which would take most of the time); all but the last then go,
+// and rows with notes take their pages again: the dumps stay small.
+void GrowPastPageOnesMap(Database& db) {
+  db.CreateTable({"blobs", {{"n", ColumnType::Long}, {"blob", ColumnType::Ole}}, {}});
+  std::vector<RowId> large;
+  Table blobs = db.OpenTable("blobs");
+  Table data = db.OpenTable("data");
+  for (std::int32_t i = 0; db.Pages().PageCount() < 33'500; ++i) {
+    WriteScope scope(db.Pages());
+    RowId id;
+    blobs.Insert({{"n", Value(i)}, {"blob", Value(Bytes(1'000'000, static_cast<std::uint8_t>(i)))}}, &id);
+    large.push_back(id);
+    for (int k = 0; k < 4; ++k) data.Insert(Record(i * 4 + k));
+    scope.Commit();
+  }
+  WriteScope scope(db.Pages());
+  for (std::size_t n = 0; n + 1 < large.size(); ++n) blobs.Delete(large[n]);
+  for (int i = 0; i < 60; ++i) data.Insert({{"姓名", Value("再" + std::to_string(i))}, {"备注", Value(LongNote(20'000, i))}});
+  scope.Commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -168,7 +194,7 @@ int main(int argc, char** argv) {
   try {
     const fs::path out = argv[1];
     fs::create_directories(out);
-    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb", "wide.udb"}) fs::remove(out / n);
+    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb", "grown.udb", "wide.udb"}) fs::remove(out / n);
     vorenta::storage::CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
     fs::copy_file(out / "new.udb", out / "changed.udb");
@@ -205,6 +231,9 @@ int main(int argc, char** argv) {
       scope.Commit();
     }
     std::cout << "large.udb\t" << kDbPassword << '\n';
+    fs::copy_file(out / "new.udb", out / "grown.udb");
+    GrowPastPageOnesMap(*OpenForChanges((out / "grown.udb").string(), kDbPassword));
+    std::cout << "grown.udb\t" << kDbPassword << '\n';
     // ALTER TABLE ADD until the definition spans several pages.
     fs::copy_file(out / "changed.udb", out / "wide.udb");
     {
