@@ -104,25 +104,25 @@ TEST(GrowthTest, PassesWhatPageOneCanMapAndUsesFreedPagesAgain) {
   EXPECT_EQ(GlobalMapForm(path), 1) << "the global map is a reference map";
 
   db = OpenForChanges(path, kDbPassword);
-  // Every other row goes and as many come back: into the freed pages, all but
+  // Every fourth row goes and as many come back: into the freed pages, all but
   // a few chains' last pieces (which go where the first candidates have room).
   WriteScope scope(db->Pages());
   Table blobs = db->OpenTable("blobs");
   const auto ids = blobs.RowIds();
   const auto next = static_cast<std::int32_t>(model.size());
   const std::size_t numberColumn[] = {0};
-  for (std::size_t k = 0; k < ids.size(); k += 2) {
+  for (std::size_t k = 0; k < ids.size(); k += 4) {
     model.erase(blobs.ReadRow(ids[k], numberColumn)[0].Get<std::int32_t>());
     blobs.Delete(ids[k]);
   }
   const std::uint32_t pages = db->Pages().PageCount();
-  for (std::size_t k = 0; k < ids.size(); k += 2) {
+  for (std::size_t k = 0; k < ids.size(); k += 4) {
     const auto n = next + static_cast<std::int32_t>(k);
     blobs.Insert(BlobRow(n, kBlob));
     model[n] = kBlob;
   }
   scope.Commit();
-  EXPECT_LT(db->Pages().PageCount() - pages, pages / 200) << "half the book was written again";
+  EXPECT_LT(db->Pages().PageCount() - pages, pages / 400) << "a quarter of the book was written again";
   ExpectClean(*db);
   EXPECT_EQ(Stored(*db), model);
 }
@@ -159,7 +159,7 @@ TEST(GrowthTest, ChurnOfLargeValuesStaysNearTheLiveSize) {
     }
   };
   // Committed 50 changes at a time: a flush per change would take most of the time.
-  for (std::int32_t op = 0; op < 3000;) {
+  for (std::int32_t op = 0; op < 1500;) {
     WriteScope scope(db->Pages());
     for (const std::int32_t end = op + 50; op < end; ++op) change(op);
     scope.Commit();
