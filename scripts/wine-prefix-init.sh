@@ -19,4 +19,7 @@ for f in 宋体 新宋体 SimSun NSimSun; do
 done
 $W reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null
 $W reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null
-/usr/lib/wine/wineserver -k
+# The server may already have ended on its own (it lingers only briefly after
+# the last client); -k then fails, which is not a failure of the prefix.
+/usr/lib/wine/wineserver -k || true
+/usr/lib/wine/wineserver -w

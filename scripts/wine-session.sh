@@ -23,7 +23,10 @@ wine_session_start() {
   init="$(dirname "${BASH_SOURCE[0]}")/wine-prefix-init.sh"
   stamp=$(sha256sum <"$init" | cut -d' ' -f1)
   if [ ! -f "$WINEPREFIX/system.reg" ] || [ "$(cat "$WINEPREFIX/.init-stamp" 2>/dev/null)" != "$stamp" ]; then
-    "$init" "$WINEPREFIX" >"$build/wineboot.log" 2>&1
+    if ! "$init" "$WINEPREFIX" >"$build/wineboot.log" 2>&1; then
+      cat "$build/wineboot.log" >&2
+      return 1
+    fi
     echo "$stamp" >"$WINEPREFIX/.init-stamp"
   fi
   /usr/lib/wine/wineserver -k 2>/dev/null || true
