@@ -38,7 +38,8 @@ check "syntax error exits 1" 1 $?
 check "syntax error message" "udbtool sql: The SELECT statement includes a reserved word or an argument name that is misspelled or missing, or the punctuation is incorrect." "$(tr -d '\r' <"$work/err" | tail -n 1)"
 "${tool[@]}" sql "$book" --db-password "" "select Nope from Shippers" >"$work/out" 2>"$work/err"
 check "an unknown column exits 1" 1 $?
-check "an unknown column prints no rows" "" "$(cat "$work/out")"
+# Under Wine the runner merges both streams: the message may stand in out, rows may not.
+check "an unknown column prints no rows" "" "$(tr -d '\r' <"$work/out" | grep -v '^udbtool sql: ')"
 "${tool[@]}" sql "$book" --db-password "" "select * from Shippers where ShipperID = ?" >"$work/out" 2>&1
 check "a missing value exits 1" 1 $?
 check "a missing value is said" "udbtool sql: No value given for one or more required parameters." \
