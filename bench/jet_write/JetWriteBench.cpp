@@ -1,17 +1,29 @@
 // bench_jet_write [FOLDER]: the write side's costs, in one run.
-//   - one insert into a 1,000-row and into a 100,000-row book (each its own
-//     atomic statement, journal included; median of 400, taken in turn): the ratio must stay
-//     near 1, since nothing in an insert grows with the table;
+//   - one insert into a 1,000-, a 100,000- and a 1,000,000-row book (each
+//     its own atomic statement, journal included), each book in a process of
+//     its own so that its peak memory (max RSS) is its own; the processes
+//     take turns, so that the machine's drift weighs on all alike. Time and
+//     memory are printed as ratios to the 1,000-row book: they must stay
+//     near 1, since nothing in an insert grows with the table. The
+//     1,000,000-row book is made once in FOLDER and used again (on a copy);
 //   - 100,000 inserts in one write scope;
 //   - compaction of the 100,000-row book;
 //   - reading the 100,000-row book: our reader against mdb-export and
 //     mdb-reader (when installed; the jetcheck tests install mdb-reader).
+// bench_jet_write --inserts BOOK N: the child: N single inserts into BOOK;
+//   prints the median seconds and the process's max RSS in KiB.
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -19,7 +31,6 @@
 #include "storage/jet/Compaction.h"
 #include "storage/jet/Database.h"
 #include "storage/NewBook.h"
-#include "storage/jet/Database.h"
 
 namespace fs = std::filesystem;
 using namespace vorenta::jet;
@@ -41,16 +52,33 @@ NamedValues Record(int i) {
           {"地址", Value(std::string("北京市海淀区"))}};
 }
 
+// Makes a book of `rows` rows, committed in steps so that the pages in
+// memory stay bounded however many rows there are.
 double Fill(const std::string& path, int rows) {
+  constexpr int kRowsPerCommit = 50'000;
   fs::remove(path);
   vorenta::storage::CreateBook(path, {kPassword, "E308B1BD2882775F"});
   auto db = std::make_unique<Database>(Database::Open(path, kPassword, Access::kReadWrite));
   const auto start = Clock::now();
-  WriteScope scope(db->Pages());
-  Table data = db->OpenTable("data");
-  for (int i = 0; i < rows; ++i) data.Insert(Record(i));
-  scope.Commit();
+  for (int done = 0; done < rows;) {
+    WriteScope scope(db->Pages());
+    Table data = db->OpenTable("data");
+    for (const int end = std::min(rows, done + kRowsPerCommit); done < end; ++done) data.Insert(Record(done));
+    scope.Commit();
+  }
   return Seconds(start);
+}
+
+// The book of `rows` rows at `path`, made only when it is not there yet.
+void FillOnce(const std::string& path, int rows) {
+  if (fs::exists(path)) {
+    try {
+      if (Database::Open(path, kPassword).OpenTable("data").RowCountInDefinition() == static_cast<std::uint32_t>(rows))
+        return;
+    } catch (const std::exception&) {  // a book left half made: made again
+    }
+  }
+  std::printf("  (making the %d-row book once: %.1f s)\n", rows, Fill(path, rows));
 }
 
 double Median(std::vector<double> times) {
@@ -58,20 +86,84 @@ double Median(std::vector<double> times) {
   return times[times.size() / 2];
 }
 
-// Single-statement inserts into both books, taken in turn so that the machine's
-// drift (caches, clock) weighs on both alike. Returns the two medians.
-std::pair<double, double> MedianInserts(const std::string& small, const std::string& big) {
-  auto a = std::make_unique<Database>(Database::Open(small, kPassword, Access::kReadWrite));
-  auto b = std::make_unique<Database>(Database::Open(big, kPassword, Access::kReadWrite));
-  std::vector<double> timesA, timesB;
-  for (int i = 0; i < 400; ++i) {
-    for (auto* db : {a.get(), b.get()}) {
-      const auto start = Clock::now();
-      db->Insert("data", Record(i));
-      (db == a.get() ? timesA : timesB).push_back(Seconds(start));
-    }
+long MaxRssKib() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  return usage.ru_maxrss;  // KiB on Linux
+}
+
+// The child: `count` single-statement inserts into `book` (each commits:
+// journal, pages, flushes), then `count` inserts inside one write scope
+// (the engine's own work, without the disk's flushes).
+int RunInserts(const std::string& book, int count) {
+  auto db = std::make_unique<Database>(Database::Open(book, kPassword, Access::kReadWrite));
+  std::vector<double> committed, inScope;
+  for (int i = 0; i < count; ++i) {
+    const auto start = Clock::now();
+    db->Insert("data", Record(i));
+    committed.push_back(Seconds(start));
   }
-  return {Median(timesA), Median(timesB)};
+  {
+    WriteScope scope(db->Pages());
+    Table data = db->OpenTable("data");
+    for (int i = 0; i < count; ++i) {
+      const auto start = Clock::now();
+      data.Insert(Record(i));
+      inScope.push_back(Seconds(start));
+    }
+    scope.Commit();
+  }
+  std::printf("%.9f %.9f %ld\n", Median(committed), Median(inScope), MaxRssKib());
+  return 0;
+}
+
+struct Inserts {
+  double seconds = 0;         // one insert, committed
+  double scopeSeconds = 0;    // one insert inside a write scope
+  long rssKib = 0;
+};
+
+// One child process of RunInserts; false when it failed.
+bool InsertsInChild(const std::string& book, int count, Inserts& out) {
+  const std::string self = fs::read_symlink("/proc/self/exe").string();
+  const std::string command = "'" + self + "' --inserts '" + book + "' " + std::to_string(count);
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return false;
+  const bool read = std::fscanf(child, "%lf %lf %ld", &out.seconds, &out.scopeSeconds, &out.rssKib) == 3;
+  return pclose(child) == 0 && read;
+}
+
+// A copy of `from` whose bytes are on the disk already: otherwise the first
+// insert's flush would write the whole copy.
+void CopyToDisk(const std::string& from, const std::string& to) {
+  fs::copy_file(from, to, fs::copy_options::overwrite_existing);
+  const int fd = ::open(to.c_str(), O_RDWR);
+  if (fd < 0 || ::fsync(fd) != 0) std::fprintf(stderr, "bench_jet_write: cannot flush %s\n", to.c_str());
+  if (fd >= 0) ::close(fd);
+}
+
+// Single inserts into each book, in processes taking turns; per book the
+// median of the rounds' medians and the largest peak memory.
+std::vector<Inserts> MedianInserts(const std::vector<std::string>& books) {
+  constexpr int kRounds = 5, kPerRound = 100;
+  std::vector<std::vector<double>> committed(books.size()), inScope(books.size());
+  std::vector<Inserts> result(books.size());
+  for (int round = 0; round < kRounds; ++round)
+    for (std::size_t b = 0; b < books.size(); ++b) {
+      Inserts one;
+      if (!InsertsInChild(books[b], kPerRound, one)) {
+        std::fprintf(stderr, "bench_jet_write: the inserts into %s failed\n", books[b].c_str());
+        std::exit(1);
+      }
+      committed[b].push_back(one.seconds);
+      inScope[b].push_back(one.scopeSeconds);
+      result[b].rssKib = std::max(result[b].rssKib, one.rssKib);
+    }
+  for (std::size_t b = 0; b < books.size(); ++b) {
+    result[b].seconds = Median(committed[b]);
+    result[b].scopeSeconds = Median(inScope[b]);
+  }
+  return result;
 }
 
 double TimeCommand(const std::string& command) {
@@ -83,17 +175,30 @@ double TimeCommand(const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (argc == 4 && std::strcmp(argv[1], "--inserts") == 0) return RunInserts(argv[2], std::atoi(argv[3]));
   const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vorenta-bench-jet-write";
   fs::create_directories(dir);
   const std::string small = (dir / "1k.udb").string(), big = (dir / "100k.udb").string();
+  const std::string million = (dir / "1m.udb").string(), millionCopy = (dir / "1m-inserts.udb").string();
   std::printf("jet write benchmark (folder %s)\n", dir.string().c_str());
   Fill(small, 1000);
   const double fill = Fill(big, 100000);
   std::printf("  100,000 inserts in one go        %8.2f s  (%.0f rows/s)\n", fill, 100000 / fill);
-  const auto [one1k, one100k] = MedianInserts(small, big);
-  std::printf("  one insert, 1,000-row book       %8.3f ms\n", one1k * 1e3);
-  std::printf("  one insert, 100,000-row book     %8.3f ms\n", one100k * 1e3);
-  std::printf("  ratio 100k / 1k                  %8.2f  (must stay near 1)\n", one100k / one1k);
+  FillOnce(million, 1'000'000);
+  CopyToDisk(million, millionCopy);
+  const auto inserts = MedianInserts({small, big, millionCopy});
+  const char* names[] = {"1,000-row book    ", "100,000-row book  ", "1,000,000-row book"};
+  for (std::size_t b = 0; b < inserts.size(); ++b)
+    std::printf("  one insert, %s   %8.3f ms (in a scope %7.1f us)  max RSS %6.1f MiB  (%ju bytes on disk)\n",
+                names[b], inserts[b].seconds * 1e3, inserts[b].scopeSeconds * 1e6,
+                static_cast<double>(inserts[b].rssKib) / 1024.0,
+                static_cast<std::uintmax_t>(fs::file_size(b == 0 ? small : b == 1 ? big : millionCopy)));
+  for (std::size_t b = 1; b < inserts.size(); ++b)
+    std::printf("  ratio %s / 1k   time %5.2fx (in a scope %5.2fx)  max RSS %5.2fx  (goal: time <= 1.5x)\n",
+                b == 1 ? "100k" : "1M  ", inserts[b].seconds / inserts[0].seconds,
+                inserts[b].scopeSeconds / inserts[0].scopeSeconds,
+                static_cast<double>(inserts[b].rssKib) / static_cast<double>(inserts[0].rssKib));
+  fs::remove(millionCopy);
   const std::string compacted = (dir / "100k-compacted.udb").string();
   fs::remove(compacted);
   auto start = Clock::now();
