@@ -16,8 +16,10 @@ struct NewBookOptions {
   std::string passwordCipherHex;  // the row of table Pass
 };
 
-// Writes the book at `path`, which must not exist. Throws jet::JetError; a
-// book that could not be written completely is removed again.
+// Writes the book at `path`, which must not exist, as one step: after any
+// failure, or a kill, there is a complete book at `path` or no file there
+// (a kill may leave the draft "<path>-creating-..." beside it). Throws
+// jet::JetError ("already exists" when `path` appeared meanwhile).
 void CreateBook(const std::string& path, const NewBookOptions& options,
                 jet::FileSystem& fs = jet::DiskFiles());
 

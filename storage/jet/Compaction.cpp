@@ -304,6 +304,7 @@ void CompactDatabase(const std::string& source, const std::string& destination,
     throw JetError(ErrorKind::Io, "Database '" + destination + "' already exists.");
   // The source is only read: a book that cannot be written to compacts too.
   const Database from = Database::Open(source, password, Access::kReadOnly, fs);
+  const ReadScope reading(from.Pages());  // the copy is of one state of the source
   // The copy would not be encoded; refuse rather than drop the encoding.
   if (from.GetHeader().databaseKey != 0)
     throw JetError(ErrorKind::Unsupported,

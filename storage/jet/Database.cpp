@@ -128,10 +128,10 @@ Header OpenHeader(Pager& pager, std::string_view password) {
 
 Database Database::Open(const std::string& path, std::string_view password, Access access,
                         FileSystem& files) {
-  // A change that did not finish left its journal: roll it back first, so
-  // that nothing reads half a change.
-  RollBackJournal(files, path);
+  // The pager rolls back a journal that a change which did not finish left,
+  // so that nothing reads half a change.
   Database db(Pager::Open(files, path, access));
+  ReadScope reading(*db.pager_);
   db.header_ = OpenHeader(*db.pager_, password);
   db.Catalog();
   return db;

@@ -1,13 +1,22 @@
 #include "storage/jet/FileIO.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #ifdef _WIN32
-#include <io.h>  // _commit: the C runtime's FlushFileBuffers
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <algorithm>
 #else
-#include <unistd.h>  // fsync
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>  // renameat2
 #endif
 
 #include "storage/jet/JetError.h"
@@ -15,113 +24,279 @@
 namespace vorenta::jet {
 namespace {
 
+// The one byte that is locked: past the largest Jet 4 file (2^24 pages of
+// 4096 bytes), so no page's bytes are ever under it.
+constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 40;
+
 std::filesystem::path NativePath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
-std::FILE* OpenStream(const std::string& path, const char* mode) {
-#ifdef _WIN32
-  // The narrow fopen would read the path in the ANSI code page.
-  std::wstring wmode(mode, mode + std::char_traits<char>::length(mode));
-  return _wfopen(NativePath(path).c_str(), wmode.c_str());
-#else
-  return std::fopen(path.c_str(), mode);
-#endif
+[[noreturn]] void ThrowIo(const std::string& message) { throw JetError(ErrorKind::Io, message); }
+
+[[noreturn]] void ThrowCannotOpen(const std::string& path, OpenMode mode) {
+  ThrowIo("The engine cannot open the file '" + path + "'. It is missing, locked" +
+          (mode == OpenMode::kReadOnly ? " or not readable." : " or read-only."));
 }
 
-class DiskFile : public RandomFile {
+[[noreturn]] void ThrowNotRegular(const std::string& path, bool folder) {
+  ThrowIo(folder ? "The engine cannot open '" + path + "': it is a folder, not a file."
+                 : "The engine cannot open '" + path +
+                       "': it is not a regular file (a pipe, a socket or a device).");
+}
+
+[[noreturn]] void ThrowExists(const std::string& path) {
+  ThrowIo("The file '" + path + "' already exists.");
+}
+
+class FileBase : public RandomFile {
+ protected:
+  explicit FileBase(std::string path) : path_(std::move(path)) {}
+  [[noreturn]] void Fail(const char* what) const {
+    ThrowIo(std::string("The engine ") + what + " the file '" + path_ + "'.");
+  }
+  std::string path_;
+};
+
+#ifdef _WIN32
+
+class DiskFile : public FileBase {
  public:
-  DiskFile(std::string path, std::FILE* f) : path_(std::move(path)), f_(f) {}
-  ~DiskFile() override { std::fclose(f_); }
+  DiskFile(std::string path, HANDLE h) : FileBase(std::move(path)), h_(h) {}
+  ~DiskFile() override {
+    Unlock();
+    CloseHandle(h_);
+  }
 
   std::uint64_t Size() override {
-    Seek(0, SEEK_END);
-    const auto at = ftello64();
-    if (at < 0) Fail("cannot read");
-    return static_cast<std::uint64_t>(at);
+    LARGE_INTEGER size;
+    if (!GetFileSizeEx(h_, &size)) Fail("cannot read");
+    return static_cast<std::uint64_t>(size.QuadPart);
   }
   void ReadAt(std::uint64_t offset, void* data, std::size_t size) override {
-    Seek(offset, SEEK_SET);
-    if (std::fread(data, 1, size, f_) != size) Fail("cannot read");
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+      OVERLAPPED ov = At(offset);
+      DWORD done = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+      if (!ReadFile(h_, at, chunk, &done, &ov) || done == 0) Fail("cannot read");
+      at += done, offset += done, size -= done;
+    }
   }
   void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
-    Seek(offset, SEEK_SET);
-    if (std::fwrite(data, 1, size, f_) != size) Fail("cannot write");
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+      OVERLAPPED ov = At(offset);
+      DWORD done = 0;
+      const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+      if (!WriteFile(h_, at, chunk, &done, &ov) || done == 0) Fail("cannot write");
+      at += done, offset += done, size -= done;
+    }
   }
   void Truncate(std::uint64_t size) override {
-    if (std::fflush(f_) != 0) Fail("cannot write");
-    std::error_code ec;
-    std::filesystem::resize_file(NativePath(path_), size, ec);
-    if (ec) Fail("cannot truncate");
+    FILE_END_OF_FILE_INFO end;
+    end.EndOfFile.QuadPart = static_cast<LONGLONG>(size);
+    if (!SetFileInformationByHandle(h_, FileEndOfFileInfo, &end, sizeof end))
+      Fail("cannot truncate");
   }
-  // The journal is only a guarantee if its pages are on the disk before the
-  // book's pages change, so a flush goes through the operating system's
-  // cache too, not just the C library's buffer.
   void Flush() override {
-    if (std::fflush(f_) != 0) Fail("cannot write");
-#ifdef _WIN32
-    const int rc = _commit(_fileno(f_));
-#else
-    const int rc = fsync(fileno(f_));
-#endif
-    if (rc != 0) Fail("cannot write");
+    if (!FlushFileBuffers(h_)) Fail("cannot write");
+  }
+  bool TryLock(LockMode mode) override {
+    Unlock();
+    OVERLAPPED ov = At(kLockOffset);
+    const DWORD flags =
+        LOCKFILE_FAIL_IMMEDIATELY | (mode == LockMode::kExclusive ? LOCKFILE_EXCLUSIVE_LOCK : 0);
+    if (LockFileEx(h_, flags, 0, 1, 0, &ov)) {
+      locked_ = true;
+      return true;
+    }
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+    Fail("cannot lock");
+  }
+  void Unlock() override {
+    if (!locked_) return;
+    OVERLAPPED ov = At(kLockOffset);
+    UnlockFileEx(h_, 0, 1, 0, &ov);
+    locked_ = false;
   }
 
  private:
-  long long ftello64() {
-#ifdef _WIN32
-    return _ftelli64(f_);
-#else
-    return ftello(f_);
-#endif
+  static OVERLAPPED At(std::uint64_t offset) {
+    OVERLAPPED ov{};
+    ov.Offset = static_cast<DWORD>(offset);
+    ov.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    return ov;
   }
-  void Seek(std::uint64_t offset, int whence) {
-#ifdef _WIN32
-    const int rc = _fseeki64(f_, static_cast<long long>(offset), whence);
-#else
-    const int rc = fseeko(f_, static_cast<off_t>(offset), whence);
-#endif
-    if (rc != 0) Fail("cannot seek in");
-  }
-  [[noreturn]] void Fail(const char* what) {
-    throw JetError(ErrorKind::Io, std::string("The engine ") + what + " the file '" + path_ + "'.");
-  }
-
-  std::string path_;
-  std::FILE* f_;
+  HANDLE h_;
+  bool locked_ = false;
 };
 
 class Disk : public FileSystem {
  public:
   std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override {
-    if (mode == OpenMode::kCreateNew && Exists(path))
-      throw JetError(ErrorKind::Io, "The file '" + path + "' already exists.");
-    const char* how = mode == OpenMode::kCreateNew  ? "w+b"
-                      : mode == OpenMode::kReadOnly ? "rb"
-                                                    : "r+b";
-    std::FILE* f = OpenStream(path, how);
-    if (f == nullptr)
-      throw JetError(ErrorKind::Io,
-                     "The engine cannot open the file '" + path + "'. It is missing, locked" +
-                         (mode == OpenMode::kReadOnly ? " or not readable." : " or read-only."));
-    return std::make_unique<DiskFile>(path, f);
+    const std::wstring wide = NativePath(path).wstring();
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+      ThrowNotRegular(path, true);
+    if (mode == OpenMode::kCreateNew && attributes != INVALID_FILE_ATTRIBUTES) ThrowExists(path);
+    const DWORD access = mode == OpenMode::kReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
+    // Others may read and write meanwhile (the lock orders them), but not
+    // delete or rename the book under an open handle.
+    HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                           mode == OpenMode::kCreateNew ? CREATE_NEW : OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      if (GetLastError() == ERROR_FILE_EXISTS) ThrowExists(path);
+      ThrowCannotOpen(path, mode);
+    }
+    if (GetFileType(h) != FILE_TYPE_DISK) {
+      CloseHandle(h);
+      ThrowNotRegular(path, false);
+    }
+    return std::make_unique<DiskFile>(path, h);
   }
   bool Exists(const std::string& path) override {
-    std::error_code ec;
-    return std::filesystem::exists(NativePath(path), ec);
+    return GetFileAttributesW(NativePath(path).wstring().c_str()) != INVALID_FILE_ATTRIBUTES;
   }
   void Remove(const std::string& path) override {
-    std::error_code ec;
-    std::filesystem::remove(NativePath(path), ec);
-    if (ec) throw JetError(ErrorKind::Io, "The engine cannot delete the file '" + path + "'.");
+    if (!DeleteFileW(NativePath(path).wstring().c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
+      ThrowIo("The engine cannot delete the file '" + path + "'.");
+  }
+  void RenameToNew(const std::string& from, const std::string& to) override {
+    // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+    if (MoveFileExW(NativePath(from).wstring().c_str(), NativePath(to).wstring().c_str(),
+                    MOVEFILE_WRITE_THROUGH))
+      return;
+    const DWORD error = GetLastError();
+    if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ThrowExists(to);
+    ThrowIo("The engine cannot rename the file '" + from + "' to '" + to + "'.");
   }
 };
+
+#else
+
+class DiskFile : public FileBase {
+ public:
+  DiskFile(std::string path, int fd) : FileBase(std::move(path)), fd_(fd) {}
+  ~DiskFile() override { ::close(fd_); }  // closing drops the lock
+
+  std::uint64_t Size() override {
+    struct stat st;
+    if (::fstat(fd_, &st) != 0) Fail("cannot read");
+    return static_cast<std::uint64_t>(st.st_size);
+  }
+  void ReadAt(std::uint64_t offset, void* data, std::size_t size) override {
+    auto* at = static_cast<char*>(data);
+    while (size > 0) {
+      const ssize_t done = ::pread(fd_, at, size, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) Fail("cannot read");
+      at += done, offset += static_cast<std::uint64_t>(done),
+          size -= static_cast<std::size_t>(done);
+    }
+  }
+  void WriteAt(std::uint64_t offset, const void* data, std::size_t size) override {
+    const auto* at = static_cast<const char*>(data);
+    while (size > 0) {
+      const ssize_t done = ::pwrite(fd_, at, size, static_cast<off_t>(offset));
+      if (done < 0 && errno == EINTR) continue;
+      if (done <= 0) Fail("cannot write");
+      at += done, offset += static_cast<std::uint64_t>(done),
+          size -= static_cast<std::size_t>(done);
+    }
+  }
+  void Truncate(std::uint64_t size) override {
+    if (::ftruncate(fd_, static_cast<off_t>(size)) != 0) Fail("cannot truncate");
+  }
+  void Flush() override {
+    if (::fsync(fd_) != 0) Fail("cannot write");
+  }
+  bool TryLock(LockMode mode) override {
+    return SetLock(mode == LockMode::kShared ? F_RDLCK : F_WRLCK);
+  }
+  void Unlock() override { SetLock(F_UNLCK); }
+
+ private:
+  bool SetLock(short type) {
+    struct flock lock {};
+    lock.l_type = type;
+    lock.l_whence = SEEK_SET;
+    lock.l_start = static_cast<off_t>(kLockOffset);
+    lock.l_len = 1;
+    if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
+    if (errno == EAGAIN || errno == EACCES) return false;
+    Fail("cannot lock");
+  }
+  int fd_;
+};
+
+// Durable once the folder's entry for a new name is on the disk too.
+void FlushFolderOf(const std::string& path) {
+  const std::filesystem::path folder = NativePath(path).parent_path();
+  const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);
+  ::close(fd);
+}
+
+class Disk : public FileSystem {
+ public:
+  std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override {
+    int flags = O_CLOEXEC | O_NONBLOCK;  // a pipe is refused below, not waited on
+    flags |= mode == OpenMode::kReadOnly ? O_RDONLY : O_RDWR;
+    if (mode == OpenMode::kCreateNew) flags |= O_CREAT | O_EXCL;
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) {
+      if (errno == EEXIST) ThrowExists(path);
+      if (errno == EISDIR) ThrowNotRegular(path, true);
+      ThrowCannotOpen(path, mode);
+    }
+    struct stat st;
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      const bool folder = S_ISDIR(st.st_mode);
+      ::close(fd);
+      ThrowNotRegular(path, folder);
+    }
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return std::make_unique<DiskFile>(path, fd);
+  }
+  bool Exists(const std::string& path) override {
+    struct stat st;
+    return ::lstat(path.c_str(), &st) == 0;
+  }
+  void Remove(const std::string& path) override {
+    if (::unlink(path.c_str()) != 0 && errno != ENOENT)
+      ThrowIo("The engine cannot delete the file '" + path + "'.");
+  }
+  void RenameToNew(const std::string& from, const std::string& to) override {
+    int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
+    if (rc != 0 && (errno == EINVAL || errno == ENOSYS)) {
+      // A file system without the flag: a second name, then the first one
+      // removed, which fails just the same when `to` exists.
+      rc = ::link(from.c_str(), to.c_str());
+      if (rc == 0) ::unlink(from.c_str());
+    }
+    if (rc != 0) {
+      if (errno == EEXIST) ThrowExists(to);
+      ThrowIo("The engine cannot rename the file '" + from + "' to '" + to + "'.");
+    }
+    FlushFolderOf(to);
+  }
+};
+
+#endif
 
 }  // namespace
 
 FileSystem& DiskFiles() {
   static Disk disk;
   return disk;
+}
+
+void ThrowInUse(const std::string& path) {
+  throw JetError(ErrorKind::InUse, "Could not use '" + path + "'; file already in use.");
 }
 
 }  // namespace vorenta::jet

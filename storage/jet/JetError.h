@@ -17,6 +17,7 @@ enum class ErrorKind {
   Constraint,     // a write would break a rule of the table (write side)
   Io,             // the operating system failed to open, read or write the file
   Unsupported,    // a genuine structure that this engine does not handle
+  InUse,          // another program holds the file's lock past the wait
 };
 
 class JetError : public std::runtime_error {

@@ -1,9 +1,11 @@
 #include "storage/jet/Pager.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <span>
 #include <stdexcept>
+#include <thread>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/Format.h"
@@ -61,6 +63,8 @@ class MemoryFile : public RandomFile {
   void WriteAt(std::uint64_t, const void*, std::size_t) override { ReadOnly(); }
   void Truncate(std::uint64_t) override { ReadOnly(); }
   void Flush() override {}
+  bool TryLock(LockMode) override { return true; }  // nobody else sees these bytes
+  void Unlock() override {}
 
  private:
   [[noreturn]] static void ReadOnly() {
@@ -71,40 +75,110 @@ class MemoryFile : public RandomFile {
 
 }  // namespace
 
-Pager::Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file, Access access,
-             std::uint32_t pageCount)
-    : fs_(fs),
-      path_(std::move(path)),
-      file_(std::move(file)),
-      access_(access),
-      pageCount_(pageCount),
-      committedCount_(pageCount) {}
-
-std::unique_ptr<Pager> Pager::OpenFile(FileSystem* fs, std::string path,
-                                       std::unique_ptr<RandomFile> file, Access access) {
-  const std::uint64_t size = file->Size();
-  std::vector<std::uint8_t> head(
-      static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
-  if (!head.empty()) file->ReadAt(0, head.data(), head.size());
-  CheckSignature(path, head, size);
-  return std::unique_ptr<Pager>(new Pager(fs, std::move(path), std::move(file), access,
-                                          static_cast<std::uint32_t>(size / kPageSize)));
-}
+Pager::Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file, Access access)
+    : fs_(fs), path_(std::move(path)), file_(std::move(file)), access_(access) {}
 
 std::unique_ptr<Pager> Pager::Open(FileSystem& fs, const std::string& path, Access access) {
   auto file =
       fs.Open(path, access == Access::kReadOnly ? OpenMode::kReadOnly : OpenMode::kReadWrite);
-  return OpenFile(&fs, path, std::move(file), access);
+  std::unique_ptr<Pager> pager(new Pager(&fs, path, std::move(file), access));
+  ReadScope check(*pager);  // the lock's refresh rolls back, then checks the file
+  return pager;
 }
 
 std::unique_ptr<Pager> Pager::FromBytes(std::string name, std::vector<std::uint8_t> bytes) {
-  return OpenFile(nullptr, std::move(name), std::make_unique<MemoryFile>(std::move(bytes)),
-                  Access::kReadOnly);
+  std::unique_ptr<Pager> pager(new Pager(
+      nullptr, std::move(name), std::make_unique<MemoryFile>(std::move(bytes)), Access::kReadOnly));
+  pager->LoadShape();
+  return pager;
 }
 
 std::unique_ptr<Pager> Pager::Create(FileSystem& fs, const std::string& path) {
   auto file = fs.Open(path, OpenMode::kCreateNew);
-  return std::unique_ptr<Pager>(new Pager(&fs, path, std::move(file), Access::kReadWrite, 0));
+  std::unique_ptr<Pager> pager(new Pager(&fs, path, std::move(file), Access::kReadWrite));
+  pager->created_ = true;
+  return pager;
+}
+
+void Pager::LoadShape() {
+  const std::uint64_t size = file_->Size();
+  if (created_ && size == 0) {
+    pageCount_ = committedCount_ = 0;
+    return;
+  }
+  std::vector<std::uint8_t> head(
+      static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
+  if (!head.empty()) file_->ReadAt(0, head.data(), head.size());
+  CheckSignature(path_, head, size);
+  pageCount_ = committedCount_ = static_cast<std::uint32_t>(size / kPageSize);
+}
+
+void Pager::WaitForLock(RandomFile& file, LockMode mode) const {
+  using Clock = std::chrono::steady_clock;
+  const auto deadline = Clock::now() + fs_->LockWait();
+  // Short, uneven pauses: changes hold the lock for a few flushes, and
+  // waiters that wake in step would keep meeting each other.
+  for (unsigned attempt = 0; !file.TryLock(mode); ++attempt) {
+    if (Clock::now() >= deadline) ThrowInUse(path_);
+    std::this_thread::sleep_for(std::chrono::microseconds(500 + 700 * (attempt % 5)));
+  }
+}
+
+void Pager::TakeLock(LockMode mode) {
+  if (!fs_) return;  // bytes in memory are nobody else's
+  WaitForLock(*file_, mode);
+  lock_ = mode;
+  try {
+    if (fs_->Exists(JournalPath(path_))) RecoverJournal(mode);
+    LoadShape();
+  } catch (...) {
+    ReleaseLock();
+    throw;
+  }
+  pages_.clear();
+  ++generation_;
+}
+
+void Pager::ReleaseLock() {
+  if (!lock_) return;
+  file_->Unlock();
+  lock_.reset();
+}
+
+void Pager::RecoverJournal(LockMode mode) {
+  if (mode == LockMode::kExclusive) {
+    RollBackJournal(*fs_, path_, *file_);
+    return;
+  }
+  // Under a shared lock no change is running, so the journal is one that
+  // died with its change; rolling it back needs the lock exclusively, on a
+  // handle that may write.
+  while (fs_->Exists(JournalPath(path_))) {
+    ReleaseLock();
+    std::unique_ptr<RandomFile> writable;
+    RandomFile* target = file_.get();
+    if (!Writable()) {
+      try {
+        writable = fs_->Open(path_, OpenMode::kReadWrite);
+      } catch (const JetError& e) {
+        throw JetError(e.Kind(),
+                       "The journal '" + JournalPath(path_) +
+                           "' of an unfinished change cannot be rolled back: " + e.what());
+      }
+      target = writable.get();
+    }
+    WaitForLock(*target, LockMode::kExclusive);
+    try {
+      RollBackJournal(*fs_, path_, *target);
+    } catch (...) {
+      target->Unlock();
+      throw;
+    }
+    target->Unlock();
+    writable.reset();
+    WaitForLock(*file_, LockMode::kShared);
+    lock_ = LockMode::kShared;
+  }
 }
 
 void Pager::Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const {
@@ -186,7 +260,13 @@ std::uint32_t Pager::Append() {
 
 void Pager::Begin() {
   if (!Writable()) throw std::logic_error("a change to " + path_ + ", which is open read-only");
-  if (depth_ == 0) failed_ = false;
+  if (depth_ == 0) {
+    // A shared lock cannot become exclusive in one step everywhere; given
+    // back first, and what was read under it is read again.
+    ReleaseLock();
+    TakeLock(LockMode::kExclusive);
+    failed_ = false;
+  }
   ++depth_;
 }
 
@@ -194,11 +274,34 @@ void Pager::End(bool commit) {
   if (depth_ == 0) throw std::logic_error("a write scope ended twice");
   if (!commit) failed_ = true;
   if (--depth_ > 0) return;
-  if (failed_) {
-    Discard();
-    return;
+  try {
+    if (failed_)
+      Discard();
+    else
+      Commit();
+  } catch (...) {
+    ReleaseLock();
+    throw;
   }
-  Commit();
+  ReleaseLock();
+  // Back to the read scope around the change, if any. A failure there is
+  // left to the next read, which finds no lock held.
+  if (readDepth_ > 0) {
+    try {
+      TakeLock(LockMode::kShared);
+    } catch (...) {
+    }
+  }
+}
+
+void Pager::BeginRead() {
+  if (readDepth_ == 0 && depth_ == 0) TakeLock(LockMode::kShared);
+  ++readDepth_;
+}
+
+void Pager::EndRead() {
+  if (readDepth_ == 0) throw std::logic_error("a read scope ended twice");
+  if (--readDepth_ == 0 && depth_ == 0) ReleaseLock();
 }
 
 void Pager::Discard() {
@@ -213,6 +316,14 @@ void Pager::Discard() {
   pageCount_ = committedCount_;
 }
 
+// Names the file in its journal: page 0 as the disk holds it before the change.
+std::uint32_t Pager::BookIdentity() {
+  if (committedCount_ == 0) return 0;
+  std::vector<std::uint8_t> page0(kPageSize);
+  file_->ReadAt(0, page0.data(), kPageSize);
+  return JournalChecksum(page0.data(), kPageSize);
+}
+
 void Pager::Commit() {
   std::vector<std::uint32_t> dirty;
   for (const auto& [n, slot] : pages_)
@@ -224,10 +335,11 @@ void Pager::Commit() {
   std::vector<PageImage> images;
   for (const auto& [n, bytes] : originals_) {
     stored.push_back(Stored(n, bytes));
-    images.push_back({n, stored.back().data()});
+    images.push_back(
+        {n, stored.back().data(), PageSectorChecksums(Stored(n, *pages_[n].bytes).data())});
   }
   try {
-    WriteJournal(*fs_, path_, std::uint64_t{committedCount_} * kPageSize, images);
+    WriteJournal(*fs_, path_, std::uint64_t{committedCount_} * kPageSize, BookIdentity(), images);
   } catch (...) {
     try {
       fs_->Remove(JournalPath(path_));
@@ -248,7 +360,7 @@ void Pager::Commit() {
     pages_.clear();
     try {
       file_->Flush();
-      RollBackJournal(*fs_, path_);
+      RollBackJournal(*fs_, path_, *file_);
     } catch (...) {
     }
     throw;

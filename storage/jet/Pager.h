@@ -13,6 +13,15 @@
 // commit journals the old images, writes the pages and flushes. A failed
 // commit rolls the file back and leaves the pager as it was before the scope.
 //
+// Other programs may use the file meanwhile. The outermost read scope holds
+// the file's lock shared, the outermost write scope holds it exclusively
+// (see FileIO.h), each waiting for it at most the file system's LockWait
+// before the file counts as in use (JetError InUse). Whenever the lock is
+// taken, the pager forgets what it read before (another program may have
+// changed the file since), rolls back a journal that a change which died
+// left behind, and checks the file again. Reads outside any scope are not
+// ordered with other programs' changes.
+//
 // Two views of a page: Read(n) shares the page (a PageRef that stays valid
 // and unchanged however long it is held: a later Write of the page copies
 // it first), and Page(n)/Write(n) give raw pointers for the write side,
@@ -21,6 +30,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -50,10 +60,11 @@ enum class Access { kReadOnly, kReadWrite };
 
 class Pager : public PageSource {
  public:
-  // Opens an existing file. Throws JetError: Io when it cannot be opened or
-  // read; CorruptFile when it is empty, not a whole number of pages or not a
-  // Jet 4 file (a clear message naming the file). Does not look for a
-  // journal: the Database rolls one back before it opens the pager.
+  // Opens an existing file, under its lock: rolls back a journal left beside
+  // it first. Throws JetError: Io when it cannot be opened or read;
+  // CorruptFile when it is empty, not a whole number of pages or not a Jet 4
+  // file (a clear message naming the file), or when a journal beside it does
+  // not fit it; InUse when another program holds it past the wait.
   static std::unique_ptr<Pager> Open(FileSystem& fs, const std::string& path, Access access);
   // A read-only pager over bytes in memory; `name` stands for the file in
   // messages. The same checks as Open.
@@ -87,8 +98,12 @@ class Pager : public PageSource {
   void Begin();
   void End(bool commit);
   bool InScope() const { return depth_ > 0; }
-  // Counts the changes abandoned so far: what was read from pages since may
-  // have gone with them.
+  // Read scopes nest too, and may hold write scopes (which then take the
+  // lock exclusively until they end).
+  void BeginRead();
+  void EndRead();
+  // Counts the times that what was read from pages may have gone out of
+  // date: changes abandoned, and the lock taken again.
   std::uint64_t Generation() const { return generation_; }
 
  private:
@@ -98,10 +113,16 @@ class Pager : public PageSource {
     bool dirty = false;
   };
 
-  Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file, Access access,
-        std::uint32_t pageCount);
-  static std::unique_ptr<Pager> OpenFile(FileSystem* fs, std::string path,
-                                         std::unique_ptr<RandomFile> file, Access access);
+  Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file, Access access);
+  // Reads the file's size and checks its start again.
+  void LoadShape();
+  // The lock: taken (waiting, then refreshing what the pager knows) and given back.
+  void TakeLock(LockMode mode);
+  void ReleaseLock();
+  void WaitForLock(RandomFile& file, LockMode mode) const;
+  // Rolls back a journal left by a change that died; the lock is held in `mode`.
+  void RecoverJournal(LockMode mode);
+  std::uint32_t BookIdentity();
   const Buffer& Load(std::uint32_t n, const char* what) const;
   // Stored bytes <-> bytes in clear (the transform is its own inverse).
   void Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const;
@@ -118,10 +139,25 @@ class Pager : public PageSource {
   std::uint32_t committedCount_ = 0;
   std::uint32_t databaseKey_ = 0;
   int depth_ = 0;
-  bool failed_ = false;  // some scope ended without commit
+  int readDepth_ = 0;
+  std::optional<LockMode> lock_;
+  bool created_ = false;  // a new file: empty until its first commit
+  bool failed_ = false;   // some scope ended without commit
   std::uint64_t generation_ = 0;
   mutable std::unordered_map<std::uint32_t, Slot> pages_;
   std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;  // in clear
+};
+
+// RAII read scope.
+class ReadScope {
+ public:
+  explicit ReadScope(Pager& pager) : pager_(pager) { pager_.BeginRead(); }
+  ~ReadScope() { pager_.EndRead(); }
+  ReadScope(const ReadScope&) = delete;
+  ReadScope& operator=(const ReadScope&) = delete;
+
+ private:
+  Pager& pager_;
 };
 
 // RAII write scope: commits on Commit(), abandons on destruction otherwise.

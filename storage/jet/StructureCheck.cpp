@@ -217,6 +217,7 @@ class Checker {
 }  // namespace
 
 std::vector<std::string> CheckStructure(const Database& db, const CheckOptions& options) {
+  const ReadScope reading(db.Pages());  // the whole check sees one state of the file
   return Checker(db, options).Run();
 }
 

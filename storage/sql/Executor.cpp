@@ -271,43 +271,8 @@ void AlterTableAdd(jet::Database& db, const AlterTableAddStatement& s) {
   db.AddColumn(s.table, spec);
 }
 
-}  // namespace
-
-ExecutionResult Execute(Book& book, const ParsedStatement& statement,
-                        std::span<const jet::Value> parameters) {
-  const Binder bind(statement, parameters);
-  ExecutionResult result;
-  struct Run {
-    Book& book;
-    const Binder& bind;
-    ExecutionResult& result;
-    void operator()(const SelectStatement& s) { result.rows = Select(book.Reader(), s, bind); }
-    void operator()(const InsertStatement& s) {
-      result.rowsAffected = Insert(book.Writer(), s, bind);
-    }
-    void operator()(const UpdateStatement& s) {
-      result.rowsAffected = Update(book.Writer(), s, bind);
-    }
-    void operator()(const DeleteStatement& s) {
-      result.rowsAffected = Delete(book.Writer(), s, bind);
-    }
-    void operator()(const AlterTableAddStatement& s) { AlterTableAdd(book.Writer(), s); }
-  };
-  std::visit(Run{book, bind, result}, statement.statement);
-  return result;
-}
-
-void SelectRows(Book& book, const ParsedStatement& statement,
-                std::span<const jet::Value> parameters, RowSink& sink) {
-  const Binder bind(statement, parameters);
-  const auto* select = std::get_if<SelectStatement>(&statement.statement);
-  if (!select)
-    throw SqlError(SqlErrorKind::Unsupported, "CommandText does not return a result set");
-  Select(book.Reader(), *select, bind, sink);
-}
-
-void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row) {
-  jet::Database& db = book.Writer();
+// The row of a snapshot, deleted when it is still as the snapshot shows it.
+void DeleteRowNow(jet::Database& db, const ResultSet& rows, const ResultSet::Row& row) {
   jet::Table table = OpenForChange(db, rows.table);
   const std::vector<jet::Value> now = table.ReadRow(row.id);  // throws when deleted
   const std::vector<jet::Column>& columns = table.Definition().columns;
@@ -319,6 +284,75 @@ void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row) {
   }
   RelationshipChecks(db, table).BeforeDelete(table, {row.id});
   db.Delete(table.Name(), row.id);
+}
+
+// The whole statement, the reads that find its rows included, under the
+// book's lock, so that no other program's change comes between them.
+template <typename Statement>
+size_t AsOneChange(jet::Database& db, Statement statement) {
+  if (db.Pages().InScope()) return statement();
+  jet::WriteScope scope(db.Pages());
+  const size_t changed = statement();
+  scope.Commit();
+  return changed;
+}
+
+}  // namespace
+
+ExecutionResult Execute(Book& book, const ParsedStatement& statement,
+                        std::span<const jet::Value> parameters) {
+  const Binder bind(statement, parameters);
+  ExecutionResult result;
+  struct Run {
+    Book& book;
+    const Binder& bind;
+    ExecutionResult& result;
+    void operator()(const SelectStatement& s) {
+      const jet::Database& db = book.Reader();
+      const jet::ReadScope reading(db.Pages());
+      result.rows = Select(db, s, bind);
+    }
+    void operator()(const InsertStatement& s) {
+      jet::Database& db = book.Writer();
+      result.rowsAffected = AsOneChange(db, [&] { return Insert(db, s, bind); });
+    }
+    void operator()(const UpdateStatement& s) {
+      jet::Database& db = book.Writer();
+      result.rowsAffected = AsOneChange(db, [&] { return Update(db, s, bind); });
+    }
+    void operator()(const DeleteStatement& s) {
+      jet::Database& db = book.Writer();
+      result.rowsAffected = AsOneChange(db, [&] { return Delete(db, s, bind); });
+    }
+    void operator()(const AlterTableAddStatement& s) {
+      jet::Database& db = book.Writer();
+      AsOneChange(db, [&] {
+        AlterTableAdd(db, s);
+        return size_t{0};
+      });
+    }
+  };
+  std::visit(Run{book, bind, result}, statement.statement);
+  return result;
+}
+
+void SelectRows(Book& book, const ParsedStatement& statement,
+                std::span<const jet::Value> parameters, RowSink& sink) {
+  const Binder bind(statement, parameters);
+  const auto* select = std::get_if<SelectStatement>(&statement.statement);
+  if (!select)
+    throw SqlError(SqlErrorKind::Unsupported, "CommandText does not return a result set");
+  const jet::Database& db = book.Reader();
+  const jet::ReadScope reading(db.Pages());
+  Select(db, *select, bind, sink);
+}
+
+void DeleteRow(Book& book, const ResultSet& rows, const ResultSet::Row& row) {
+  jet::Database& db = book.Writer();
+  AsOneChange(db, [&] {
+    DeleteRowNow(db, rows, row);
+    return size_t{1};
+  });
 }
 
 }  // namespace vorenta::sql

@@ -16,6 +16,7 @@ void Dump(const CommandLine& cl, const settings::Settings& s, std::ostream& out)
   const auto order = orderText == "jet" ? jet::RowOrder::Jet : jet::RowOrder::Pages;
   const jet::Database db =
       jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
+  const jet::ReadScope reading(db.Pages());  // no other program's change in the middle
   const std::vector<std::string> names =
       cl.Option("table") ? std::vector<std::string>{*cl.Option("table")} : db.TableNames();
   canon::DocumentWriter writer(out);

@@ -23,6 +23,8 @@ class FaultyFile : public RandomFile {
     owner_.Count();
     inner_->Flush();
   }
+  bool TryLock(LockMode mode) override { return inner_->TryLock(mode); }
+  void Unlock() override { inner_->Unlock(); }
 
  private:
   std::unique_ptr<RandomFile> inner_;
@@ -45,6 +47,11 @@ std::unique_ptr<RandomFile> FaultyFiles::Open(const std::string& path, OpenMode 
 void FaultyFiles::Remove(const std::string& path) {
   Count();
   DiskFiles().Remove(path);
+}
+
+void FaultyFiles::RenameToNew(const std::string& from, const std::string& to) {
+  Count();
+  DiskFiles().RenameToNew(from, to);
 }
 
 }  // namespace vorenta::jet::testing

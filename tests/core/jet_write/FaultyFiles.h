@@ -1,6 +1,6 @@
 #pragma once
 // Fault injection for the engine's tests: a FileSystem over the disk whose
-// k-th write, flush, truncation or removal fails.
+// k-th write, flush, truncation, removal or rename fails.
 
 #include <cstdint>
 #include <memory>
@@ -21,6 +21,7 @@ class FaultyFiles : public FileSystem {
   std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override;
   bool Exists(const std::string& path) override { return DiskFiles().Exists(path); }
   void Remove(const std::string& path) override;
+  void RenameToNew(const std::string& from, const std::string& to) override;
   // Calls counted so far (writes, flushes and removals).
   std::uint64_t Calls() const { return calls_; }
   bool Fired() const { return failAt_ != 0 && calls_ >= failAt_; }

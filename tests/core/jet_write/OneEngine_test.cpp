@@ -133,6 +133,9 @@ class WriteProtected : public FileSystem {
   }
   bool Exists(const std::string& path) override { return DiskFiles().Exists(path); }
   void Remove(const std::string& path) override { DiskFiles().Remove(path); }
+  void RenameToNew(const std::string& from, const std::string& to) override {
+    DiskFiles().RenameToNew(from, to);
+  }
 
  private:
   std::string path_;

@@ -364,11 +364,16 @@ TEST_F(ProgramBook, AChangeCutShortIsRolledBackBeforeTheNextListing) {
   connection_.Close();
   // The file as a crash leaves it after the pages were written and before
   // the journal, which still holds the old pages, was removed.
+  const std::string now = ReadWholeFile(path_);
+  const auto bytes = [](const std::string& file, size_t offset) {
+    return reinterpret_cast<const std::uint8_t*>(file.data() + offset);
+  };
   std::vector<jet::PageImage> images;
   for (size_t offset = 0; offset < old.size(); offset += 4096)
-    images.push_back({static_cast<std::uint32_t>(offset / 4096),
-                      reinterpret_cast<const std::uint8_t*>(old.data() + offset)});
-  jet::WriteJournal(jet::DiskFiles(), path_, old.size(), images);
+    images.push_back({static_cast<std::uint32_t>(offset / 4096), bytes(old, offset),
+                      jet::PageSectorChecksums(bytes(now, offset))});
+  jet::WriteJournal(jet::DiskFiles(), path_, old.size(), jet::JournalChecksum(bytes(old, 0), 4096),
+                    images);
 
   List();
   EXPECT_EQ(ADOQuery1.RecordCount(), 0);

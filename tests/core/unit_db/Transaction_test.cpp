@@ -14,6 +14,7 @@ namespace {
 
 using testing::ErrorOf;
 using testing::MakeBook;
+using testing::ReadWholeFile;
 using testing::TempFolder;
 
 class Transaction : public ::testing::Test {
@@ -48,12 +49,15 @@ class Transaction : public ::testing::Test {
 };
 
 TEST_F(Transaction, CommitStoresEveryStatementAtOnce) {
+  const std::string before = ReadWholeFile(path_);
   connection_.BeginTrans();
   Add("a", "1");
   Add("a", "2");
   Add("b", "3");
   EXPECT_TRUE(connection_.InTransaction());
-  EXPECT_EQ(StoredRecords(), 0);  // held back until the commit
+  // Held back until the commit. (Another connection would wait for the
+  // book meanwhile: the transaction holds it as one change.)
+  EXPECT_EQ(ReadWholeFile(path_), before);
   connection_.CommitTrans();
   EXPECT_FALSE(connection_.InTransaction());
   connection_.Close();
