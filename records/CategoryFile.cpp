@@ -77,7 +77,9 @@ std::string FormatCategoryText(const std::vector<std::string>& items) {
 }
 
 std::vector<std::string> LoadCategoryFile(const std::string& path) {
-  std::ifstream in(PathOf(path), std::ios::binary);
+  // A folder or a pipe under the name is refused at once, never waited on.
+  std::ifstream in;
+  if (text::NotRegularFileKind(PathOf(path)).empty()) in.open(PathOf(path), std::ios::binary);
   if (!in) throw std::runtime_error("无法打开文件 \"" + path + "\".");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("无法读取文件 \"" + path + "\".");

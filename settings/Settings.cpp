@@ -3,6 +3,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <stdexcept>
+
+#include "text/Utf8Path.h"
 
 namespace vorenta::settings {
 namespace {
@@ -66,10 +69,11 @@ Settings ParseSettings(std::string_view iniText) {
 }
 
 Settings LoadSettings(const std::string& folder) {
-  // The folder is UTF-8; going through a u8 path keeps non-ASCII folders
-  // working on Windows, where a narrow path would be read in the ANSI code page.
   const std::string name = folder + "Vorenta.ini";
-  const std::filesystem::path path(std::u8string(name.begin(), name.end()));
+  const std::filesystem::path path = text::PathOf(name);
+  if (const std::string kind = text::NotRegularFileKind(path); !kind.empty())
+    throw std::runtime_error("The settings file '" + name + "' cannot be read: it is " + kind +
+                             ", not a file.");
   std::ifstream in(path, std::ios::binary);
   if (!in) return Settings{};
   std::ostringstream text;

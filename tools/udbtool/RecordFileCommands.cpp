@@ -40,6 +40,8 @@ void Connect(storage::TADOConnection& connection, const CommandLine& cl,
 using text::PathOf;
 
 std::string ReadFile(const std::string& path) {
+  if (const std::string kind = text::NotRegularFileKind(PathOf(path)); !kind.empty())
+    throw std::runtime_error("cannot read " + path + ": it is " + kind + ", not a file");
   std::ifstream file(PathOf(path), std::ios::binary);
   if (!file) throw std::runtime_error("cannot open " + path);
   std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());

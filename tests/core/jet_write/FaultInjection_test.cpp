@@ -136,7 +136,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, FaultInjectionTest,
                            return n;
                          });
 
-// A new book under the same faults: a sound book, or an error and no file.
+// A new book under the same faults: a sound book, or an error and no file
+// at all (the draft it was written in removed too); and a book that appeared
+// meanwhile is never replaced.
 TEST(CreateFaultTest, AFailedCreateLeavesNoFile) {
   TempFolder dir;
   const std::string path = dir.Path("new.udb");
@@ -147,8 +149,8 @@ TEST(CreateFaultTest, AFailedCreateLeavesNoFile) {
       storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"}, faulty);
     } catch (const JetError&) {
       ++failures;
-      EXPECT_FALSE(std::filesystem::exists(path)) << "fault at operation " << k;
-      EXPECT_FALSE(std::filesystem::exists(JournalPath(path))) << "fault at operation " << k;
+      EXPECT_TRUE(std::filesystem::is_empty(std::filesystem::path(path).parent_path()))
+          << "fault at operation " << k << ": a draft or the book was left";
       continue;
     }
     EXPECT_FALSE(faulty.Fired());
@@ -156,6 +158,9 @@ TEST(CreateFaultTest, AFailedCreateLeavesNoFile) {
     break;
   }
   EXPECT_GE(failures, 4u);
+  const std::string before = ReadBack(path, "Pass")[0][0];
+  EXPECT_THROW(storage::CreateBook(path, {kDbPassword, "0000000000000000"}), JetError);
+  EXPECT_EQ(ReadBack(path, "Pass")[0][0], before);
 }
 
 // Compaction under the same faults: either a sound copy or an error with no

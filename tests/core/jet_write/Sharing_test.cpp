@@ -1,0 +1,346 @@
+// One book used by several open databases at once (each its own open file,
+// as two programs have): the lock keeps a change to itself, readers share,
+// and every change reads what the others wrote. Journals left by a change
+// that died are rolled back only onto the file they belong to, and a
+// roll-back cut short is finished by the next open. Only regular files open.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "storage/NewBook.h"
+#include "storage/jet/Coding.h"
+#include "storage/jet/JetError.h"
+#include "storage/jet/Journal.h"
+#include "storage/jet/StructureCheck.h"
+#include "tests/core/jet_write/FaultyFiles.h"
+#include "tests/core/jet_write/TestBooks.h"
+
+namespace vorenta::jet::testing {
+namespace {
+
+using Rows = std::vector<std::vector<std::string>>;
+
+// The disk, with a lock wait short enough for a refusal to show at once.
+class ShortWait : public FileSystem {
+ public:
+  std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override {
+    return DiskFiles().Open(path, mode);
+  }
+  bool Exists(const std::string& path) override { return DiskFiles().Exists(path); }
+  void Remove(const std::string& path) override { DiskFiles().Remove(path); }
+  void RenameToNew(const std::string& from, const std::string& to) override {
+    DiskFiles().RenameToNew(from, to);
+  }
+  std::chrono::milliseconds LockWait() const override { return std::chrono::milliseconds(200); }
+};
+
+std::string NewBook(const TempFolder& dir, const std::string& name = "book.udb") {
+  const std::string path = dir.Path(name);
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  return path;
+}
+
+NamedValues Named(const std::string& name) { return {{"姓名", Value(name)}}; }
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void Spill(const std::string& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+void ExpectInUse(const std::function<void()>& attempt, const std::string& path, const char* what) {
+  try {
+    attempt();
+    ADD_FAILURE() << what << " went ahead while the book was held";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::InUse) << what << ": " << e.what();
+    EXPECT_EQ(std::string(e.what()), "Could not use '" + path + "'; file already in use.") << what;
+  }
+}
+
+TEST(BookLockTest, AChangeKeepsEveryoneElseOutUntilItEnds) {
+  TempFolder dir;
+  const std::string path = NewBook(dir);
+  ShortWait wait;
+  auto writer = OpenForChanges(path, kDbPassword, wait);
+  auto reader = OpenReadOnly(path, kDbPassword, wait);
+  auto otherWriter = OpenForChanges(path, kDbPassword, wait);
+  {
+    WriteScope change(writer->Pages());
+    writer->OpenTable("data").Insert(Named("甲"));
+    const std::pair<const char*, std::function<void()>> others[] = {
+        {"an open for reading", [&] { OpenReadOnly(path, kDbPassword, wait); }},
+        {"an open for changes", [&] { OpenForChanges(path, kDbPassword, wait); }},
+        {"a read of an open book", [&] { ReadScope reading(reader->Pages()); }},
+        {"a change of an open book", [&] { otherWriter->Insert("data", Named("乙")); }},
+    };
+    for (const auto& [what, attempt] : others) ExpectInUse(attempt, path, what);
+    change.Commit();
+  }
+  // Once the change is stored, the others go ahead and see it.
+  otherWriter->Insert("data", Named("乙"));
+  const ReadScope reading(reader->Pages());
+  EXPECT_EQ(ReadBackWriter(*otherWriter, "data").size(), 2u);
+  EXPECT_EQ(reader->OpenTable("data").RowIds().size(), 2u);
+}
+
+TEST(BookLockTest, ReadersShareTheBookAndHoldOffAChange) {
+  TempFolder dir;
+  const std::string path = NewBook(dir);
+  ShortWait wait;
+  auto first = OpenReadOnly(path, kDbPassword, wait);
+  auto second = OpenReadOnly(path, kDbPassword, wait);
+  auto writer = OpenForChanges(path, kDbPassword, wait);
+  {
+    const ReadScope one(first->Pages());
+    const ReadScope two(second->Pages());
+    EXPECT_EQ(first->OpenTable("data").RowIds().size(), 0u);
+    ExpectInUse([&] { writer->Insert("data", Named("甲")); }, path, "a change under two readers");
+  }
+  writer->Insert("data", Named("甲"));
+  const ReadScope one(first->Pages());
+  EXPECT_EQ(first->OpenTable("data").RowIds().size(), 1u);
+}
+
+// Both hold the book open for changes, as the program and udbtool may: each
+// change reads the pages again, so none writes back what the other replaced,
+// and a column added by one is known to the other at its next change.
+TEST(BookLockTest, ChangesOfTwoOpenDatabasesInTurnLoseNothing) {
+  TempFolder dir;
+  const std::string path = NewBook(dir);
+  auto a = OpenForChanges(path);
+  auto b = OpenForChanges(path);
+  Rows expected;
+  for (int i = 0; i < 60; ++i) {
+    if (i == 30) b->AddColumn("data", {"新列", ColumnType::Text, 20});
+    Database& db = i % 2 ? *a : *b;
+    NamedValues values = Named("行" + std::to_string(i));
+    if (i >= 30) values.emplace_back("新列", Value(std::string("新") + std::to_string(i)));
+    db.Insert("data", values);
+  }
+  a.reset();
+  b.reset();
+  const Rows rows = ReadBack(path, "data");
+  ASSERT_EQ(rows.size(), 60u);
+  for (int i = 0; i < 60; ++i) {
+    EXPECT_EQ(rows[i][2], "行" + std::to_string(i));
+    EXPECT_EQ(rows[i].back(), i >= 30 ? "新" + std::to_string(i) : "NULL");
+  }
+  EXPECT_TRUE(CheckStructure(*OpenReadOnly(path), {.strict = true}).empty());
+}
+
+// ---- journals left by a change that died -----------------------------------
+
+// A book caught in the middle of a change: its pages already as the change
+// leaves them, the journal beside it as the change wrote it.
+struct CutShort {
+  std::string path, before, after;
+};
+
+std::vector<PageImage> ImagesOfChange(const std::string& before, const std::string& after) {
+  std::vector<PageImage> images;
+  for (std::size_t at = 0; at < before.size(); at += kPageSize) {
+    const auto* old = reinterpret_cast<const std::uint8_t*>(before.data() + at);
+    const auto* now = reinterpret_cast<const std::uint8_t*>(after.data() + at);
+    if (std::memcmp(old, now, kPageSize) != 0)
+      images.push_back({static_cast<std::uint32_t>(at / kPageSize), old, PageSectorChecksums(now)});
+  }
+  return images;
+}
+
+std::uint32_t Page0Identity(const std::string& bytes) {
+  return JournalChecksum(reinterpret_cast<const std::uint8_t*>(bytes.data()), kPageSize);
+}
+
+CutShort MakeCutShort(const TempFolder& dir, const std::string& name = "book.udb") {
+  CutShort c;
+  c.path = NewBook(dir, name);
+  {
+    auto db = OpenForChanges(c.path);
+    for (int i = 0; i < 20; ++i) db->Insert("data", Named("旧" + std::to_string(i)));
+  }
+  c.before = Slurp(c.path);
+  OpenForChanges(c.path)->Insert(
+      "data", {{"姓名", Value(std::string("新"))}, {"备注", Value(LongNote(3000, 1))}});
+  c.after = Slurp(c.path);
+  const auto images = ImagesOfChange(c.before, c.after);
+  EXPECT_GE(images.size(), 2u);
+  WriteJournal(DiskFiles(), c.path, c.before.size(), Page0Identity(c.before), images);
+  return c;
+}
+
+TEST(JournalTest, AChangeCutShortIsRolledBackEvenWithATornSector) {
+  TempFolder dir;
+  CutShort c = MakeCutShort(dir);
+  // A power cut may tear a page's write: the first sector of the first
+  // changed page still holds its old bytes.
+  std::string torn = c.after;
+  const auto first = ImagesOfChange(c.before, c.after)[0].page;
+  std::memcpy(torn.data() + first * kPageSize, c.before.data() + first * kPageSize, 512);
+  Spill(c.path, torn);
+  OpenReadOnly(c.path);
+  EXPECT_EQ(Slurp(c.path), c.before);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
+}
+
+// Journals that do not belong to the file beside them: each is refused,
+// naming the journal, and neither file changes.
+TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
+  struct Case {
+    const char* name;
+    std::function<void(const TempFolder&, CutShort&)> make;
+    const char* says;
+  };
+  const Case cases[] = {
+      {"the journal of another book",
+       [](const TempFolder& dir, CutShort& c) {
+         const CutShort other = MakeCutShort(dir, "other.udb");
+         std::filesystem::copy_file(JournalPath(other.path), JournalPath(c.path),
+                                    std::filesystem::copy_options::overwrite_existing);
+       },
+       "belongs to another file"},
+      {"an older copy of the book restored under its name",
+       [](const TempFolder& dir, CutShort& c) {
+         const std::string backup = dir.Path("backup.udb");
+         std::filesystem::copy_file(c.path, backup);
+         {
+           auto db = OpenForChanges(backup);
+           for (int i = 0; i < 3; ++i) db->Delete("data", db->OpenTable("data").RowIds()[0]);
+         }
+         Spill(c.path, Slurp(backup));
+       },
+       "neither as the change found it nor as it left it"},
+      {"an old size of 3 GiB",
+       [](const TempFolder&, CutShort& c) {
+         WriteJournal(DiskFiles(), c.path, std::uint64_t{3} << 30, Page0Identity(c.before),
+                      ImagesOfChange(c.before, c.after));
+       },
+       "as 3221225472 bytes, but the book has"},
+      {"an old size that is not whole pages",
+       [](const TempFolder&, CutShort& c) {
+         WriteJournal(DiskFiles(), c.path, 5000, Page0Identity(c.before), {});
+       },
+       "not a whole number of pages"},
+      {"a page past the old size",
+       [](const TempFolder&, CutShort& c) {
+         auto images = ImagesOfChange(c.before, c.after);
+         images.back().page = 0xFFFFFF;
+         WriteJournal(DiskFiles(), c.path, c.before.size(), Page0Identity(c.before), images);
+       },
+       "names page 16777215"},
+      {"a header that is no journal's",
+       [](const TempFolder&, CutShort& c) {
+         std::string bytes = Slurp(JournalPath(c.path));
+         std::memcpy(bytes.data(), "NOTAJRNL", 8);
+         Spill(JournalPath(c.path), bytes);
+       },
+       "not a journal of this program"},
+  };
+  for (const Case& k : cases) {
+    TempFolder dir;
+    CutShort c = MakeCutShort(dir);
+    k.make(dir, c);
+    const std::string book = Slurp(c.path), journal = Slurp(JournalPath(c.path));
+    for (Access access : {Access::kReadOnly, Access::kReadWrite}) {
+      try {
+        Database::Open(c.path, kDbPassword, access);
+        ADD_FAILURE() << k.name << ": opened";
+      } catch (const JetError& e) {
+        const std::string message = e.what();
+        EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << k.name;
+        EXPECT_NE(message.find("The journal '" + JournalPath(c.path) + "'"), std::string::npos)
+            << k.name << ": " << message;
+        EXPECT_NE(message.find(k.says), std::string::npos) << k.name << ": " << message;
+      }
+      EXPECT_EQ(Slurp(c.path), book) << k.name;
+      EXPECT_EQ(Slurp(JournalPath(c.path)), journal) << k.name;
+    }
+  }
+}
+
+// A journal of the first layout (no identity) that fits is still rolled back.
+TEST(JournalTest, AFirstLayoutJournalThatFitsIsRolledBack) {
+  TempFolder dir;
+  CutShort c = MakeCutShort(dir);
+  std::vector<std::uint8_t> body;
+  for (const PageImage& image : ImagesOfChange(c.before, c.after)) {
+    std::uint8_t page[4];
+    Put32(page, 0, image.page);
+    body.insert(body.end(), page, page + 4);
+    body.insert(body.end(), image.bytes, image.bytes + kPageSize);
+  }
+  std::uint8_t header[24] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '1'};
+  Put64(header, 8, c.before.size());
+  Put32(header, 16, static_cast<std::uint32_t>(body.size() / (4 + kPageSize)));
+  Put32(header, 20, JournalChecksum(body.data(), body.size()));
+  Spill(JournalPath(c.path), std::string(reinterpret_cast<char*>(header), sizeof header) +
+                                 std::string(body.begin(), body.end()));
+  OpenReadOnly(c.path);
+  EXPECT_EQ(Slurp(c.path), c.before);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
+}
+
+// The k-th write of the roll-back fails, for every k: the error names the
+// journal, which stays; the next open finishes the roll-back.
+TEST(JournalTest, ARollBackCutShortIsFinishedAtTheNextOpen) {
+  TempFolder dir;
+  const CutShort c = MakeCutShort(dir);
+  const std::string journal = Slurp(JournalPath(c.path));
+  std::uint64_t failures = 0;
+  for (std::uint64_t k = 1; k < 50; ++k) {
+    Spill(c.path, c.after);
+    Spill(JournalPath(c.path), journal);
+    FaultyFiles faulty(k, /*crash=*/true);
+    try {
+      Database::Open(c.path, kDbPassword, Access::kReadOnly, faulty);
+    } catch (const JetError& e) {
+      ++failures;
+      EXPECT_NE(std::string(e.what()).find(JournalPath(c.path)), std::string::npos) << e.what();
+    }
+    if (!faulty.Fired()) break;
+    if (std::filesystem::exists(JournalPath(c.path))) {
+      EXPECT_EQ(Slurp(JournalPath(c.path)), journal);
+    }
+    OpenReadOnly(c.path);
+    EXPECT_EQ(Slurp(c.path), c.before) << "fault at operation " << k;
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
+  }
+  EXPECT_GE(failures, 3u) << "the roll-back writes pages, truncates, flushes and removes";
+}
+
+// ---- only regular files ------------------------------------------------------
+
+TEST(RegularFileTest, AFolderAPipeOrADeviceIsRefusedAtOnce) {
+  TempFolder dir;
+  const std::string folder = dir.Path("folder.udb");
+  std::filesystem::create_directory(folder);
+  const std::string pipe = dir.Path("pipe.udb");
+  ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+  const std::pair<std::string, const char*> cases[] = {
+      {folder, "it is a folder, not a file."},
+      {pipe, "it is not a regular file (a pipe, a socket or a device)."},
+      {"/dev/null", "it is not a regular file (a pipe, a socket or a device)."},
+  };
+  for (const auto& [path, says] : cases)
+    for (Access access : {Access::kReadOnly, Access::kReadWrite}) {
+      try {
+        Database::Open(path, kDbPassword, access);
+        ADD_FAILURE() << path << " opened";
+      } catch (const JetError& e) {
+        EXPECT_EQ(e.Kind(), ErrorKind::Io);
+        EXPECT_EQ(std::string(e.what()), "The engine cannot open '" + path + "': " + says);
+      }
+    }
+}
+
+}  // namespace
+}  // namespace vorenta::jet::testing
