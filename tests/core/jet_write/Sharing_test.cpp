@@ -5,7 +5,9 @@
 // roll-back cut short is finished by the next open. Only regular files open.
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
 
 #include <chrono>
 #include <cstring>
@@ -204,8 +206,7 @@ TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
       {"the journal of another book",
        [](const TempFolder& dir, CutShort& c) {
          const CutShort other = MakeCutShort(dir, "other.udb");
-         std::filesystem::copy_file(JournalPath(other.path), JournalPath(c.path),
-                                    std::filesystem::copy_options::overwrite_existing);
+         Spill(JournalPath(c.path), Slurp(JournalPath(other.path)));
        },
        "belongs to another file"},
       {"an older copy of the book restored under its name",
@@ -323,13 +324,16 @@ TEST(RegularFileTest, AFolderAPipeOrADeviceIsRefusedAtOnce) {
   TempFolder dir;
   const std::string folder = dir.Path("folder.udb");
   std::filesystem::create_directory(folder);
+  const char* notRegular = "it is not a regular file (a pipe, a socket or a device).";
+  std::vector<std::pair<std::string, const char*>> cases = {{folder, "it is a folder, not a file."}};
+#ifdef _WIN32
+  cases.emplace_back("NUL", notRegular);
+#else
   const std::string pipe = dir.Path("pipe.udb");
   ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
-  const std::pair<std::string, const char*> cases[] = {
-      {folder, "it is a folder, not a file."},
-      {pipe, "it is not a regular file (a pipe, a socket or a device)."},
-      {"/dev/null", "it is not a regular file (a pipe, a socket or a device)."},
-  };
+  cases.emplace_back(pipe, notRegular);
+  cases.emplace_back("/dev/null", notRegular);
+#endif
   for (const auto& [path, says] : cases)
     for (Access access : {Access::kReadOnly, Access::kReadWrite}) {
       try {
