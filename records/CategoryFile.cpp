@@ -80,7 +80,7 @@ std::vector<std::string> LoadCategoryFile(const std::string& path) {
   // A folder or a pipe under the name is refused at once, never waited on.
   std::ifstream in;
   if (text::NotRegularFileKind(PathOf(path)).empty()) in.open(PathOf(path), std::ios::binary);
-  if (!in) throw std::runtime_error("无法打开文件 \"" + path + "\".");
+  if (!in.is_open() || !in) throw std::runtime_error("无法打开文件 \"" + path + "\".");
   std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (in.bad()) throw std::runtime_error("无法读取文件 \"" + path + "\".");
   return ParseCategoryText(bytes);

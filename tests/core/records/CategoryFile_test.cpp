@@ -1,6 +1,9 @@
 #include "records/CategoryFile.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
 
 #include <filesystem>
 #include <fstream>
@@ -89,12 +92,20 @@ TEST_F(CategoryFileOnDisk, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind)
 }
 
 TEST_F(CategoryFileOnDisk, ErrorsNameTheFile) {
-  const std::string missing = PathOf("missing.dat");
-  try {
-    LoadCategoryFile(missing);
-    FAIL() << "no error";
-  } catch (const std::runtime_error& e) {
-    EXPECT_NE(std::string(e.what()).find(missing), std::string::npos) << e.what();
+  // Missing, a folder, or a pipe that nobody writes (refused, not waited on).
+  std::vector<std::string> unreadable = {PathOf("missing.dat"), PathOf("folder.dat")};
+  std::filesystem::create_directory(dir_ / "folder.dat");
+#ifndef _WIN32
+  unreadable.push_back(PathOf("pipe.dat"));
+  ASSERT_EQ(mkfifo(unreadable.back().c_str(), 0600), 0);
+#endif
+  for (const std::string& path : unreadable) {
+    try {
+      LoadCategoryFile(path);
+      ADD_FAILURE() << path << ": no error";
+    } catch (const std::runtime_error& e) {
+      EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+    }
   }
   // A folder in the way of the file cannot be written.
   std::filesystem::create_directory(dir_ / "class.dat");

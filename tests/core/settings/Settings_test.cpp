@@ -1,6 +1,16 @@
 #include "settings/Settings.h"
 
 #include <gtest/gtest.h>
+#ifndef _WIN32
+#include <sys/stat.h>  // mkfifo
+#endif
+
+#include <filesystem>
+#include <random>
+#include <stdexcept>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace vorenta::settings {
 namespace {
@@ -43,6 +53,41 @@ TEST(Settings, TheFourthLinkFollowsTheHomePage) {
 
 TEST(Settings, MissingIniGivesDefaults) {
   EXPECT_EQ(LoadSettings("/nonexistent-folder/").DatabasePassword, "Qz7rTk2mWx9p");
+}
+
+// A folder or a pipe under the settings file's name is refused at once
+// (a pipe that nobody writes would hold the start for ever), naming it.
+TEST(Settings, AnIniThatIsNoFileIsRefusedNamingIt) {
+  const std::filesystem::path base =
+      std::filesystem::temp_directory_path() /
+      ("vorenta-settings-" + std::to_string(std::random_device{}()));
+  const std::vector<std::pair<std::string, std::string>> kinds = {
+      {"folder", "it is a folder, not a file."},
+#ifndef _WIN32
+      {"pipe", "it is a pipe, a socket or a device, not a file."},
+#endif
+  };
+  for (const auto& [kind, says] : kinds) {
+    const std::filesystem::path folder = base / kind;
+    std::filesystem::create_directories(folder);
+    const std::filesystem::path ini = folder / "Vorenta.ini";
+    if (kind == "folder") {
+      std::filesystem::create_directory(ini);
+    } else {
+#ifndef _WIN32
+      ASSERT_EQ(mkfifo(ini.c_str(), 0600), 0);
+#endif
+    }
+    const std::string prefix = (folder / "").string();
+    try {
+      LoadSettings(prefix);
+      ADD_FAILURE() << kind << ": loaded";
+    } catch (const std::runtime_error& e) {
+      EXPECT_EQ(std::string(e.what()),
+                "The settings file '" + prefix + "Vorenta.ini' cannot be read: " + says);
+    }
+  }
+  std::filesystem::remove_all(base);
 }
 
 }  // namespace
