@@ -126,6 +126,68 @@ TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
   EXPECT_GT(foreignKeys, 0u) << "the fixtures hold relationships";
 }
 
+// A relationship whose related table is not in the file cannot be carried:
+// the compaction says which and leaves nothing behind.
+TEST(CompactionOfFixturesTest, ARelationshipToNoTableIsRefusedByName) {
+  const auto fixture = std::filesystem::path(VORENTA_SHARED) / "fixtures" / "jet4" / "jackcess-indexTestV2000.mdb";
+  if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "no fixture " << fixture;
+  TempFolder dir;
+  const std::string path = dir.Path("source.mdb");
+  std::filesystem::copy_file(fixture, path);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::string index;
+  {
+    const Database db = Database::Open(path, "");
+    const Table table = db.OpenTable("Table2");
+    const TableDef& def = table.Definition();
+    ASSERT_EQ(def.pages.size(), 1u);
+    std::size_t at = 0;
+    while (at < def.indexes.size() && def.indexes[at].kind != IndexKind::ForeignKey) ++at;
+    ASSERT_LT(at, def.indexes.size()) << "Table2 has a relationship";
+    index = def.indexes[at].name;
+    const std::string page = Slurp(path).substr(def.firstPage * 4096ull, 4096);
+    const auto layout =
+        LocateSections(path, std::vector<std::uint8_t>(page.begin(), page.end()), def.firstPage);
+    Poke(path, def.firstPage * 4096ull + layout.logicalIndexes + 28 * at + 17, 1);  // page 1: no table
+  }
+  const std::string before = Slurp(path);
+  const std::string copy = dir.Path("copy.mdb");
+  try {
+    CompactDatabase(path, copy, "");
+    ADD_FAILURE() << "a relationship to no table was carried";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::Unsupported) << e.what();
+    EXPECT_NE(std::string(e.what()).find("'" + index + "' of table 'Table2'"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(std::filesystem::exists(copy));
+  EXPECT_EQ(Slurp(path), before);
+}
+
+// A fixed-length column of length 0 holds no bytes: carrying its empty field
+// must not copy from the buffer an empty field may lack.
+TEST(CompactionOfOddDefinitionsTest, AFixedColumnOfLengthZeroIsCarried) {
+  TempFolder dir;
+  const std::string path = dir.Path("odd.mdb");
+  std::uint32_t tdef = 0;
+  {
+    Database db = Database::CreateEmpty(path, "");
+    db.CreateTable({"t", {{"a", ColumnType::Long}, {"b", ColumnType::Text, 10}}, {}});
+    db.Insert("t", {{"a", Value(std::int32_t{7})}, {"b", Value(std::string("x"))}});
+    tdef = db.OpenTable("t").DefinitionPage();
+  }
+  // Column a becomes fixed-length Text of length 0 (no indexes: descriptors start at 63).
+  std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
+  f.seekp(static_cast<std::streamoff>(tdef * 4096ull + 63));
+  f.put(static_cast<char>(ColumnType::Text));
+  f.seekp(static_cast<std::streamoff>(tdef * 4096ull + 63 + 23));
+  f.write("\0\0", 2);
+  f.close();
+  const std::string copy = dir.Path("copy.mdb");
+  CompactDatabase(path, copy, "");
+  EXPECT_EQ(ReadBack(copy, "t"), ReadBack(path, "t"));
+  EXPECT_EQ(ReadBack(copy, "t"), (std::vector<std::vector<std::string>>{{"", "x"}}));
+}
+
 TEST(CompactionPasswordTest, TheCopyHasTheSourcesPasswordWhateverOpenedIt) {
   struct Case {
     const char* stored;
