@@ -35,15 +35,6 @@ bool HoldsCatalogId(const std::string& table, const std::string& column) {
          NamesEqual(column, "ObjectId");
 }
 
-// The rows as the read side finds them, every value decoded: a table or row
-// that a reader would refuse stops the compaction instead of being dropped.
-std::vector<RowId> ReadableRowIds(const Table& source) {
-  std::vector<RowId> ids;
-  Cursor cursor = source.Scan(RowOrder::Jet);
-  while (cursor.Next()) ids.push_back(cursor.Id());
-  return ids;
-}
-
 // For each column of the copy's table, the source column of the same name.
 std::vector<std::optional<std::size_t>> PairColumns(const std::string& table,
                                                     const TableDef& source,
@@ -83,17 +74,20 @@ const RealIndex* PairedIndex(const TableDef& source, const TableDef& target,
   return nullptr;
 }
 
-// One carried row: where it was, where it is, its fields in the copy's
-// column order and which of them took a new catalog identity.
-struct CarriedRow {
-  RowId source;
-  RowId copy;
+// A source row in the copy's column order: its fields, the long values of
+// its long-value columns (when read), and which fields took a new catalog
+// identity.
+struct TargetRow {
   std::vector<StoredField> fields;
+  std::vector<std::vector<std::uint8_t>> longData;
   std::vector<bool> renumbered;
 };
 
 // Copies the rows of `source` (of `from`) into `target`, a table of the copy
 // with the same columns or, for Jet's own tables, the copy's version of them.
+// Index keys are computed where the engine can compute them in the source's
+// collation; otherwise the source's key bytes are carried with the row's new
+// place. Rows go through one at a time, so memory does not grow with the table.
 class RowCarrier {
  public:
   RowCarrier(const Database& from, Table& source, Database& to, Table& target, const IdMap& ids)
@@ -101,43 +95,78 @@ class RowCarrier {
 
   void Run() {
     const TableDef& sdef = source_.Definition();
-    const TableDef& tdef = target_.Definition();
-    const auto pairs = PairColumns(source_.Name(), sdef, tdef);
+    const TableDef tdef = target_.Definition();
+    pairs_ = PairColumns(source_.Name(), sdef, tdef);
     std::vector<bool> paired(sdef.columns.size(), false);
-    for (const auto& p : pairs)
+    for (const auto& p : pairs_)
       if (p) paired[*p] = true;
-    LongValues longValues(from_.Pages(), from_.Maps());
-    for (RowId id : ReadableRowIds(source_)) {
-      const auto stored = source_.ReadStored(id);
+    computed_.assign(tdef.realIndexes.size(), true);
+    for (std::size_t t = 0; t < computed_.size(); ++t)
+      computed_[t] = SameCollations(tdef.realIndexes[t]);
+    // First the rows as the read side reads them, every value decoded (a
+    // table or row that a reader refuses stops the compaction instead of
+    // being dropped), and which keys the engine can compute for all of them.
+    std::vector<RowId> ids;
+    for (Cursor cursor = source_.Scan(RowOrder::Jet); cursor.Next();) {
+      ids.push_back(cursor.Id());
+      const auto stored = source_.ReadStored(cursor.Id());
       for (std::size_t j = 0; j < stored.size(); ++j)
         if (!paired[j] && stored[j])
           CannotCarry(source_.Name(), "a new file's table has no column '" + sdef.columns[j].name +
                                           "' for its values");
-      CarriedRow row{id,
-                     {},
-                     std::vector<StoredField>(tdef.columns.size()),
-                     std::vector<bool>(tdef.columns.size(), false)};
-      std::vector<std::vector<std::uint8_t>> longData(tdef.columns.size());
-      std::vector<std::vector<std::uint8_t>*> longPtrs(tdef.columns.size(), nullptr);
-      for (std::size_t i = 0; i < tdef.columns.size(); ++i) {
-        if (!pairs[i] || !stored[*pairs[i]]) continue;
-        row.fields[i] = stored[*pairs[i]];
-        if (tdef.columns[i].IsLongValue()) {
-          longData[i] = longValues.Read(*row.fields[i]);
-          longPtrs[i] = &longData[i];
-        } else if (HoldsCatalogId(source_.Name(), tdef.columns[i].name)) {
-          row.renumbered[i] = Renumber(*row.fields[i]);
-        }
-      }
-      row.copy = target_.InsertCarried(row.fields, longPtrs, /*withIndexes=*/false);
-      rows_.push_back(std::move(row));
+      const TargetRow row = Target(stored, nullptr);
+      for (std::size_t t = 0; t < computed_.size(); ++t)
+        if (computed_[t]) computed_[t] = CanCompute(tdef.realIndexes[t], row.fields);
     }
-    for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t) FillIndex(t);
-    PatchTableCounts(to_.Pages(), tdef.firstPage, tdef.rowCount,
-                     std::max(sdef.nextAutoNumber, tdef.nextAutoNumber));
+    bool anyCarried = false;
+    for (bool c : computed_) anyCarried |= !c;
+    std::vector<std::uint32_t> keys;
+    for (const auto& r : tdef.realIndexes) keys.push_back(r.rowCount);
+    LongValues longValues(from_.Pages(), from_.Maps());
+    for (RowId id : ids) {
+      TargetRow row = Target(source_.ReadStored(id), &longValues);
+      std::vector<std::vector<std::uint8_t>*> longPtrs(row.fields.size(), nullptr);
+      for (std::size_t i = 0; i < row.fields.size(); ++i)
+        if (tdef.columns[i].IsLongValue() && row.fields[i]) longPtrs[i] = &row.longData[i];
+      const RowId copy = target_.InsertCarried(row.fields, longPtrs, /*withIndexes=*/false);
+      for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t) {
+        const RealIndex& index = tdef.realIndexes[t];
+        if (!computed_[t]) {
+          RequireKeptIdentities(index, row);
+          continue;
+        }
+        if (!target_.HasEntry(index, row.fields)) continue;
+        keys[t] += Tree(index).Insert({target_.KeyOf(index, row.fields), copy.page, copy.row});
+      }
+      if (anyCarried) moved_[id] = copy;
+    }
+    for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t) {
+      if (!computed_[t]) keys[t] += CarryEntries(tdef.realIndexes[t]);
+      PatchIndexKeyCount(to_.Pages(), tdef.firstPage, t, keys[t]);
+    }
+    const TableDef& now = target_.Definition();
+    PatchTableCounts(to_.Pages(), now.firstPage, now.rowCount,
+                     std::max(sdef.nextAutoNumber, now.nextAutoNumber));
   }
 
  private:
+  TargetRow Target(const std::vector<StoredField>& stored, LongValues* longValues) const {
+    const auto& columns = target_.Definition().columns;
+    TargetRow row{std::vector<StoredField>(columns.size()),
+                  std::vector<std::vector<std::uint8_t>>(columns.size()),
+                  std::vector<bool>(columns.size(), false)};
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (!pairs_[i] || !stored[*pairs_[i]]) continue;
+      row.fields[i] = stored[*pairs_[i]];
+      if (columns[i].IsLongValue()) {
+        if (longValues) row.longData[i] = longValues->Read(*row.fields[i]);
+      } else if (HoldsCatalogId(source_.Name(), columns[i].name)) {
+        row.renumbered[i] = Renumber(*row.fields[i]);
+      }
+    }
+    return row;
+  }
+
   bool Renumber(std::vector<std::uint8_t>& field) const {
     if (field.size() < 4) return false;
     const auto it = ids_.find(static_cast<std::int32_t>(Get32(field.data(), 0)));
@@ -146,71 +175,64 @@ class RowCarrier {
     return true;
   }
 
-  // Keys are computed where the engine can compute them in the source's
-  // collation; otherwise the source's key bytes are carried with the row's
-  // new place.
-  void FillIndex(std::size_t t) {
-    const TableDef& tdef = target_.Definition();
-    const RealIndex& index = tdef.realIndexes[t];
-    std::vector<IndexEntry> entries;
-    if (!ComputedEntries(index, entries)) CarriedEntries(index, entries);
-    IndexTree tree(to_.Pages(), to_.Maps(), index.rootPage, index.usageMap, tdef.firstPage);
-    for (const auto& e : entries) tree.Insert(e);
-    const auto all = tree.AllEntries();
-    std::uint32_t keys = all.empty() ? 0 : 1;
-    for (std::size_t i = 1; i < all.size(); ++i)
-      if (all[i].key != all[i - 1].key) ++keys;
-    PatchIndexKeyCount(to_.Pages(), tdef.firstPage, t, keys);
-  }
-
-  bool ComputedEntries(const RealIndex& index, std::vector<IndexEntry>& entries) const {
+  // Keys computed here are the General order's: right only where the
+  // source's text columns are sorted so too.
+  bool SameCollations(const RealIndex& index) const {
     const TableDef& sdef = source_.Definition();
-    const TableDef& tdef = target_.Definition();
     for (const auto& ic : index.columns) {
-      const Column* t = ColumnNumbered(tdef, ic.columnNumber);
+      const Column* t = ColumnNumbered(target_.Definition(), ic.columnNumber);
       for (const auto& s : sdef.columns)
         if (t && t->type == ColumnType::Text && NamesEqual(s.name, t->name) &&
             (s.sortOrder != t->sortOrder || s.sortOrderVersion != t->sortOrderVersion))
           return false;
     }
-    for (const auto& row : rows_) {
-      if (!target_.HasEntry(index, row.fields)) continue;
-      IndexEntry e;
-      try {
-        e.key = target_.KeyOf(index, row.fields);
-      } catch (const JetError& error) {
-        if (error.Kind() != ErrorKind::Unsupported) throw;
-        entries.clear();
-        return false;
-      }
-      e.page = row.copy.page;
-      e.slot = row.copy.row;
-      entries.push_back(std::move(e));
-    }
     return true;
   }
 
-  void CarriedEntries(const RealIndex& index, std::vector<IndexEntry>& entries) {
-    const TableDef& sdef = source_.Definition();
-    const TableDef& tdef = target_.Definition();
-    const RealIndex* s = PairedIndex(sdef, tdef, index);
-    if (!s) CannotCarry(source_.Name(), "an index of a new file's table has no counterpart in it");
-    std::map<RowId, const CarriedRow*> bySource;
-    for (const auto& row : rows_) bySource[row.source] = &row;
-    IndexTree tree(from_.Pages(), from_.Maps(), s->rootPage, s->usageMap, sdef.firstPage);
-    for (IndexEntry e : tree.AllEntries()) {
-      const auto it = bySource.find(RowId{e.page, e.slot});
-      if (it == bySource.end()) continue;  // an entry for a row that is gone
-      for (const auto& ic : index.columns)
-        for (std::size_t i = 0; i < tdef.columns.size(); ++i)
-          if (tdef.columns[i].number == ic.columnNumber && it->second->renumbered[i])
-            CannotCarry(source_.Name(), "its index over '" + tdef.columns[i].name +
-                                            "' holds identities that change in the copy");
-      e.page = it->second->copy.page;
-      e.slot = it->second->copy.row;
-      e.child = 0;
-      entries.push_back(std::move(e));
+  bool CanCompute(const RealIndex& index, const std::vector<StoredField>& fields) const {
+    if (!target_.HasEntry(index, fields)) return true;
+    try {
+      target_.KeyOf(index, fields);
+      return true;
+    } catch (const JetError& error) {
+      if (error.Kind() != ErrorKind::Unsupported) throw;
+      return false;
     }
+  }
+
+  // A carried key holds the source's values, so none of them may have changed.
+  void RequireKeptIdentities(const RealIndex& index, const TargetRow& row) const {
+    const auto& columns = target_.Definition().columns;
+    for (const auto& ic : index.columns)
+      for (std::size_t i = 0; i < columns.size(); ++i)
+        if (columns[i].number == ic.columnNumber && row.renumbered[i])
+          CannotCarry(source_.Name(), "its index over '" + columns[i].name +
+                                          "' holds identities that change in the copy");
+  }
+
+  IndexTree Tree(const RealIndex& index) const {
+    return IndexTree(to_.Pages(), to_.Maps(), index.rootPage, index.usageMap,
+                     target_.Definition().firstPage);
+  }
+
+  // The source's entries of the index that pairs with `index`, at the rows'
+  // new places; returns how many keys were new.
+  std::uint32_t CarryEntries(const RealIndex& index) {
+    const TableDef& sdef = source_.Definition();
+    const RealIndex* s = PairedIndex(sdef, target_.Definition(), index);
+    if (!s) CannotCarry(source_.Name(), "an index of a new file's table has no counterpart in it");
+    IndexTree sourceTree(from_.Pages(), from_.Maps(), s->rootPage, s->usageMap, sdef.firstPage);
+    IndexTree tree = Tree(index);
+    std::uint32_t keys = 0;
+    for (IndexEntry e : sourceTree.AllEntries()) {
+      const auto it = moved_.find(RowId{e.page, e.slot});
+      if (it == moved_.end()) continue;  // an entry for a row that is gone
+      e.page = it->second.page;
+      e.slot = it->second.row;
+      e.child = 0;
+      keys += tree.Insert(e);
+    }
+    return keys;
   }
 
   const Database& from_;
@@ -218,7 +240,9 @@ class RowCarrier {
   Database& to_;
   Table& target_;
   const IdMap& ids_;
-  std::vector<CarriedRow> rows_;
+  std::vector<std::optional<std::size_t>> pairs_;
+  std::vector<bool> computed_;
+  std::map<RowId, RowId> moved_;  // source row to copy row, for carried keys
 };
 
 void CarryRows(const Database& from, const CatalogEntry& entry, Database& to,
