@@ -153,5 +153,18 @@ TEST_F(RecordsPath, ListClickModifyWheelDeleteSearchFilterAndTheCategoryButtons)
   EXPECT_TRUE(run_->Running());
 }
 
+// The program keeps its book open while logged in; another program changes
+// the book meanwhile (it is not locked out), and the program's next search
+// finds that change.
+TEST_F(RecordsPath, AnotherProgramAddsARecordWhileThisOneIsLoggedIn) {
+  LogIn();
+  ASSERT_TRUE(PanelBecomes(0, "共4条信息")) << run_->StatusPanelText(status_, 0);
+  folder_.Udbtool(L"sql", L"\"INSERT INTO data (分类,姓名,QQ) VALUES (?,?,?)\" 朋友 张大 50005");
+  SetWindowTextOf(Child(L"Edit", 80, 15), "张");
+  Press(300, 13);
+  EXPECT_TRUE(PanelBecomes(0, "关于张的信息,共搜索到3条")) << run_->StatusPanelText(status_, 0);
+  EXPECT_EQ(Rows(), 3);
+}
+
 }  // namespace
 }  // namespace vorenta::e2e
