@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 
 #include "storage/NewBook.h"
 #include "storage/jet/Coding.h"
@@ -57,23 +58,27 @@ std::vector<std::string> DefinitionFacts(const Database& db, const TableDef& def
   std::map<std::uint32_t, std::string> tableAt;
   for (const auto& e : db.Catalog())
     if (e.type == 1) tableAt[e.DefinitionPage()] = e.name;
-  std::vector<std::string> facts{"type " + std::to_string(def.tableType) + ", next AutoNumber " +
-                                 std::to_string(def.nextAutoNumber)};
-  for (const auto& c : def.columns)
-    facts.push_back("column " + c.name + ": type " + std::to_string(static_cast<int>(c.type)) + " number " +
-                    std::to_string(c.number) + " slot " + std::to_string(c.varIndex) + " offset " +
-                    std::to_string(c.fixedOffset) + " length " + std::to_string(c.length) + " flags " +
-                    std::to_string(c.flags) + "/" + std::to_string(c.miscFlags) + " sort " +
-                    std::to_string(c.sortOrder) + "/" + std::to_string(c.sortOrderVersion));
+  std::vector<std::string> facts;
+  std::ostringstream fact;
+  fact << "type " << +def.tableType << ", next AutoNumber " << def.nextAutoNumber;
+  facts.push_back(fact.str());
+  for (const auto& c : def.columns) {
+    fact.str("");
+    fact << "column " << c.name << ": type " << static_cast<int>(c.type) << " number " << c.number << " slot "
+         << c.varIndex << " offset " << c.fixedOffset << " length " << c.length << " flags " << +c.flags << "/"
+         << +c.miscFlags << " sort " << c.sortOrder << "/" << +c.sortOrderVersion;
+    facts.push_back(fact.str());
+  }
   for (const auto& x : def.indexes) {
-    std::string fact = "index " + x.name + ": number " + std::to_string(x.number) + " kind " +
-                       std::to_string(static_cast<int>(x.kind)) + " flags " + std::to_string(x.flags) + " on";
-    for (const auto& ic : x.columns) fact += " " + std::to_string(ic.columnNumber) + (ic.ascending ? "+" : "-");
+    fact.str("");
+    fact << "index " << x.name << ": number " << x.number << " kind " << static_cast<int>(x.kind) << " flags "
+         << +x.flags << " on";
+    for (const auto& ic : x.columns) fact << " " << ic.columnNumber << (ic.ascending ? "+" : "-");
     if (x.kind == IndexKind::ForeignKey)
-      fact += " related '" + (tableAt.count(x.relatedTablePage) ? tableAt[x.relatedTablePage] : "none") +
-              "' index " + std::to_string(x.relatedIndex) + " type " + std::to_string(x.relatedTableType) +
-              " cascades " + std::to_string(x.cascadeUpdates) + std::to_string(x.cascadeDeletes);
-    facts.push_back(fact);
+      fact << " related '" << (tableAt.count(x.relatedTablePage) ? tableAt[x.relatedTablePage] : "none")
+           << "' index " << x.relatedIndex << " type " << +x.relatedTableType << " cascades " << x.cascadeUpdates
+           << x.cascadeDeletes;
+    facts.push_back(fact.str());
   }
   return facts;
 }
