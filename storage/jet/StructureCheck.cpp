@@ -12,6 +12,7 @@
 #include "storage/jet/SystemTables.h"
 #include "storage/jet/Table.h"
 #include "storage/jet/TableDef.h"
+#include "storage/jet/UsageMap.h"
 
 namespace vorenta::jet {
 namespace {
@@ -55,7 +56,9 @@ class Checker {
     used_.insert(def.pages.begin(), def.pages.end());
     used_.insert(def.ownedPagesMap >> 8);
     used_.insert(def.freePagesMap >> 8);
-    const auto owned = maps.Pages(def.ownedPagesMap);
+    // Read as a scan reads it: a page past the end of the file is a fault here.
+    const auto owned =
+        DecodeUsageMap(pager, def.ownedPagesMap, "usage map of table '" + name + "'");
     const std::set<std::uint32_t> ownedSet(owned.begin(), owned.end());
     for (std::uint32_t page : owned) {
       const std::uint8_t* p = pager.Page(page);

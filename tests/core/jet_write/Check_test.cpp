@@ -60,6 +60,17 @@ const Damage kDamages[] = {
        Poke(p, at.data.realIndexes[0].rootPage * 4096ull + 0x1E0 + 5 + 3, {0x7E});
      },
      "index 0"},
+    {"usage map listing pages past the end",
+     [](const std::string& p, const Places& at) {
+       const std::uint32_t page = at.data.ownedPagesMap >> 8;
+       std::ifstream in(p, std::ios::binary);
+       std::vector<std::uint8_t> bytes(4096);
+       in.seekg(static_cast<std::streamoff>(page * 4096ull));
+       in.read(reinterpret_cast<char*>(bytes.data()), 4096);
+       const auto slot = datapage::GetSlot(p, bytes.data(), static_cast<std::uint16_t>(at.data.ownedPagesMap & 0xFF), page);
+       Poke(p, page * 4096ull + slot.begin + 1, Le32(100000));  // the map's first page
+     },
+     "past the end of the file"},
     {"long-value chain pointing nowhere",
      [](const std::string& p, const Places& at) {
        const std::uint32_t page = at.memoRow >> 8;
