@@ -168,6 +168,20 @@ const Damage kDamages[] = {
     {"AutoNumber field shorter than a Long", MakeAutoNumberVariable,
      [](Database& db, const Places&) { db.Insert("data", {{"分类", Value(std::string("x"))}}); },
      [](const Places& at) { return at.singleMemoRow.page; }},
+    {"memo column's usage map made a reference to the catalog's definition",
+     [](const Places& at) {
+       const std::uint32_t map = at.data.columns[kMemoColumn].ownedPagesMap;
+       const auto page = PageOf(at.path, map >> 8);
+       const auto slot = datapage::GetSlot(at.path, page.data(), map & 0xFF, map >> 8);
+       std::vector<std::uint8_t> reference = {0x01};
+       const auto catalog = Le32(2);
+       reference.insert(reference.end(), catalog.begin(), catalog.end());
+       reference.resize(slot.Size(), 0);
+       Poke(at.path, (map >> 8) * 4096ull + slot.begin, reference);
+     },
+     // A memo that fills a long-value page of its own, which the column's map then lists.
+     [](Database& db, const Places&) { db.Insert("data", {{"备注", Value(std::string(4070, 'z'))}}); },
+     [](const Places& at) { return at.data.columns[kMemoColumn].ownedPagesMap >> 8; }},
     {"usage map listing only pages past the end",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.data.ownedPagesMap >> 8);
