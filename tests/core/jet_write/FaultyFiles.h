@@ -10,7 +10,7 @@
 
 namespace vorenta::jet::testing {
 
-// Fault injection for tests: counts writes, flushes, truncations and removals
+// Fault injection for tests: counts writes, flushes, truncations, removals and renames
 // on every file it opens (journal and database alike) and throws
 // JetError(Io) on call number `failAt` (1-based; 0 = never). With `crash`,
 // every later call fails too, as if the process had died there: nothing the
@@ -22,7 +22,7 @@ class FaultyFiles : public FileSystem {
   bool Exists(const std::string& path) override { return DiskFiles().Exists(path); }
   void Remove(const std::string& path) override;
   void RenameToNew(const std::string& from, const std::string& to) override;
-  // Calls counted so far (writes, flushes and removals).
+  // Calls counted so far (writes, flushes, truncations, removals and renames).
   std::uint64_t Calls() const { return calls_; }
   bool Fired() const { return failAt_ != 0 && calls_ >= failAt_; }
   // Throws when this call is the one to fail.
