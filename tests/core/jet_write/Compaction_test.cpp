@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -93,6 +94,16 @@ std::vector<std::string> ColumnNamesAndTypes(const TableDef& def) {
   return columns;
 }
 
+// The catalog's objects by type and name, and the row counts of Jet's own tables.
+std::vector<std::string> CatalogFacts(const Database& db) {
+  std::vector<std::string> facts;
+  for (const auto& e : db.Catalog()) facts.push_back(std::to_string(e.type) + " " + e.name);
+  for (const char* table : {"MSysACEs", "MSysQueries", "MSysRelationships"})
+    if (auto t = db.FindTable(table)) facts.push_back(std::string(table) + " rows " + std::to_string(t->RowIds().size()));
+  std::sort(facts.begin(), facts.end());
+  return facts;
+}
+
 TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
   const std::filesystem::path fixtures = std::filesystem::path(VORENTA_SHARED) / "fixtures" / "jet4";
   if (!std::filesystem::exists(fixtures)) GTEST_SKIP() << "no fixtures at " << fixtures;
@@ -121,6 +132,14 @@ TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
       else
         EXPECT_EQ(DefinitionFacts(compacted, after->Definition()), DefinitionFacts(source, before));
       for (const auto& x : before.indexes) foreignKeys += x.kind == IndexKind::ForeignKey;
+    }
+    EXPECT_EQ(CatalogFacts(compacted), CatalogFacts(source));
+    if (name == "northwind-zh-CN.mdb") {  // queries, relationships and modules all carried
+      const auto facts = CatalogFacts(compacted);
+      EXPECT_EQ(std::count_if(facts.begin(), facts.end(), [](const std::string& f) { return f.rfind("5 ", 0) == 0; }),
+                23);
+      EXPECT_NE(std::find(facts.begin(), facts.end(), "MSysQueries rows 139"), facts.end());
+      EXPECT_NE(std::find(facts.begin(), facts.end(), "MSysRelationships rows 8"), facts.end());
     }
     std::size_t copiedTables = 0;
     for (const auto& e : compacted.Catalog()) copiedTables += e.type == 1;
