@@ -186,7 +186,9 @@ void RowSnapshot::Append(jet::RowId id, std::span<const jet::Value> values,
   rows_.push_back(start);
 }
 
-void RowSnapshot::Erase(std::size_t row) { rows_.erase(rows_.begin() + static_cast<long>(row)); }
+void RowSnapshot::Erase(std::size_t row) {
+  rows_.erase(rows_.begin() + static_cast<std::ptrdiff_t>(row));
+}
 
 jet::RowId RowSnapshot::Id(std::size_t row) const {
   const std::byte* in = rows_[row];

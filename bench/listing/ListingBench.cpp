@@ -378,8 +378,8 @@ int RunDriver(int argc, wchar_t** argv) {
   fs::create_directories(books);
 
   std::printf(
-      "median of %d runs after one warm-up; peak = the process's peak working set; "
-      "/ disk = peak over the book's size on disk\n",
+      "median of %d runs after one warm-up; peak = the peak working set of the process, "
+      "on its first line; / disk = peak over the book's size on disk\n",
       runs);
   std::vector<BookFigures> all;
   for (const int rows : rowCounts) {
