@@ -189,17 +189,23 @@ std::string ReadFile(const fs::path& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// Runs `commandLine` with its output in a file that is read back afterwards;
-// its wall time and the largest peak working set seen while it ran.
+// Runs `commandLine` with its output in `outputFile`, read back afterwards,
+// or thrown away without one; its wall time and the largest peak working set
+// seen while it ran.
 ProcessFigures RunProcess(const std::wstring& exe, std::wstring commandLine,
-                          const fs::path& outputFile) {
+                          const std::optional<fs::path>& outputFile = std::nullopt) {
   SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-  HANDLE out = CreateFileW(outputFile.c_str(), GENERIC_WRITE, FILE_SHARE_READ, &inherit,
-                           CREATE_ALWAYS, 0, nullptr);
-  ProcessFigures f;
-  if (out == INVALID_HANDLE_VALUE) return f;
   HANDLE nul =
       CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE out = outputFile ? CreateFileW(outputFile->c_str(), GENERIC_WRITE, FILE_SHARE_READ,
+                                        &inherit, CREATE_ALWAYS, 0, nullptr)
+                          : nul;
+  ProcessFigures f;
+  if (out == INVALID_HANDLE_VALUE || nul == INVALID_HANDLE_VALUE) {
+    CloseHandle(out);
+    CloseHandle(nul);
+    return f;
+  }
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   startup.dwFlags = STARTF_USESTDHANDLES;
@@ -218,18 +224,17 @@ ProcessFigures RunProcess(const std::wstring& exe, std::wstring commandLine,
     CloseHandle(info.hThread);
     CloseHandle(info.hProcess);
   }
-  CloseHandle(out);
+  if (out != nul) CloseHandle(out);
   CloseHandle(nul);
-  f.output = ReadFile(outputFile);
-  std::error_code ignored;
-  fs::remove(outputFile, ignored);
+  if (outputFile) f.output = ReadFile(*outputFile);
   return f;
 }
 
-// A file of its own for each process's output: Wine may hold a finished
-// child's handle to its output a little longer, which would bar the next.
-fs::path ScratchFile(const fs::path& books, const std::wstring& what) {
-  return books / (L"output-" + std::to_wstring(GetCurrentProcessId()) + L"-" + what + L".txt");
+// A file of its own for each process's output, in a folder of this run's,
+// removed at its end as far as it can be: Wine may hold a finished child's
+// handle to its output a little longer, which would bar the next process.
+fs::path ScratchFile(const fs::path& scratch, const std::wstring& what) {
+  return scratch / (what + L".txt");
 }
 
 struct Line {
@@ -293,15 +298,18 @@ struct Measured {
 
 // The figures of one child of this program, or of udbtool.
 std::vector<Measured> MeasureChild(const std::wstring& mode, const fs::path& folder, int runs,
-                                   const fs::path& books) {
-  const ProcessFigures f = RunProcess(
-      OwnExe(),
-      L"listing_bench.exe --child " + mode + L" " + Quoted(folder) + L" " + std::to_wstring(runs),
-      ScratchFile(books, mode));
+                                   const fs::path& scratch) {
+  const std::wstring commandLine =
+      L"listing_bench.exe --child " + mode + L" " + Quoted(folder) + L" " + std::to_wstring(runs);
+  ProcessFigures f = RunProcess(OwnExe(), commandLine, ScratchFile(scratch, mode));
+  // On a loaded machine Wine now and then ends a new process at once, having
+  // run nothing of it: that one case gets a second start.
+  if (f.ran && f.exitCode != 0 && f.output.empty() && f.seconds < 1)
+    f = RunProcess(OwnExe(), commandLine, ScratchFile(scratch, mode + L"-again"));
   std::vector<Line> lines = ParseReport(f.output);
   if (!f.ran || f.exitCode != 0 || lines.empty()) {
-    std::fprintf(stderr, "listing_bench: the %ls process failed (exit code %lu)\n", mode.c_str(),
-                 f.exitCode);
+    std::fprintf(stderr, "listing_bench: the %ls process %s (exit code %lu)\n", mode.c_str(),
+                 f.ran ? "failed" : "could not be started", f.exitCode);
     return {};
   }
   std::vector<Measured> measured;
@@ -310,13 +318,11 @@ std::vector<Measured> MeasureChild(const std::wstring& mode, const fs::path& fol
   return measured;
 }
 
-Measured MeasureDump(const std::wstring& udbtool, const fs::path& folder, int rows, int runs,
-                     const fs::path& books) {
+Measured MeasureDump(const std::wstring& udbtool, const fs::path& folder, int rows, int runs) {
   std::vector<double> times;
   double peak = 0;
   for (int r = 0; r <= runs; ++r) {
-    const ProcessFigures f = RunProcess(udbtool, L"udbtool.exe dump " + Quoted(folder / L"_.udb"),
-                                        ScratchFile(books, L"dump-" + std::to_wstring(r)));
+    const ProcessFigures f = RunProcess(udbtool, L"udbtool.exe dump " + Quoted(folder / L"_.udb"));
     if (!f.ran || f.exitCode != 0) std::fprintf(stderr, "listing_bench: udbtool dump failed\n");
     peak = std::max(peak, f.peakMegabytes);
     if (r > 0) times.push_back(f.seconds);
@@ -375,7 +381,8 @@ int RunDriver(int argc, wchar_t** argv) {
     if (name == L"--runs") runs = std::max(1, _wtoi(argv[i + 1]));
     if (name == L"--books") books = argv[i + 1];
   }
-  fs::create_directories(books);
+  const fs::path scratch = books / (L"output-" + std::to_wstring(GetCurrentProcessId()));
+  fs::create_directories(scratch);
 
   std::printf(
       "median of %d runs after one warm-up; peak = the peak working set of the process, "
@@ -389,14 +396,16 @@ int RunDriver(int argc, wchar_t** argv) {
     BookFigures b;
     b.rows = rows;
     b.diskMegabytes = static_cast<double>(fs::file_size(folder / L"_.udb")) / 1e6;
-    b.open = MeasureChild(L"open", folder, runs, books);
-    b.cells = MeasureChild(L"cells", folder, runs, books);
-    b.query = MeasureChild(L"query", folder, runs, books);
-    b.window = MeasureChild(L"window", folder, runs, books);
-    b.dump = MeasureDump(udbtool, folder, rows, runs, books);
+    b.open = MeasureChild(L"open", folder, runs, scratch);
+    b.cells = MeasureChild(L"cells", folder, runs, scratch);
+    b.query = MeasureChild(L"query", folder, runs, scratch);
+    b.window = MeasureChild(L"window", folder, runs, scratch);
+    b.dump = MeasureDump(udbtool, folder, rows, runs);
     PrintBook(b);
     all.push_back(std::move(b));
   }
+  std::error_code ignored;
+  fs::remove_all(scratch, ignored);
 
   if (all.size() < 2 || all.front().query.empty() || all.back().query.empty()) return 0;
   const BookFigures& small = all.front();
