@@ -1,90 +1,74 @@
-// The listing statement and a LIKE search over a book of many rows, ours
-// against mdb-sql (mdbtools) on the same file and the same query. Prints the
-// times and the ratios in one run.
+// SELECT * and a LIKE search with many and with few hits, ours against
+// mdb-sql (mdbtools) on the same books and the same queries, beside the
+// floor of reading the file's bytes; prints the times, the peak memory and
+// the ratios in one run.
 //
-//   sql_bench UDBTOOL [--rows N] [--runs R]
+//   sql_bench [--udbtool PATH] [--rows N[,N...]] [--runs R]
 //
-// Ours is timed twice: inside the process (what the program's grid waits
-// for: open the query and read every field as text) and as a whole
-// `udbtool sql` process, which is the fair match for the mdb-sql process.
+// The books (one contact table "data" of N rows each, the synthetic BigBook
+// of tests/core/jet, default 100 000 and 1 000 000 rows) are made once in the
+// build folder and used again. Ours is timed twice: inside the process (what
+// the program's grid waits for: open the query and read every field as text)
+// and as a whole `udbtool sql` process, which is the fair match for the
+// mdb-sql process, and whose peak memory is the one compared across books.
 // mdb-sql takes no parameters and wants non-ASCII names in brackets, so it
 // gets the same statement with the pattern written in and the names quoted.
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <iostream>
 #include <sstream>
 #include <string>
 #include <vector>
 
-#include "bench/support/ContactBook.h"
+#include "bench/support/ChildProcess.h"
 #include "bench/support/Measure.h"
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
 
-extern char** environ;
-
 namespace {
 
-constexpr const char* kPassword = "Qz7rTk2mWx9p";
-const std::string kListing =
-    "Select 编号,分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注 from data";
-const std::string kSearch = kListing + " where 姓名 like ?";
-const std::string kKeyword = "%张%";
-const std::string kBracketed =
-    "Select [编号],[分类],[姓名],[QQ],[手机],[电话],[传真],[地址],[邮箱],[主页],[备注] from data";
-
+using vorenta::bench::ChildRun;
 using vorenta::bench::Median;
 using vorenta::bench::Seconds;
 
-// Runs a command with its output into `out` (a file path); its exit status.
-int RunProcess(const std::vector<std::string>& args, const std::string& out) {
-  std::vector<char*> argv;
-  for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  const int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+struct Query {
+  const char* label;
+  std::string statement;                // ours, with '?' markers
+  std::vector<std::string> values;      // bound to the markers
+  std::string mdbStatement;             // the same for mdb-sql
+};
+
+std::vector<Query> Queries() {
+  const std::string all = "SELECT * FROM data";
+  const auto like = [&](const char* label, const std::string& pattern) {
+    return Query{label, all + " WHERE 姓名 LIKE ?", {pattern},
+                 all + " WHERE [姓名] LIKE '" + pattern + "'"};
+  };
+  return {{"SELECT *", all, {}, all},
+          like("LIKE '%9%' (many hits)", "%9%"),
+          like("LIKE '%12345%' (few hits)", "%12345%")};
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-size_t CountOurRows(const std::string& json) {
+// Rows of our document: one line each, eight spaces and '['.
+size_t CountOurRows(const std::string& path) {
   size_t rows = 0;
-  std::istringstream in(json);
+  std::ifstream in(path, std::ios::binary);
   for (std::string line; std::getline(in, line);)
     if (line.rfind("        [", 0) == 0) ++rows;
   return rows;
 }
 
 // mdb-sql prints one line per row, unless a memo holds line breaks: a row
-// starts with its 编号 and a tab.
-size_t CountMdbRows(const std::string& text) {
+// starts with its ID and a tab.
+size_t CountMdbRows(const std::string& path) {
   size_t rows = 0;
-  std::istringstream in(text);
+  std::ifstream in(path, std::ios::binary);
   for (std::string line; std::getline(in, line);) {
     const size_t tab = line.find('\t');
     if (tab != std::string::npos && tab > 0 && line.find_first_not_of("0123456789") == tab) ++rows;
@@ -92,98 +76,134 @@ size_t CountMdbRows(const std::string& text) {
   return rows;
 }
 
+// The book of `rows` rows in `work`, made by the synthetic-book tool if absent.
+std::string Book(const std::string& work, int rows) {
+  const std::string path = work + "/book-" + std::to_string(rows) + ".mdb";
+  if (std::filesystem::exists(path)) return path;
+  std::filesystem::create_directories(work);
+  const std::string partial = path + ".partial";
+  const ChildRun made =
+      vorenta::bench::RunChild({VORENTA_SYNTH_TOOL, "big", std::to_string(rows), partial}, "/dev/null");
+  if (made.status != 0) {
+    std::cerr << "sql_bench: could not make " << path << '\n';
+    std::exit(1);
+  }
+  std::filesystem::rename(partial, path);
+  return path;
+}
+
 struct Figures {
-  double inProcess;
-  double ourProcess;
-  double mdbSql;
-  size_t ourRows;
-  size_t mdbRows;
+  double inProcess = 0;
+  ChildRun ours;
+  ChildRun mdb;
+  size_t inProcessRows = 0;
+  size_t ourRows = 0;
+  size_t mdbRows = 0;
 };
+
+Figures Measure(const std::string& udbtool, const std::string& book, const std::string& work,
+                const Query& q, int runs) {
+  Figures f;
+  vorenta::storage::TADOConnection connection;
+  connection.SetConnectionString(vorenta::storage::CompactConnectionString(book, ""));
+  vorenta::storage::TADOQuery query(connection, "ADOQuery1");
+  std::vector<double> inProcess;
+  for (int r = 0; r <= runs; ++r) {  // the first round warms the caches
+    size_t fields = 0;
+    const double s = Seconds([&] {
+      query.SetSQL(q.statement);
+      for (size_t i = 0; i < q.values.size(); ++i) query.Parameters()[i].SetText(q.values[i]);
+      query.Open();
+      for (int row = 0; row < query.RecordCount(); ++row, query.Next())
+        for (int c = 0; c < query.FieldCount(); ++c) fields += query.Fields(c).AsString().size();
+    });
+    f.inProcessRows = static_cast<size_t>(query.RecordCount());
+    query.Close();
+    if (r > 0) inProcess.push_back(s);
+  }
+  f.inProcess = Median(inProcess);
+
+  const std::string out = work + "/out.txt";
+  std::vector<std::string> ours = {udbtool, "sql", book, "--db-password", "", q.statement};
+  ours.insert(ours.end(), q.values.begin(), q.values.end());
+  f.ours = vorenta::bench::BestOf(runs, ours, out);
+  f.ourRows = CountOurRows(out);
+  const std::string input = work + "/query.sql";
+  std::ofstream(input) << q.mdbStatement << "\ngo\n";
+  f.mdb = vorenta::bench::BestOf(runs, {"mdb-sql", "-H", "-F", "-P", "-i", input, book}, out);
+  f.mdbRows = CountMdbRows(out);
+  return f;
+}
+
+double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
+
+std::vector<int> ParseRows(const std::string& text) {
+  std::vector<int> rows;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    const int n = std::atoi(item.c_str());
+    if (n <= 0) {
+      std::cerr << "sql_bench: --rows wants whole numbers above 0, not \"" << item << "\"\n";
+      std::exit(2);
+    }
+    rows.push_back(n);
+  }
+  return rows;
+}
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc < 2) {
-    std::cerr << "usage: sql_bench UDBTOOL [--rows N] [--runs R]\n";
-    return 2;
-  }
-  const std::string udbtool = argv[1];
-  int rows = 100000, runs = 5;
-  for (int i = 2; i + 1 < argc; i += 2) {
+  std::string udbtool = VORENTA_UDBTOOL;
+  std::vector<int> sizes = {100000, 1000000};
+  int runs = 3;
+  for (int i = 1; i < argc; i += 2) {
     const std::string name = argv[i];
-    if (name == "--rows") rows = std::atoi(argv[i + 1]);
+    if (i + 1 >= argc || (name != "--udbtool" && name != "--rows" && name != "--runs")) {
+      std::cerr << "usage: sql_bench [--udbtool PATH] [--rows N[,N...]] [--runs R]\n";
+      return 2;
+    }
+    if (name == "--udbtool") udbtool = argv[i + 1];
+    if (name == "--rows") sizes = ParseRows(argv[i + 1]);
     if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
+  const std::string work = VORENTA_BENCH_WORK;
+  const std::vector<Query> queries = Queries();
 
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("vorenta-sql-bench-" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
-  const std::string book = (dir / "_.udb").string();
-  const std::string out = (dir / "out.txt").string();
-  const double buildSeconds = Seconds([&] { vorenta::bench::MakeContactBook(book, rows, kPassword); });
-  std::printf("book: %d rows, %.1f MB, built in %.2f s through the engine's inserts\n", rows,
-              static_cast<double>(std::filesystem::file_size(book)) / 1e6, buildSeconds);
-
-  vorenta::storage::TADOConnection connection;
-  connection.SetConnectionString(vorenta::storage::CompactConnectionString(book, kPassword));
-  vorenta::storage::TADOQuery query(connection, "ADOQuery1");
-
-  auto measure = [&](const std::string& statement, const std::vector<std::string>& values,
-                     const std::string& mdbStatement) {
-    Figures f{};
-    std::vector<double> inProcess, ourProcess, mdb;
-    const std::string mdbInput = (dir / "query.sql").string();
-    std::ofstream(mdbInput) << mdbStatement << "\ngo\n";
-    std::vector<std::string> ours = {udbtool, "sql", book, "--db-password", kPassword, statement};
-    ours.insert(ours.end(), values.begin(), values.end());
-    const std::vector<std::string> theirs = {"mdb-sql", "-H", "-F", "-P", "-i", mdbInput, book};
-    for (int r = 0; r <= runs; ++r) {  // the first round warms the caches
-      size_t fields = 0;
-      const double a = Seconds([&] {
-        query.SetSQL(statement);
-        for (size_t i = 0; i < values.size(); ++i) query.Parameters()[i].SetText(values[i]);
-        query.Open();
-        for (int row = 0; row < query.RecordCount(); ++row, query.Next())
-          for (int c = 0; c < query.FieldCount(); ++c) fields += query.Fields(c).AsString().size();
-      });
-      f.ourRows = static_cast<size_t>(query.RecordCount());
-      const double b = Seconds([&] {
-        if (RunProcess(ours, out) != 0) std::fprintf(stderr, "udbtool sql failed\n");
-      });
-      f.ourRows = std::max(f.ourRows, CountOurRows(Slurp(out)));
-      const double c = Seconds([&] {
-        if (RunProcess(theirs, out) != 0) std::fprintf(stderr, "mdb-sql failed\n");
-      });
-      f.mdbRows = CountMdbRows(Slurp(out));
-      if (r == 0 || fields == 0) continue;
-      inProcess.push_back(a);
-      ourProcess.push_back(b);
-      mdb.push_back(c);
+  std::vector<std::vector<Figures>> all;
+  for (int rows : sizes) {
+    const std::string book = Book(work, rows);
+    const ChildRun floor = vorenta::bench::BestOf(runs, {"cat", book}, "/dev/null");
+    std::printf("\nbook: %s, %d rows, %.1f MB; cat (the floor) %.3f s, %.1f MiB\n", book.c_str(),
+                rows, static_cast<double>(std::filesystem::file_size(book)) / 1e6, floor.seconds,
+                MiB(floor.maxRssKiB));
+    std::printf("best of %d runs after a warm-up (in-process: median); ratio = mdb-sql / ours "
+                "(above 1: ours faster)\n",
+                runs);
+    std::printf("%-27s %8s %11s %11s %10s %10s %10s %9s %9s\n", "statement", "rows", "in-proc",
+                "process", "ours MiB", "mdb-sql", "mdb MiB", "ratio", "in-proc");
+    std::vector<Figures> figures;
+    for (const Query& q : queries) {
+      const Figures f = Measure(udbtool, book, work, q, runs);
+      if (f.ours.status != 0 || f.mdb.status != 0)
+        std::printf("  note: a run failed (udbtool %d, mdb-sql %d)\n", f.ours.status, f.mdb.status);
+      std::printf("%-27s %8zu %9.3f s %9.3f s %10.1f %8.3f s %10.1f %9.2f %9.2f\n", q.label,
+                  f.ourRows, f.inProcess, f.ours.seconds, MiB(f.ours.maxRssKiB), f.mdb.seconds,
+                  MiB(f.mdb.maxRssKiB), f.mdb.seconds / f.ours.seconds,
+                  f.mdb.seconds / f.inProcess);
+      if (f.ourRows != f.mdbRows || f.ourRows != f.inProcessRows)
+        std::printf("  note: mdb-sql returned %zu rows, the query %zu, udbtool sql %zu\n",
+                    f.mdbRows, f.inProcessRows, f.ourRows);
+      figures.push_back(f);
     }
-    f.inProcess = Median(inProcess);
-    f.ourProcess = Median(ourProcess);
-    f.mdbSql = Median(mdb);
-    return f;
-  };
-
-  const Figures listing = measure(kListing, {}, kBracketed);
-  const Figures search =
-      measure(kSearch, {kKeyword}, kBracketed + " where [姓名] like '" + kKeyword + "'");
-
-  std::printf(
-      "\nmedian of %d runs after one warm-up; ratio = mdb-sql / ours (above 1: ours faster)\n",
-      runs);
-  std::printf("%-26s %8s %12s %12s %10s %16s %16s\n", "statement", "rows", "ours in-proc",
-              "ours process", "mdb-sql", "ratio (process)", "ratio (in-proc)");
-  auto row = [](const char* name, const Figures& f) {
-    std::printf("%-26s %8zu %10.3f s %10.3f s %8.3f s %16.2f %16.2f\n", name, f.ourRows,
-                f.inProcess, f.ourProcess, f.mdbSql, f.mdbSql / f.ourProcess,
-                f.mdbSql / f.inProcess);
-    if (f.ourRows != f.mdbRows)
-      std::printf("  note: mdb-sql returned %zu rows, ours %zu\n", f.mdbRows, f.ourRows);
-  };
-  row("listing", listing);
-  row("LIKE '%张%' on 姓名", search);
-  std::filesystem::remove_all(dir);
+    std::printf("udbtool sql / cat: %.1f (SELECT *)\n", figures[0].ours.seconds / floor.seconds);
+    all.push_back(std::move(figures));
+  }
+  for (size_t s = 1; s < sizes.size(); ++s)
+    for (size_t q = 0; q < queries.size(); ++q)
+      std::printf("memory: udbtool sql %s at %d rows / at %d rows = %.2f (goal <= 2)\n",
+                  queries[q].label, sizes[s], sizes[0],
+                  static_cast<double>(all[s][q].ours.maxRssKiB) /
+                      static_cast<double>(all[0][q].ours.maxRssKiB));
   return 0;
 }
