@@ -1,16 +1,31 @@
 #include "storage/sql/FieldText.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstdlib>
 
 namespace vorenta::sql {
 namespace {
 
-std::string Printf(const char* format, double v) {
+// As printf's %.<precision>g writes it.
+std::string GeneralText(double v, int precision) {
   char buf[64];
-  std::snprintf(buf, sizeof buf, format, v);
-  return buf;
+  const auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, precision);
+  return std::string(buf, r.ptr);
+}
+
+// `value` in decimal, zeros after any minus sign up to `width` characters,
+// as printf's %0<width>lld writes it.
+void AppendPadded(std::string& text, long long value, int width) {
+  if (value < 0) {
+    text += '-';
+    --width;
+  }
+  const std::string digits = std::to_string(value < 0 ? -static_cast<unsigned long long>(value)
+                                                      : static_cast<unsigned long long>(value));
+  if (static_cast<int>(digits.size()) < width)
+    text.append(static_cast<std::size_t>(width) - digits.size(), '0');
+  text += digits;
 }
 
 std::string CurrencyText(jet::Currency c) {
@@ -29,7 +44,7 @@ std::string CurrencyText(jet::Currency c) {
 // Days since 1899-12-30; for negative values the fraction still runs forward
 // from midnight of the day counted back.
 std::string DateTimeText(jet::DateTime d) {
-  if (!std::isfinite(d.days) || std::fabs(d.days) > 3e6) return Printf("%.15g", d.days);
+  if (!std::isfinite(d.days) || std::fabs(d.days) > 3e6) return GeneralText(d.days, 15);
   const double wholeDays = std::trunc(d.days);
   auto seconds = static_cast<long long>(std::llround(std::fabs(d.days - wholeDays) * 86400.0));
   long long day = static_cast<long long>(wholeDays);
@@ -47,13 +62,18 @@ std::string DateTimeText(jet::DateTime d) {
   const long long dayOfMonth = doy - (153 * mp + 2) / 5 + 1;
   const long long month = mp < 10 ? mp + 3 : mp - 9;
   const long long year = yoe + era * 400 + (month <= 2 ? 1 : 0);
-  char buf[96];
-  std::snprintf(buf, sizeof buf, "%04lld-%02lld-%02lld", year, month, dayOfMonth);
-  std::string text = buf;
+  std::string text;
+  AppendPadded(text, year, 4);
+  const auto part = [&text](char separator, long long value) {
+    text += separator;
+    AppendPadded(text, value, 2);
+  };
+  part('-', month);
+  part('-', dayOfMonth);
   if (seconds != 0) {
-    std::snprintf(buf, sizeof buf, " %02lld:%02lld:%02lld", seconds / 3600, seconds / 60 % 60,
-                  seconds % 60);
-    text += buf;
+    part(' ', seconds / 3600);
+    part(':', seconds / 60 % 60);
+    part(':', seconds % 60);
   }
   return text;
 }
@@ -75,8 +95,8 @@ std::string FieldText(const jet::Value& value) {
     std::string operator()(std::int16_t v) const { return std::to_string(v); }
     std::string operator()(std::int32_t v) const { return std::to_string(v); }
     std::string operator()(jet::Currency v) const { return CurrencyText(v); }
-    std::string operator()(float v) const { return Printf("%.7g", v); }
-    std::string operator()(double v) const { return Printf("%.15g", v); }
+    std::string operator()(float v) const { return GeneralText(v, 7); }
+    std::string operator()(double v) const { return GeneralText(v, 15); }
     std::string operator()(jet::DateTime v) const { return DateTimeText(v); }
     std::string operator()(const std::string& v) const { return v; }
     std::string operator()(const jet::Bytes& v) const { return BytesText(v); }

@@ -23,6 +23,12 @@ TEST(FieldText, EveryTypeAsTheGridShowsIt) {
       {jet::Value(1.5f), "1.5"},
       {jet::Value(0.1), "0.1"},
       {jet::Value(1e20), "1e+20"},
+      {jet::Value(3.4028235e38f), "3.402823e+38"},
+      {jet::Value(1.0 / 3), "0.333333333333333"},
+      {jet::Value(-0.0), "-0"},
+      {jet::Value(jet::DateTime{5e6}), "5000000"},  // past the calendar: the number
+      {jet::Value(jet::DateTime{-693593}), "0001-01-01"},
+      {jet::Value(jet::DateTime{-700000}), "-017-06-18"},  // as printf pads it
       {jet::Value(jet::DateTime{0}), "1899-12-30"},
       {jet::Value(jet::DateTime{36526.5}), "2000-01-01 12:00:00"},
       {jet::Value(jet::DateTime{-1.25}), "1899-12-29 06:00:00"},  // the fraction runs forward
