@@ -124,13 +124,16 @@ Figures Measure(const std::string& udbtool, const std::string& book, const std::
   f.inProcess = Median(inProcess);
 
   const std::string out = work + "/out.txt";
+  const std::string figures = work + "/figures.txt";
   std::vector<std::string> ours = {udbtool, "sql", book, "--db-password", "", q.statement};
   ours.insert(ours.end(), q.values.begin(), q.values.end());
-  f.ours = vorenta::bench::BestOf(runs, ours, out);
+  f.ours = vorenta::bench::BestOfThrough(VORENTA_BEST_RUN, runs, ours, out, figures);
   f.ourRows = CountOurRows(out);
   const std::string input = work + "/query.sql";
   std::ofstream(input) << q.mdbStatement << "\ngo\n";
-  f.mdb = vorenta::bench::BestOf(runs, {"mdb-sql", "-H", "-F", "-P", "-i", input, book}, out);
+  f.mdb = vorenta::bench::BestOfThrough(VORENTA_BEST_RUN, runs,
+                                        {"mdb-sql", "-H", "-F", "-P", "-i", input, book}, out,
+                                        figures);
   f.mdbRows = CountMdbRows(out);
   return f;
 }
@@ -173,7 +176,9 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Figures>> all;
   for (int rows : sizes) {
     const std::string book = Book(work, rows);
-    const ChildRun floor = vorenta::bench::BestOf(runs, {"cat", book}, "/dev/null");
+    const ChildRun floor =
+        vorenta::bench::BestOfThrough(VORENTA_BEST_RUN, runs, {"cat", book}, "/dev/null",
+                                      work + "/figures.txt");
     std::printf("\nbook: %s, %d rows, %.1f MB; cat (the floor) %.3f s, %.1f MiB\n", book.c_str(),
                 rows, static_cast<double>(std::filesystem::file_size(book)) / 1e6, floor.seconds,
                 MiB(floor.maxRssKiB));

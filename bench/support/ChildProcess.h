@@ -2,6 +2,10 @@
 // A command run as a child process with its output into a file, timed, and
 // its peak memory (the largest resident set, from wait4) taken. POSIX only:
 // the benchmarks that compare with mdbtools run natively.
+//
+// Linux counts in a child's peak the memory of the process it was started
+// from, up to its exec: a large benchmark process measures its commands
+// through bench_best_run (BestOfThrough), which is small.
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/resource.h>
@@ -9,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -59,6 +64,23 @@ inline ChildRun BestOf(int runs, const std::vector<std::string>& args, const std
     if (r == 0 || run.seconds < best.seconds) best.seconds = run.seconds;
   }
   return best;
+}
+
+// BestOf run by the bench_best_run program at `bestRun`, so that the peak is
+// the command's own whatever the size of the caller; `figures` is a file for
+// what that program prints.
+inline ChildRun BestOfThrough(const std::string& bestRun, int runs,
+                              const std::vector<std::string>& args, const std::string& out,
+                              const std::string& figures) {
+  std::vector<std::string> through = {bestRun, std::to_string(runs), out};
+  through.insert(through.end(), args.begin(), args.end());
+  ChildRun run;
+  run.status = RunChild(through, figures).status;
+  std::FILE* f = std::fopen(figures.c_str(), "r");
+  if (!f || std::fscanf(f, "%lf %ld", &run.seconds, &run.maxRssKiB) != 2) run.status = -1;
+  if (f) std::fclose(f);
+  std::remove(figures.c_str());
+  return run;
 }
 
 }  // namespace vorenta::bench
