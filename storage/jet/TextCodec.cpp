@@ -1,6 +1,7 @@
 #include "storage/jet/TextCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 
 #include "storage/jet/Format.h"
@@ -9,6 +10,11 @@
 namespace vorenta::jet {
 
 namespace {
+
+std::uint64_t FromLittleEndian(std::uint64_t w) {
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(w);
+  return w;
+}
 
 bool IsCompressed(ByteSpan bytes) {
   return bytes.size() > 2 && bytes[0] == format::kCompressedTextMark[0] &&
@@ -21,7 +27,22 @@ bool IsCompressed(ByteSpan bytes) {
 template <typename AsciiFn, typename UnitFn>
 void ForEachStoredUnit(ByteSpan bytes, AsciiFn ascii, UnitFn unit) {
   if (!IsCompressed(bytes)) {
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+    std::size_t i = 0;
+    // Four units at a time while they are all below U+0080, the common case.
+    for (std::uint64_t w; i + 8 <= bytes.size(); i += 8) {
+      std::memcpy(&w, bytes.data() + i, 8);
+      w = FromLittleEndian(w);
+      if ((w & 0xFF80FF80FF80FF80u) != 0) {
+        for (std::size_t k = i; k < i + 8; k += 2)
+          unit(static_cast<char16_t>(bytes[k] | (bytes[k + 1] << 8)));
+        continue;
+      }
+      const std::uint8_t packed[4] = {
+          static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 16),
+          static_cast<std::uint8_t>(w >> 32), static_cast<std::uint8_t>(w >> 48)};
+      ascii(packed, 4);
+    }
+    for (; i + 1 < bytes.size(); i += 2)
       unit(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
     return;
   }
@@ -114,10 +135,12 @@ char* WriteUtf8(ByteSpan bytes, char* p) {
         p += n;
       },
       [&](char16_t u) {
-        if (u < 0x80 && pending == 0)
-          *p++ = static_cast<char>(u);  // the common case, kept out of the call
-        else
+        // The common cases kept out of the call: ASCII, and a character of
+        // the basic plane outside the surrogates (CJK among them).
+        if (pending != 0 || (u >= 0xD800 && u <= 0xDFFF))
           p = PutUnit(p, pending, u);
+        else
+          p = PutCodePoint(p, u);
       });
   return pending != 0 ? PutCodePoint(p, kReplacement) : p;
 }
