@@ -335,6 +335,23 @@ TEST(JetText, DecodesStraightToUtf8) {
       {{}, ""},
   };
   for (const auto& [bytes, want] : cases) EXPECT_EQ(DecodeJetText(bytes), want) << want;
+  // Longer uncompressed texts, read in groups of four characters: a group
+  // with one character past ASCII (high byte set, or low byte past 0x7F), a
+  // lone high surrogate before an ASCII group, a tail shorter than a group.
+  const std::pair<std::u16string, const char*> texts[] = {
+      {u"abcd中efghij", "abcd中efghij"},
+      {u"abédefghi", "abédefghi"},
+      {std::u16string(1, char16_t{0xD83D}) + u"abcdefgh", "\uFFFDabcdefgh"},
+      {u"abcdefgh" + std::u16string(1, char16_t{0xD83D}), "abcdefgh\uFFFD"},
+  };
+  for (const auto& [text, want] : texts) {
+    std::vector<std::uint8_t> stored;
+    for (char16_t c : text) stored.insert(stored.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
+    EXPECT_EQ(DecodeJetText(stored), want) << want;
+    std::string reused = "an earlier, longer value of the same column";
+    DecodeJetTextInto(stored, reused);
+    EXPECT_EQ(reused, want);
+  }
 }
 
 // A text reads back as written whatever its shape: U+FEFF first (whose two
