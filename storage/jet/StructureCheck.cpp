@@ -29,6 +29,7 @@ class Checker {
         tables.emplace_back(entry.name, entry.DefinitionPage());
     for (const auto& table : tables)
       Guard(table.first, [&] { CheckTable(table.first, table.second); });
+    Guard("MSysObjects", [&] { UseMap(kGlobalMap); });
     for (std::uint32_t page : used_)
       if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
         Fault("page " + std::to_string(page) + " is in use but marked free in the global map");
@@ -48,14 +49,25 @@ class Checker {
 
   void Fault(const std::string& what) { faults_.push_back(what); }
 
+  // A usage map's own pages: the page of its row and a reference map's 0x05
+  // pages, none of which the global map may hand out.
+  void UseMap(std::uint32_t map) {
+    used_.insert(map >> 8);
+    for (std::uint32_t page : db_.Maps().MapPages(map)) used_.insert(page);
+  }
+
   void CheckTable(const std::string& name, std::uint32_t tdefPage) {
     Table table(db_.Pages(), name, tdefPage);
     const TableDef& def = table.Definition();
     Pager& pager = db_.Pages();
     UsageMaps maps = db_.Maps();
     used_.insert(def.pages.begin(), def.pages.end());
-    used_.insert(def.ownedPagesMap >> 8);
-    used_.insert(def.freePagesMap >> 8);
+    UseMap(def.ownedPagesMap);
+    UseMap(def.freePagesMap);
+    for (const auto& c : def.columns)
+      if (c.IsLongValue())
+        for (std::uint32_t map : {c.ownedPagesMap, c.freePagesMap})
+          if (map != 0) UseMap(map);
     // Read as a scan reads it: a page past the end of the file is a fault here.
     const auto owned =
         DecodeUsageMap(pager, def.ownedPagesMap, "usage map of table '" + name + "'");
@@ -157,7 +169,7 @@ class Checker {
     const std::string where = "table '" + table.Name() + "': index " + std::to_string(r.number);
     const auto pages = tree.AllPages();
     used_.insert(pages.begin(), pages.end());
-    used_.insert(r.usageMap >> 8);
+    UseMap(r.usageMap);
     for (std::uint32_t page : pages)
       if (!db_.Maps().Test(r.usageMap, page))
         Fault(where + ": page " + std::to_string(page) + " is not in its usage map");

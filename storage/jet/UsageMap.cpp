@@ -185,6 +185,15 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
   return found;
 }
 
+std::vector<std::uint32_t> UsageMaps::MapPages(std::uint32_t map) {
+  const Row r = Locate(map);
+  std::vector<std::uint32_t> pages;
+  if (!IsReference(r)) return pages;
+  for (std::size_t i = 0; i < kReferencePages; ++i)
+    if (const std::uint32_t mapPage = MapPageOf(map, r, i)) pages.push_back(mapPage);
+  return pages;
+}
+
 bool UsageMaps::GrowGlobal(std::uint32_t page) {
   const Row r = Locate(kGlobalMap);
   const std::uint8_t* p = pager_->Page(r.page) + r.begin;

@@ -58,6 +58,8 @@ class UsageMaps {
   std::vector<std::uint32_t> Lowest(std::uint32_t map, std::size_t limit) {
     return Edge(map, false, limit);
   }
+  // The 0x05 pages of a reference map (none for an inline one).
+  std::vector<std::uint32_t> MapPages(std::uint32_t map);
   // Where a new row may go, from a free-space map: the last page with room
   // (where rows are being added), then the first few (where deletes made
   // room). A bounded number, so that finding room costs the same in any table.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -208,6 +209,33 @@ TEST(GrowthTest, RefusesToPassTwoGigabytesAndStaysIntact) {
   // A change that needs no new page still goes through.
   db->Delete("blobs", db->OpenTable("blobs").RowIds()[0]);
   EXPECT_EQ(Stored(*db).size(), static_cast<std::size_t>(added - 1));
+}
+
+
+// The 0x05 pages of the grown global map are pages in use: the check names
+// one that the map marks free (it would be handed out and overwritten).
+TEST(GrowthTest, CheckNamesAMapPageMarkedFree) {
+  TempFolder dir;
+  const std::string path = BlobBook(dir);
+  fs::resize_file(path, 40'000 * kPageSize);  // past what page 1 can map, with a hole
+  auto db = OpenForChanges(path, kDbPassword);
+  // Enough to use up the pages the first map already marks free.
+  for (std::int32_t n = 0; db->Maps().MapPages(kGlobalMap).empty(); ++n) {
+    ASSERT_LT(n, 20) << "the global map never became a reference map";
+    db->Insert("blobs", BlobRow(n, 400'000));
+  }
+  ExpectClean(*db);
+  const std::uint32_t mapPage = db->Maps().MapPages(kGlobalMap).front();
+  {
+    WriteScope scope(db->Pages());
+    db->Maps().Free(mapPage);
+    scope.Commit();
+  }
+  const auto faults = CheckStructure(*db);
+  const std::string expected = "page " + std::to_string(mapPage) + " is in use but marked free";
+  EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
+                          [&](const std::string& f) { return f.find(expected) != std::string::npos; }))
+      << faults.size() << " faults";
 }
 
 }  // namespace
