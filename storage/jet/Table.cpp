@@ -313,7 +313,7 @@ void Table::RefreshFreeMap(std::uint32_t page) {
 // be one the read side accepts (no page past the end of the file, say).
 void Table::RequireReadableMap() {
   if (mapChecked_) return;
-  DecodeUsageMap(*pager_, def_.ownedPagesMap, "usage map of table '" + name_ + "'");
+  CheckUsageMap(*pager_, def_.ownedPagesMap, "usage map of table '" + name_ + "'");
   mapChecked_ = true;
 }
 

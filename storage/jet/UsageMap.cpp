@@ -296,6 +296,13 @@ std::vector<std::uint32_t> UsageMaps::RoomCandidates(std::uint32_t freeMap) {
 // Reading.
 namespace {
 
+[[noreturn]] void ThrowPastEnd(const PageSource& file, std::uint32_t mapPage, std::string_view what,
+                               std::uint64_t page) {
+  ThrowCorrupt(file.Name(), mapPage,
+               std::string(what) + " lists page " + std::to_string(page) +
+                   ", past the end of the file (" + std::to_string(file.PageCount()) + " pages)");
+}
+
 // Appends the pages of `bitmap` (bit k = page first + k).
 void AddPages(const PageSource& file, std::uint32_t mapPage, ByteSpan bitmap, std::uint64_t first,
               std::string_view what, std::vector<std::uint32_t>& pages) {
@@ -305,32 +312,41 @@ void AddPages(const PageSource& file, std::uint32_t mapPage, ByteSpan bitmap, st
     for (unsigned bit = 0; bit < 8; ++bit) {
       if ((byte & (1u << bit)) == 0) continue;
       const std::uint64_t page = first + i * 8 + bit;
-      if (page >= file.PageCount())
-        ThrowCorrupt(file.Name(), mapPage,
-                     std::string(what) + " lists page " + std::to_string(page) +
-                         ", past the end of the file (" + std::to_string(file.PageCount()) +
-                         " pages)");
+      if (page >= file.PageCount()) ThrowPastEnd(file, mapPage, what, page);
       pages.push_back(static_cast<std::uint32_t>(page));
     }
   }
 }
 
-}  // namespace
+// Throws for the first page of `bitmap` past the end of the file; looks only
+// at the bits from the end of the file on.
+void CheckPastEnd(const PageSource& file, std::uint32_t mapPage, ByteSpan bitmap,
+                  std::uint64_t first, std::string_view what) {
+  const std::uint64_t count = file.PageCount();
+  for (std::size_t i = first >= count ? 0 : static_cast<std::size_t>((count - first) / 8);
+       i < bitmap.size(); ++i)
+    for (unsigned bit = 0; bit < 8 && bitmap[i] != 0; ++bit) {
+      const std::uint64_t page = first + i * 8 + bit;
+      if ((bitmap[i] & (1u << bit)) && page >= count) ThrowPastEnd(file, mapPage, what, page);
+    }
+}
 
-std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
-                                          std::string_view what) {
+// Checks the form of the map at `pointer` and calls `visit(mapPage, bitmap,
+// first)` for each of its bitmaps, in ascending order of pages: the row's own
+// for an inline map, each 0x05 page's for a reference map.
+template <typename Visit>
+void ForEachBitmap(const PageSource& file, std::uint32_t pointer, std::string_view what,
+                   Visit&& visit) {
   const RowData row = FindRow(file, pointer, what);
   const ByteSpan map = row.Data();
-  std::vector<std::uint32_t> pages;
   if (map.empty()) ThrowCorrupt(file.Name(), row.pageNumber, std::string(what) + " is empty");
   switch (map[0]) {
     case format::kMapInline: {
       if (map.size() < format::kMapInlineBitmapOffset)
         ThrowCorrupt(file.Name(), row.pageNumber, std::string(what) + " is cut short");
       const std::uint32_t start = Get32(map, format::kMapInlineStartOffset);
-      AddPages(file, row.pageNumber, map.subspan(format::kMapInlineBitmapOffset), start, what,
-               pages);
-      break;
+      visit(row.pageNumber, map.subspan(format::kMapInlineBitmapOffset), std::uint64_t{start});
+      return;
     }
     case format::kMapReference: {
       const std::size_t count = (map.size() - format::kMapReferencePagesOffset) / 4;
@@ -343,16 +359,34 @@ std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t 
           ThrowCorrupt(file.Name(), mapPage,
                        std::string(what) + " uses this page as a usage-map page, but its type is " +
                            std::to_string((*bits)[0]));
-        AddPages(file, mapPage, ByteSpan(*bits).subspan(format::kMapPageBitmapOffset),
-                 static_cast<std::uint64_t>(i) * format::kMapPageBits, what, pages);
+        visit(mapPage, ByteSpan(*bits).subspan(format::kMapPageBitmapOffset),
+              static_cast<std::uint64_t>(i) * format::kMapPageBits);
       }
-      break;
+      return;
     }
     default:
       ThrowCorrupt(file.Name(), row.pageNumber,
                    std::string(what) + " has unknown map type " + std::to_string(map[0]));
   }
+}
+
+}  // namespace
+
+std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
+                                          std::string_view what) {
+  std::vector<std::uint32_t> pages;
+  ForEachBitmap(file, pointer, what,
+                [&](std::uint32_t mapPage, ByteSpan bitmap, std::uint64_t first) {
+                  AddPages(file, mapPage, bitmap, first, what, pages);
+                });
   return pages;
+}
+
+void CheckUsageMap(const PageSource& file, std::uint32_t pointer, std::string_view what) {
+  ForEachBitmap(file, pointer, what,
+                [&](std::uint32_t mapPage, ByteSpan bitmap, std::uint64_t first) {
+                  CheckPastEnd(file, mapPage, bitmap, first, what);
+                });
 }
 
 }  // namespace vorenta::jet

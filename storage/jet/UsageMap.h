@@ -33,6 +33,10 @@ class PageSource;
 // of table 'data'"). Throws JetError (CorruptFile).
 std::vector<std::uint32_t> DecodeUsageMap(const PageSource& file, std::uint32_t pointer,
                                           std::string_view what);
+// The same checks as DecodeUsageMap, the same error, without listing the
+// pages: its cost does not grow with the map (for a change, which must not
+// cost more as the table grows).
+void CheckUsageMap(const PageSource& file, std::uint32_t pointer, std::string_view what);
 
 constexpr std::uint32_t kGlobalMap = (1u << 8) | 0u;
 constexpr std::size_t kInlineMapSize = 69;
