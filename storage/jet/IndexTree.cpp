@@ -161,11 +161,7 @@ std::vector<std::uint8_t> EmptyLeafPage(std::uint32_t owner) {
   return p;
 }
 
-std::uint32_t IndexTree::NewPage() {
-  const std::uint32_t page = maps_.Allocate();
-  maps_.Set(map_, page, true);
-  return page;
-}
+std::uint32_t IndexTree::NewPage() { return maps_.AllocateFor(map_); }
 
 void IndexTree::FreePage(std::uint32_t page) {
   maps_.Set(map_, page, false);

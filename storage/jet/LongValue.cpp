@@ -104,6 +104,19 @@ std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::
 
 }  // namespace
 
+// A new long-value page goes into the column's map: that map must be one of
+// long-value pages (a damaged definition can name another table's map). Its
+// first page tells, at the cost of one page.
+void LongValues::RequireLongValueMap(const Column& column) {
+  for (std::uint32_t first : maps_.Lowest(column.ownedPagesMap, 1)) {
+    const std::uint8_t* p = pager_.Page(first);
+    if (!datapage::IsDataPage(p) || datapage::Owner(p) != datapage::kLvalOwner)
+      Bad(pager_, first,
+          "column '" + column.name + "' has a usage map whose page " + std::to_string(first) +
+              " is not a long-value page");
+  }
+}
+
 std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint8_t> row) {
   std::optional<std::uint32_t> page;
   for (std::uint32_t candidate : maps_.RoomCandidates(column.freePagesMap)) {
@@ -115,9 +128,9 @@ std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint
     }
   }
   if (!page) {
-    page = maps_.Allocate();
+    RequireLongValueMap(column);
+    page = maps_.AllocateFor(column.ownedPagesMap);
     datapage::Init(pager_.Write(*page), datapage::kLvalOwner);
-    maps_.Set(column.ownedPagesMap, *page, true);
   }
   std::uint8_t* p = pager_.Write(*page);
   const std::uint16_t slot = datapage::AddRow(pager_.Path(), p, row, 0, *page);

@@ -71,6 +71,7 @@ class LongValues {
  private:
   std::uint32_t AddRow(const Column& column, std::span<const std::uint8_t> row);
   RowData LvalRow(std::uint32_t pointer);
+  void RequireLongValueMap(const Column& column);
   void Release(const Column& column, std::uint32_t page);
 
   Pager& pager_;

@@ -332,9 +332,8 @@ std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint
     }
   }
   if (!page) {
-    page = maps_->Allocate();
+    page = maps_->AllocateFor(def_.ownedPagesMap);
     datapage::Init(pager_->Write(*page), def_.firstPage);
-    maps_->Set(def_.ownedPagesMap, *page, true);
   }
   const std::uint16_t slot =
       datapage::AddRow(pager_->Path(), pager_->Write(*page), row, flags, *page);

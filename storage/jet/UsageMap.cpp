@@ -277,8 +277,25 @@ void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
 std::uint32_t UsageMaps::Allocate() {
   // Only pages the map marks free are used again; the others come from the end.
   const std::vector<std::uint32_t> free = Lowest(kGlobalMap, 1);
+  // The header and the global map's own page are never free: a map that says
+  // so is damaged, and the page would be overwritten.
+  if (!free.empty() && free.front() <= (kGlobalMap >> 8))
+    ThrowCorrupt(pager_->Path(), free.front(),
+                 "the global usage map marks this page free, but it holds the " +
+                     std::string(free.front() == 0 ? "header" : "global usage map"));
   const std::uint32_t page = free.empty() ? pager_->Append() : free.front();
   SetGlobal(page, false);
+  return page;
+}
+
+std::uint32_t UsageMaps::AllocateFor(std::uint32_t map) {
+  const std::uint32_t page = Allocate();
+  if (Test(map, page))
+    ThrowCorrupt(pager_->Path(), page,
+                 "the global usage map marks this page free, but usage map " +
+                     std::to_string(map >> 8) + ":" + std::to_string(map & 0xFF) +
+                     " already lists it");
+  Set(map, page, true);
   return page;
 }
 

@@ -72,6 +72,10 @@ class UsageMaps {
   // A page for new use: the lowest free page of the file, else a new one at
   // the end; either way cleared in the global map. The caller formats it.
   std::uint32_t Allocate();
+  // Allocate for the structure whose usage map is `map`, and set it there; a
+  // page the map already lists is in use, so the global map was wrong: JetError
+  // (CorruptFile) before the page is touched.
+  std::uint32_t AllocateFor(std::uint32_t map);
   // Gives a page back to the file (set in the global map).
   void Free(std::uint32_t page);
 

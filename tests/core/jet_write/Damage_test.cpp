@@ -59,6 +59,7 @@ struct Places {
   RowId chainMemoRow;   // a row of data whose memo is a chain of LVAL rows
   std::uint32_t mapPage = 0;        // the page holding the tables' usage maps
   std::uint32_t catalogRowPage = 0;  // a data page of the catalog
+  std::uint32_t catalogMap = 0;      // the catalog's usage map (row pointer)
   std::uint32_t pageCount = 0;
 
   // Byte offset in the file of the memo field's pointer in row `id`.
@@ -93,6 +94,7 @@ Places MakeBook(const std::string& path) {
   Table catalog = db->OpenTable("MSysObjects");
   at.catalogRowPage = catalog.RowIds()[0].page;
   at.mapPage = catalog.Definition().ownedPagesMap >> 8;
+  at.catalogMap = catalog.Definition().ownedPagesMap;
   at.pageCount = db->Pages().PageCount();
   EXPECT_TRUE(CheckStructure(*db, {.strict = true}).empty());
   return at;
@@ -104,6 +106,17 @@ void MakeAutoNumberVariable(const Places& at) {
   const std::uint64_t flags = 63 + 12 * at.data.realIndexes.size() + 15;
   Poke(at.path, at.data.firstPage * 4096ull + flags, {Column::kAutoNumber | Column::kNullable});
 }
+
+// Sets page `page`'s bit (free) in the global usage map, page 1 row 0.
+void MarkFree(const Places& at, std::uint32_t page) {
+  const auto map = PageOf(at.path, 1);
+  const auto slot = datapage::GetSlot(at.path, map.data(), 0, 1);
+  const std::uint64_t byte = 4096ull + slot.begin + 5 + page / 8;
+  Poke(at.path, byte, {static_cast<std::uint8_t>(map[byte - 4096] | (1u << (page % 8)))});
+}
+
+// A memo that fills a long-value page of its own.
+void InsertPageOfMemo(Database& db, const Places&) { db.Insert("data", {{"备注", Value(std::string(4070, 'z'))}}); }
 
 struct Damage {
   const char* what;
@@ -179,9 +192,23 @@ const Damage kDamages[] = {
        reference.resize(slot.Size(), 0);
        Poke(at.path, (map >> 8) * 4096ull + slot.begin, reference);
      },
-     // A memo that fills a long-value page of its own, which the column's map then lists.
-     [](Database& db, const Places&) { db.Insert("data", {{"备注", Value(std::string(4070, 'z'))}}); },
+     InsertPageOfMemo,
      [](const Places& at) { return at.data.columns[kMemoColumn].ownedPagesMap >> 8; }},
+    {"global map marking the header free", [](const Places& at) { MarkFree(at, 0); }, InsertPageOfMemo,
+     [](const Places&) { return 0u; }},
+    {"global map marking a long-value page free",
+     [](const Places& at) { MarkFree(at, Get32(at.singleField.data(), 4) >> 8); }, InsertPageOfMemo,
+     [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
+    {"memo column naming the catalog's usage map",
+     [](const Places& at) {
+       // The column's map pointers follow the columns' names, as 10-byte entries.
+       const auto tdef = PageOf(at.path, at.data.firstPage);
+       const auto own = Le32(at.data.columns[kMemoColumn].ownedPagesMap);
+       const auto entry = std::search(tdef.begin(), tdef.end(), own.begin(), own.end());
+       ASSERT_NE(entry, tdef.end());
+       Poke(at.path, at.data.firstPage * 4096ull + static_cast<std::uint64_t>(entry - tdef.begin()), Le32(at.catalogMap));
+     },
+     InsertPageOfMemo, [](const Places& at) { return at.catalogRowPage; }},
     {"usage map listing only pages past the end",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.data.ownedPagesMap >> 8);
