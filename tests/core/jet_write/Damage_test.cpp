@@ -275,6 +275,23 @@ TEST(CreationDateTest, AnyStoredDateOpensForChanges) {
   }
 }
 
+TEST(DamagedCompactionTest, RefusesAFieldShorterThanItsType) {
+  TempFolder dir;
+  const Places at = MakeBook(dir.Path("book.udb"));
+  MakeAutoNumberVariable(at);
+  const auto before = FileBytes(at.path);
+  const std::string copy = dir.Path("copy.udb");
+  try {
+    CompactDatabase(at.path, copy, kDbPassword);
+    ADD_FAILURE() << "the damaged book was compacted";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << e.what();
+    EXPECT_NE(std::string(e.what()).find("column '编号' of table 'data', which needs 4"), std::string::npos) << e.what();
+  }
+  EXPECT_FALSE(DiskFiles().Exists(copy));
+  EXPECT_TRUE(FileBytes(at.path) == before);
+}
+
 TEST(DamagedCheckTest, NamesAFieldShorterThanItsType) {
   TempFolder dir;
   const Places at = MakeBook(dir.Path("book.udb"));
