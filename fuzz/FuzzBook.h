@@ -29,7 +29,8 @@ namespace vorenta::fuzz {
 inline const std::string& WorkFolder() {
   static const std::string folder = [] {
     const std::filesystem::path shm = "/dev/shm";
-    const auto base = std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
+    const auto base =
+        std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
     const auto dir = base / ("vorenta-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
     return dir.string();
@@ -50,7 +51,8 @@ inline std::vector<std::uint8_t> ReadWhole(const std::string& path) {
 
 inline void WriteWhole(const std::string& path, const std::vector<std::uint8_t>& bytes) {
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
-  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  out.write(reinterpret_cast<const char*>(bytes.data()),
+            static_cast<std::streamsize>(bytes.size()));
 }
 
 // Removes `path` and its journal, so that each input starts from nothing.
@@ -70,11 +72,17 @@ inline const std::vector<std::uint8_t>& SoundBook() {
       using T = jet::ColumnType;
       // A column of each fixed type the statements write, for values out of range.
       db.CreateTable({"Numbers",
-                      {{"金额", T::Currency}, {"单精度", T::Single}, {"整数", T::Integer},
-                       {"字节", T::Byte}, {"日期", T::DateTime}, {"长整数", T::Long}},
+                      {{"金额", T::Currency},
+                       {"单精度", T::Single},
+                       {"整数", T::Integer},
+                       {"字节", T::Byte},
+                       {"日期", T::DateTime},
+                       {"长整数", T::Long}},
                       {}});
-      db.Insert("Numbers", {{"金额", jet::Value(std::string("1.5"))}, {"整数", jet::Value(std::int32_t{7})}});
-      const std::string memos[] = {"短", std::string(300, 'm') + "备注", std::string(4100, 'c') + "链"};
+      db.Insert("Numbers",
+                {{"金额", jet::Value(std::string("1.5"))}, {"整数", jet::Value(std::int32_t{7})}});
+      const std::string memos[] = {"短", std::string(300, 'm') + "备注",
+                                   std::string(4100, 'c') + "链"};
       for (int i = 0; i < 3; ++i)
         db.Insert("data", {{"分类", jet::Value(std::string("朋友"))},
                            {"姓名", jet::Value("名" + std::to_string(i))},

@@ -107,14 +107,14 @@ std::optional<std::size_t> Make(const std::string& path, const Change& change,
     change.apply(db);
   } catch (const jet::JetError&) {
     fuzz::Require(fuzz::ReadWhole(path) == before, "a refused change leaves the file as it was");
-    fuzz::Require(!std::filesystem::exists(jet::JournalPath(path)), "a refused change leaves no journal");
+    fuzz::Require(!std::filesystem::exists(jet::JournalPath(path)),
+                  "a refused change leaves no journal");
     return rowsBefore;
   }
   // A book that did not start sound is not vouched for after a change either.
   if (!rowsBefore) return std::nullopt;
   const auto rowsAfter = DataRows(path);
-  if (!rowsAfter)
-    std::fprintf(stderr, "after %s: %s\n", change.name, DataFault(path).c_str());
+  if (!rowsAfter) std::fprintf(stderr, "after %s: %s\n", change.name, DataFault(path).c_str());
   fuzz::Require(rowsAfter.has_value(), "a change leaves a readable table readable");
   fuzz::Require(static_cast<long>(*rowsAfter) == static_cast<long>(*rowsBefore) + change.rowsAdded,
                 "a change adds or removes the rows it says");
@@ -130,6 +130,13 @@ void Compact(const std::string& path, const std::string& copy) {
   }
   const auto source = RowCounts(path);
   const auto compacted = RowCounts(copy);
+  if (source != compacted) {
+    std::fprintf(stderr, "compaction of %s into %s:\n", path.c_str(), copy.c_str());
+    for (const auto& [what, counts] : {std::pair{"source", source}, std::pair{"copy", compacted}})
+      for (const auto& [name, rows] : counts)
+        std::fprintf(stderr, "%s: table '%s': %s\n", what, name.c_str(),
+                     rows ? std::to_string(*rows).c_str() : "does not read");
+  }
   fuzz::Require(source.size() == compacted.size(), "the copy has the source's tables");
   for (const auto& [name, rows] : source) {
     fuzz::Require(rows.has_value(), "compaction refuses a table the read side refuses");
@@ -151,16 +158,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       {"insert", [&](jet::Database& db) { db.Insert("data", row); }, 1},
       {"update",
        [&](jet::Database& db) {
-         if (auto id = SomeRow(db, false)) db.Update("data", *id, {{"备注", jet::Value(std::string(200, 'u'))}});
+         if (auto id = SomeRow(db, false))
+           db.Update("data", *id, {{"备注", jet::Value(std::string(200, 'u'))}});
        },
        0},
       {"delete",
        [&](jet::Database& db) {
-         if (auto id = SomeRow(db, true)) db.Delete("data", *id);
-         else throw jet::JetError(jet::ErrorKind::NotFound, "no row to delete");
+         if (auto id = SomeRow(db, true))
+           db.Delete("data", *id);
+         else
+           throw jet::JetError(jet::ErrorKind::NotFound, "no row to delete");
        },
        -1},
-      {"new column", [&](jet::Database& db) { db.AddColumn("data", {"新备注", jet::ColumnType::Memo}); }, 0},
+      {"new column",
+       [&](jet::Database& db) {
+         db.AddColumn("data", {"新备注", jet::ColumnType::Memo});
+       },
+       0},
   };
   std::optional<std::size_t> rows = CheckedSound(path) ? DataRows(path) : std::nullopt;
   for (const auto& change : changes) rows = Make(path, change, rows);

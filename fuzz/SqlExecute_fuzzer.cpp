@@ -57,10 +57,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     sql::Book book(path, "");
     sql::Execute(book, statement, values);
   } catch (const sql::SqlError&) {
-    fuzz::Require(fuzz::ReadWhole(path) == fuzz::SoundBook(), "a refused statement changes nothing");
+    fuzz::Require(fuzz::ReadWhole(path) == fuzz::SoundBook(),
+                  "a refused statement changes nothing");
     return 0;
   } catch (const jet::JetError&) {
-    fuzz::Require(fuzz::ReadWhole(path) == fuzz::SoundBook(), "a refused statement changes nothing");
+    fuzz::Require(fuzz::ReadWhole(path) == fuzz::SoundBook(),
+                  "a refused statement changes nothing");
     return 0;
   }
   const jet::Database db = jet::Database::Open(path, "");
