@@ -5,6 +5,7 @@
 #include "platform/TempFiles.h"
 #include "storage/ConnectionString.h"
 #include "storage/jet/Names.h"
+#include "storage/jet/Pager.h"
 #include "storage/sql/FieldText.h"
 #include "storage/sql/Parser.h"
 #include "storage/sql/SqlError.h"
@@ -39,6 +40,11 @@ void TADOConnection::Close() {
 sql::Book& TADOConnection::Book() {
   Open();
   return *book_;
+}
+
+void TADOConnection::WhileUnchanged(const std::function<void()>& use) {
+  const jet::ReadScope reading(Book().Reader().Pages());
+  use();
 }
 
 void TADOConnection::BeginTrans() {

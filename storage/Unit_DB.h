@@ -57,6 +57,11 @@ class TADOConnection {
   void RollbackTrans();
   bool InTransaction() const { return book_ && book_->InChange(); }
 
+  // Runs `use` with the book held for reading (opening it first if need be),
+  // so that no other program changes the file meanwhile: a copy of the file
+  // made in `use` is of one state of the book.
+  void WhileUnchanged(const std::function<void()>& use);
+
  private:
   friend class TADOQuery;
   void Attach(TADOQuery* query);

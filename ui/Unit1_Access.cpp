@@ -76,9 +76,13 @@ void TForm1::Button7Click() {
 void TForm1::BackUpBook() {
   // A copy that fails (a folder that cannot be written) is not reported:
   // the change goes ahead without it.
+  // The book is held meanwhile, so that a change by another program (udbtool,
+  // say) cannot land half in the copy.
   const std::string folder = toolkit::Seams().programFolder();
-  platform::CopyFileTo(folder + "_.udb", folder + records::BackupFileName(StatusBar1.PanelText(2)),
-                       false);
+  ADOConnection1.WhileUnchanged([&] {
+    platform::CopyFileTo(folder + "_.udb",
+                         folder + records::BackupFileName(StatusBar1.PanelText(2)), false);
+  });
 }
 
 void TForm1::Button_PassClealClick() {

@@ -15,7 +15,9 @@
 #include <fstream>
 #include <functional>
 
+#include "storage/ConnectionString.h"
 #include "storage/NewBook.h"
+#include "storage/Unit_DB.h"
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
@@ -138,6 +140,25 @@ TEST(BookLockTest, ChangesOfTwoOpenDatabasesInTurnLoseNothing) {
     EXPECT_EQ(rows[i].back(), i >= 30 ? "新" + std::to_string(i) : "NULL");
   }
   EXPECT_TRUE(CheckStructure(*OpenReadOnly(path), {.strict = true}).empty());
+}
+
+// The program copies its book (a backup before its password changes) with
+// the book held, so that no change of another program lands half in the copy.
+TEST(BookLockTest, AConnectionHoldsTheBookWhileItsFileIsCopied) {
+  TempFolder dir;
+  const std::string path = NewBook(dir);
+  ShortWait wait;
+  auto other = OpenForChanges(path, kDbPassword, wait);
+  storage::TADOConnection connection;
+  connection.SetConnectionString(storage::CompactConnectionString(path, kDbPassword));
+  bool copied = false;
+  connection.WhileUnchanged([&] {
+    ExpectInUse([&] { other->Insert("data", Named("甲")); }, path, "a change during the copy");
+    copied = true;
+  });
+  EXPECT_TRUE(copied);
+  other->Insert("data", Named("甲"));  // once the copy is made, the change goes ahead
+  EXPECT_EQ(ReadBack(path, "data").size(), 1u);
 }
 
 // ---- journals left by a change that died -----------------------------------
