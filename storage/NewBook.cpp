@@ -1,22 +1,16 @@
 #include "storage/NewBook.h"
 
-#include <chrono>
-#include <cstdio>
-#include <random>
-
 #include "storage/jet/Database.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/Journal.h"
+#include "storage/jet/NewFile.h"
 
 namespace vorenta::storage {
 namespace {
 
 using jet::ColumnType;
-using jet::DiskFiles;
 using jet::ErrorKind;
 using jet::FileSystem;
 using jet::JetError;
-using jet::JournalPath;
 using jet::Value;
 
 void WriteBook(const std::string& path, const NewBookOptions& options, FileSystem& fs) {
@@ -39,25 +33,6 @@ void WriteBook(const std::string& path, const NewBookOptions& options, FileSyste
   db.Insert("Pass", {{"密码", Value(options.passwordCipherHex)}});
 }
 
-// A name beside the book, of this creation alone: two creations at once
-// never write into one draft.
-std::string DraftPath(const std::string& path) {
-  std::random_device random;
-  const auto now = std::chrono::steady_clock::now().time_since_epoch().count();
-  char suffix[32];
-  std::snprintf(suffix, sizeof suffix, "-creating-%08x%08x", random(),
-                static_cast<unsigned>(now));
-  return path + suffix;
-}
-
-void RemoveDraft(const std::string& draft) {
-  try {  // on the disk itself: the file system that failed may fail again
-    DiskFiles().Remove(JournalPath(draft));
-    DiskFiles().Remove(draft);
-  } catch (...) {
-  }
-}
-
 }  // namespace
 
 void CreateBook(const std::string& path, const NewBookOptions& options, FileSystem& fs) {
@@ -65,14 +40,7 @@ void CreateBook(const std::string& path, const NewBookOptions& options, FileSyst
   // The book is written whole under another name and only then given its
   // own, in one step: whatever happens on the way, there is a complete book
   // or none.
-  const std::string draft = DraftPath(path);
-  try {
-    WriteBook(draft, options, fs);
-    fs.RenameToNew(draft, path);
-  } catch (...) {
-    RemoveDraft(draft);
-    throw;
-  }
+  jet::WriteAsNewFile(path, fs, [&](const std::string& draft) { WriteBook(draft, options, fs); });
 }
 
 }  // namespace vorenta::storage

@@ -7,9 +7,9 @@
 #include "storage/jet/Database.h"
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
-#include "storage/jet/Journal.h"
 #include "storage/jet/LongValue.h"
 #include "storage/jet/Names.h"
+#include "storage/jet/NewFile.h"
 #include "storage/jet/SystemTables.h"
 #include "storage/jet/TableDef.h"
 #include "text/Unicode.h"
@@ -333,26 +333,16 @@ void CompactDatabase(const std::string& source, const std::string& destination,
   if (from.GetHeader().databaseKey != 0)
     throw JetError(ErrorKind::Unsupported,
                    "The engine cannot compact an encoded database: " + source + ".");
-  std::optional<Database> to;
-  try {
+  // The copy is made under another name and given its own only when whole:
+  // a compaction that fails or is cut short leaves no partial copy.
+  WriteAsNewFile(destination, fs, [&](const std::string& draft) {
     // The copy keeps the source's own password: none stays none, whatever
     // password opened a source that has none.
-    to.emplace(
-        Database::CreateEmpty(destination, text::Utf16ToUtf8(from.GetHeader().password), fs));
-    WriteScope scope(to->Pages());
-    CarryEverything(from, *to);
+    Database to = Database::CreateEmpty(draft, text::Utf16ToUtf8(from.GetHeader().password), fs);
+    WriteScope scope(to.Pages());
+    CarryEverything(from, to);
     scope.Commit();
-    to.reset();
-  } catch (...) {
-    to.reset();
-    try {  // on the disk itself: the file system that failed may fail again
-      if (DiskFiles().Exists(destination)) DiskFiles().Remove(destination);
-      if (DiskFiles().Exists(JournalPath(destination)))
-        DiskFiles().Remove(JournalPath(destination));
-    } catch (...) {
-    }
-    throw;
-  }
+  });
 }
 
 }  // namespace vorenta::jet

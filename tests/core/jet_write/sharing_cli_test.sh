@@ -1,7 +1,7 @@
 #!/bin/bash
 # One book used by several udbtool processes at once, as users run them:
 # writers inserting from four processes while readers dump and check it;
-# create killed at many points; names that are no regular files.
+# create and compaction killed at many points; names that are no regular files.
 # Usage: sharing_cli_test.sh UDBTOOL JETCHECK_DIR CHECK_FILE_SH
 set -uo pipefail
 udbtool=$1 jc=$2 checkfile=$3
@@ -59,34 +59,43 @@ check "the book is sound" "no faults" "$("$udbtool" check book.udb --db-password
 status=$?
 if [ $status = 77 ]; then echo "note: independent readers skipped"; else check "the independent readers agree" 0 $status; fi
 
-# ---- create killed on the way ------------------------------------------------
-# Kills at 30 delays over the whole run of a create: afterwards there is a
-# complete book or no file, and a create then succeeds where there is none.
-start=$(date +%s%N)
-"$udbtool" create timed.udb --password x >/dev/null
-span=$(( ($(date +%s%N) - start) / 1000000 * 12 / 10 + 1 ))  # ms, with a margin
-partial=0 whole=0
-for ((k = 0; k < 30; k++)); do
-  delay=$((span * k / 29))
-  rm -f new.udb
-  "$udbtool" create new.udb --password x --db-password "$pw" >/dev/null 2>&1 &
-  victim=$!
-  sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-  kill -9 $victim 2>/dev/null
-  wait $victim 2>/dev/null
-  if [ -e new.udb ]; then
-    if [ "$("$udbtool" check new.udb --db-password "$pw" 2>&1)" = "no faults" ] &&
-       "$udbtool" dump new.udb --db-password "$pw" --table Pass | grep -q '"[0-9A-F]\{16\}"'; then
-      whole=$((whole + 1))
+# ---- create and compaction killed on the way ---------------------------------
+# Kills the command at 30 delays over the whole of its run: afterwards there
+# is a whole file or none, and the command then succeeds where there is none.
+kill_on_the_way() {  # kill_on_the_way WHAT FILE WHOLE_TEST COMMAND...
+  local what=$1 file=$2 is_whole=$3
+  shift 3
+  rm -f "$file"
+  local start span partial=0 whole=0 k delay victim
+  start=$(date +%s%N)
+  "$@" >/dev/null
+  span=$(( ($(date +%s%N) - start) / 1000000 * 12 / 10 + 1 ))  # ms, with a margin
+  for ((k = 0; k < 30; k++)); do
+    delay=$((span * k / 29))
+    rm -f "$file"
+    "$@" >/dev/null 2>&1 &
+    victim=$!
+    sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
+    kill -9 $victim 2>/dev/null
+    wait $victim 2>/dev/null
+    if [ -e "$file" ]; then
+      if "$is_whole" "$file"; then
+        whole=$((whole + 1))
+      else
+        partial=$((partial + 1)); echo "FAIL a kill after ${delay} ms left an incomplete $file"
+      fi
     else
-      partial=$((partial + 1)); echo "FAIL a kill after ${delay} ms left an incomplete book"
+      "$@" >/dev/null 2>&1 || { partial=$((partial + 1)); echo "FAIL no $what after a kill at ${delay} ms"; }
     fi
-  else
-    "$udbtool" create new.udb --password x --db-password "$pw" >/dev/null 2>&1 ||
-      { partial=$((partial + 1)); echo "FAIL no create after a kill at ${delay} ms"; }
-  fi
-done
-check "each killed create left a whole book or none ($whole were whole)" 0 $partial
+  done
+  check "each killed $what left a whole file or none ($whole were whole)" 0 $partial
+}
+sound() { [ "$("$udbtool" check "$1" --db-password "$pw" 2>&1)" = "no faults" ]; }
+whole_book() { sound "$1" && "$udbtool" dump "$1" --db-password "$pw" --table Pass | grep -q '"[0-9A-F]\{16\}"'; }
+contacts() { "$udbtool" dump "$1" --db-password "$pw" --table data | names | sort; }
+whole_copy() { sound "$1" && [ "$(contacts "$1")" = "$(contacts book.udb)" ]; }
+kill_on_the_way create new.udb whole_book "$udbtool" create new.udb --password x --db-password "$pw"
+kill_on_the_way compaction copy.udb whole_copy "$udbtool" compact book.udb copy.udb --db-password "$pw"
 
 # ---- names that are no regular files -------------------------------------------
 mkfifo pipe.udb
