@@ -114,8 +114,8 @@ void AppendInteger(std::string& out, Integer x) {
   out.append(buf, r.ptr);
 }
 
-// Date.prototype.toISOString without the zone, ".000" dropped.
-void AppendIsoFromUnixMs(std::string& out, std::int64_t t) {
+// Date.prototype.toISOString without the zone, ".000" dropped, in quotes.
+void AppendQuotedIsoFromUnixMs(std::string& out, std::int64_t t) {
   std::int64_t days = t / 86400000;
   std::int64_t ms = t % 86400000;
   if (ms < 0) ms += 86400000, --days;
@@ -132,6 +132,7 @@ void AppendIsoFromUnixMs(std::string& out, std::int64_t t) {
   if (m <= 2) ++y;
   char buf[48];
   char* p = buf;
+  *p++ = '"';
   if (y >= 0 && y <= 9999) {
     p = WriteTwoDigits(WriteTwoDigits(p, y / 100), y % 100);
   } else {
@@ -151,6 +152,7 @@ void AppendIsoFromUnixMs(std::string& out, std::int64_t t) {
     *p++ = '.';
     p = WriteDigits(p, static_cast<std::uint64_t>(ms % 1000), 3);
   }
+  *p++ = '"';
   out.append(buf, p);
 }
 
@@ -167,9 +169,7 @@ void AppendDateLiteral(std::string& out, double td) {
   }
   const double t = TimeClip(ms - kEpochMs);
   if (std::isnan(t)) return AppendJsonString(out, "invalid-date:" + JsNumber(ms));
-  out += '"';
-  AppendIsoFromUnixMs(out, static_cast<std::int64_t>(t));
-  out += '"';
+  AppendQuotedIsoFromUnixMs(out, static_cast<std::int64_t>(t));
 }
 
 void AppendCurrency(std::string& out, std::int64_t scaled) {
@@ -195,8 +195,6 @@ void AppendHex(std::string& out, const jet::Bytes& bytes) {
   }
   out += '"';
 }
-
-}  // namespace
 
 // The bytes JSON.stringify escapes: controls, '"' and '\\'.
 constexpr std::array<bool, 256> kEscaped = [] {
@@ -227,11 +225,12 @@ std::size_t FirstEscaped(std::string_view s, std::size_t from) {
   return i;
 }
 
-void AppendJsonString(std::string& out, std::string_view s) {
+// The rest of a JSON string from the first byte that needs an escape: rare,
+// so it appends as it goes.
+void AppendEscapedRest(std::string& out, std::string_view s) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out += '"';
   std::size_t plain = 0;  // start of the run of bytes that need no escape
-  for (std::size_t i = FirstEscaped(s, 0); i < s.size(); i = FirstEscaped(s, i + 1)) {
+  for (std::size_t i = 0; i < s.size(); i = FirstEscaped(s, i + 1)) {
     const auto c = static_cast<unsigned char>(s[i]);
     out.append(s.data() + plain, i - plain);
     plain = i + 1;
@@ -264,6 +263,30 @@ void AppendJsonString(std::string& out, std::string_view s) {
   }
   out.append(s.data() + plain, s.size() - plain);
   out += '"';
+}
+
+}  // namespace
+
+void AppendJsonString(std::string& out, std::string_view s) {
+  // Most texts need no escape: the string goes out in words, checked as they
+  // are copied into room made for it and its quotes.
+  const std::size_t start = out.size();
+  out.resize(start + s.size() + 2);
+  char* p = out.data() + start;
+  *p++ = '"';
+  std::size_t i = 0;
+  for (std::uint64_t word; i + 8 <= s.size(); i += 8, p += 8) {
+    std::memcpy(&word, s.data() + i, 8);
+    if (AnyEscaped(word)) break;
+    std::memcpy(p, &word, 8);
+  }
+  for (; i < s.size() && !kEscaped[static_cast<unsigned char>(s[i])]; ++i) *p++ = s[i];
+  if (i == s.size()) {
+    *p = '"';
+    return;
+  }
+  out.resize(static_cast<std::size_t>(p - out.data()));
+  AppendEscapedRest(out, s.substr(i));
 }
 
 std::string JsonString(std::string_view s) {
