@@ -21,40 +21,38 @@ bool IsCompressed(ByteSpan bytes) {
          bytes[1] == format::kCompressedTextMark[1];
 }
 
+// Whether none of the eight bytes of `w` is 0 and all are below 0x80.
+bool AllAsciiNonZero(std::uint64_t w) {
+  constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 255;
+  constexpr std::uint64_t kHighs = kOnes * 0x80;
+  return ((w | ((w - kOnes) & ~w)) & kHighs) == 0;
+}
+
 // Walks the UTF-16 code units stored in `bytes`, in order: `ascii(p, n)`
 // takes a run of n characters below U+0080 stored one byte each at p,
-// `unit(u)` every other unit.
-template <typename AsciiFn, typename UnitFn>
-void ForEachStoredUnit(ByteSpan bytes, AsciiFn ascii, UnitFn unit) {
+// `unit(u)` a single unit, `units(p, n)` a run of n units stored two bytes
+// each (little-endian) at p.
+template <typename AsciiFn, typename UnitFn, typename UnitsFn>
+void ForEachStoredRun(ByteSpan bytes, AsciiFn ascii, UnitFn unit, UnitsFn units) {
   if (!IsCompressed(bytes)) {
-    std::size_t i = 0;
-    // Four units at a time while they are all below U+0080, the common case.
-    for (std::uint64_t w; i + 8 <= bytes.size(); i += 8) {
-      std::memcpy(&w, bytes.data() + i, 8);
-      w = FromLittleEndian(w);
-      if ((w & 0xFF80FF80FF80FF80u) != 0) {
-        for (std::size_t k = i; k < i + 8; k += 2)
-          unit(static_cast<char16_t>(bytes[k] | (bytes[k + 1] << 8)));
-        continue;
-      }
-      const std::uint8_t packed[4] = {
-          static_cast<std::uint8_t>(w), static_cast<std::uint8_t>(w >> 16),
-          static_cast<std::uint8_t>(w >> 32), static_cast<std::uint8_t>(w >> 48)};
-      ascii(packed, 4);
-    }
-    for (; i + 1 < bytes.size(); i += 2)
-      unit(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+    const std::size_t count = bytes.size() / 2;
+    if (count > 0) units(bytes.data(), count);
     return;
   }
   bool oneByte = true;
   std::size_t i = 2;
-  while (i < bytes.size()) {
+  const std::size_t size = bytes.size();
+  while (i < size) {
     if (bytes[i] == 0) {
       oneByte = !oneByte;
       ++i;
     } else if (oneByte) {
       std::size_t end = i;
-      while (end < bytes.size() && bytes[end] != 0 && bytes[end] < 0x80) ++end;
+      for (std::uint64_t w; end + 8 <= size; end += 8) {
+        std::memcpy(&w, bytes.data() + end, 8);
+        if (!AllAsciiNonZero(FromLittleEndian(w))) break;
+      }
+      while (end < size && bytes[end] != 0 && bytes[end] < 0x80) ++end;
       if (end > i) {
         ascii(bytes.data() + i, end - i);
         i = end;
@@ -62,11 +60,13 @@ void ForEachStoredUnit(ByteSpan bytes, AsciiFn ascii, UnitFn unit) {
         unit(static_cast<char16_t>(bytes[i]));
         ++i;
       }
-    } else if (i + 1 < bytes.size()) {
-      unit(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
-      i += 2;
     } else {
-      break;
+      // Two bytes a character until a 0 byte where a character would start.
+      std::size_t end = i;
+      while (end + 1 < size && bytes[end] != 0) end += 2;
+      if (end == i) break;  // a lone trailing byte
+      units(bytes.data() + i, (end - i) / 2);
+      i = end;
     }
   }
 }
@@ -120,6 +120,45 @@ char* PutUnit(char* p, char16_t& pending, char16_t u) {
   return PutCodePoint(p, IsLowSurrogate(u) ? kReplacement : u);
 }
 
+// The unit stored little-endian at `b`.
+char16_t UnitAt(const std::uint8_t* b) { return static_cast<char16_t>(b[0] | (b[1] << 8)); }
+
+// The `count` units stored two bytes each at `b` as UTF-8 at `p`; returns the
+// end. `pending` is a high surrogate left from before them (0 if none), and
+// on return one left at their end, to pair with what follows.
+char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pending) {
+  std::size_t k = 0;
+  if (pending != 0) p = PutUnit(p, pending, UnitAt(b)), k = 1;
+  while (k < count) {
+    // Four characters at a time while they are ASCII, the common case.
+    if (k + 4 <= count) {
+      std::uint64_t w;
+      std::memcpy(&w, b + 2 * k, 8);
+      w = FromLittleEndian(w);
+      if ((w & 0xFF80FF80FF80FF80u) == 0) {
+        p[0] = static_cast<char>(w);
+        p[1] = static_cast<char>(w >> 16);
+        p[2] = static_cast<char>(w >> 32);
+        p[3] = static_cast<char>(w >> 48);
+        p += 4, k += 4;
+        continue;
+      }
+    }
+    const char16_t u = UnitAt(b + 2 * k++);
+    if (u < 0xD800 || u > 0xDFFF) {
+      p = PutCodePoint(p, u);  // the basic plane outside the surrogates, CJK among it
+    } else if (IsHighSurrogate(u) && k == count) {
+      pending = u;
+    } else if (IsHighSurrogate(u) && IsLowSurrogate(UnitAt(b + 2 * k))) {
+      p = PutCodePoint(p, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (UnitAt(b + 2 * k) - 0xDC00));
+      ++k;
+    } else {
+      p = PutCodePoint(p, kReplacement);
+    }
+  }
+  return p;
+}
+
 // The most UTF-8 bytes the text stored in `bytes` can take: a stored byte
 // (one-byte run) gives at most two, two stored bytes at most three.
 std::size_t Utf8Bound(ByteSpan bytes) { return 2 * bytes.size(); }
@@ -127,21 +166,15 @@ std::size_t Utf8Bound(ByteSpan bytes) { return 2 * bytes.size(); }
 // Writes the stored text's UTF-8 at `p` (room for Utf8Bound); returns its end.
 char* WriteUtf8(ByteSpan bytes, char* p) {
   char16_t pending = 0;
-  ForEachStoredUnit(
+  ForEachStoredRun(
       bytes,
       [&](const std::uint8_t* run, std::size_t n) {
         if (pending != 0) p = PutCodePoint(p, kReplacement), pending = 0;
         std::memcpy(p, run, n);
         p += n;
       },
-      [&](char16_t u) {
-        // The common cases kept out of the call: ASCII, and a character of
-        // the basic plane outside the surrogates (CJK among them).
-        if (pending != 0 || (u >= 0xD800 && u <= 0xDFFF))
-          p = PutUnit(p, pending, u);
-        else
-          p = PutCodePoint(p, u);
-      });
+      [&](char16_t u) { p = PutUnit(p, pending, u); },
+      [&](const std::uint8_t* run, std::size_t n) { p = PutUnits(run, n, p, pending); });
   return pending != 0 ? PutCodePoint(p, kReplacement) : p;
 }
 
@@ -150,9 +183,12 @@ char* WriteUtf8(ByteSpan bytes, char* p) {
 std::u16string DecodeJetText16(ByteSpan bytes) {
   std::u16string out;
   out.reserve(IsCompressed(bytes) ? bytes.size() : bytes.size() / 2);
-  ForEachStoredUnit(
+  ForEachStoredRun(
       bytes, [&](const std::uint8_t* run, std::size_t n) { out.append(run, run + n); },
-      [&](char16_t u) { out += u; });
+      [&](char16_t u) { out += u; },
+      [&](const std::uint8_t* run, std::size_t n) {
+        for (std::size_t k = 0; k < n; ++k) out += UnitAt(run + 2 * k);
+      });
   return out;
 }
 

@@ -114,8 +114,12 @@ void AppendInteger(std::string& out, Integer x) {
   out.append(buf, r.ptr);
 }
 
-// Date.prototype.toISOString without the zone, ".000" dropped, in quotes.
-void AppendQuotedIsoFromUnixMs(std::string& out, std::int64_t t) {
+// The most bytes WriteQuotedIso writes.
+constexpr std::size_t kQuotedIsoRoom = 48;
+
+// Date.prototype.toISOString without the zone, ".000" dropped, in quotes, at
+// `p`; returns the end.
+char* WriteQuotedIso(char* p, std::int64_t t) {
   std::int64_t days = t / 86400000;
   std::int64_t ms = t % 86400000;
   if (ms < 0) ms += 86400000, --days;
@@ -130,8 +134,6 @@ void AppendQuotedIsoFromUnixMs(std::string& out, std::int64_t t) {
   const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
   const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
-  char buf[48];
-  char* p = buf;
   *p++ = '"';
   if (y >= 0 && y <= 9999) {
     p = WriteTwoDigits(WriteTwoDigits(p, y / 100), y % 100);
@@ -153,23 +155,31 @@ void AppendQuotedIsoFromUnixMs(std::string& out, std::int64_t t) {
     p = WriteDigits(p, static_cast<std::uint64_t>(ms % 1000), 3);
   }
   *p++ = '"';
-  out.append(buf, p);
+  return p;
 }
 
-void AppendDateLiteral(std::string& out, double td) {
+// The time value dump.mjs shows for the Jet date double `td`, NaN for a
+// Date that is invalid, whose milliseconds go to `ms`.
+double CanonicalTime(double td, double& ms) {
   // As dump.mjs sees it: mdb-reader builds a Date from the double linearly,
   // then Jet's rule for negative values is applied to the milliseconds.
   const double v = TimeClip(JsRound((td - 25569) * 86400 * 1000));
   const double linear = v + kEpochMs;
-  double ms = linear;
+  ms = linear;
   if (!(linear >= 0)) {
     const double dayPart = std::trunc(linear / kDayMs) * kDayMs;
     const double frac = std::fabs(linear - dayPart);
     ms = dayPart + frac;
   }
-  const double t = TimeClip(ms - kEpochMs);
+  return TimeClip(ms - kEpochMs);
+}
+
+void AppendDateLiteral(std::string& out, double td) {
+  double ms = 0;
+  const double t = CanonicalTime(td, ms);
   if (std::isnan(t)) return AppendJsonString(out, "invalid-date:" + JsNumber(ms));
-  AppendQuotedIsoFromUnixMs(out, static_cast<std::int64_t>(t));
+  char buf[kQuotedIsoRoom];
+  out.append(buf, WriteQuotedIso(buf, static_cast<std::int64_t>(t)));
 }
 
 void AppendCurrency(std::string& out, std::int64_t scaled) {
@@ -213,80 +223,78 @@ bool AnyEscaped(std::uint64_t word) {
           anyBelow(word ^ (kOnes * '\\'), 1)) != 0;
 }
 
-// The position of the first byte from `from` on that needs an escape, or
-// the end. Most texts need none: eight bytes at a time.
-std::size_t FirstEscaped(std::string_view s, std::size_t from) {
-  std::size_t i = from;
-  for (std::uint64_t word; i + 8 <= s.size(); i += 8) {
-    std::memcpy(&word, s.data() + i, 8);
-    if (AnyEscaped(word)) break;
+// The most bytes WriteJsonString writes for `size` bytes of text: each
+// may become a six-byte escape, and the quotes.
+std::size_t JsonStringRoom(std::size_t size) { return 6 * size + 2; }
+
+// The escape of the byte `c` (one kEscaped marks) at `p`; returns the end.
+char* WriteEscape(char* p, unsigned char c) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  *p++ = '\\';
+  switch (c) {
+    case '"':
+    case '\\':
+      *p++ = static_cast<char>(c);
+      break;
+    case '\b':
+      *p++ = 'b';
+      break;
+    case '\f':
+      *p++ = 'f';
+      break;
+    case '\n':
+      *p++ = 'n';
+      break;
+    case '\r':
+      *p++ = 'r';
+      break;
+    case '\t':
+      *p++ = 't';
+      break;
+    default:
+      p = std::copy_n("u00", 3, p);
+      *p++ = kHex[c >> 4];
+      *p++ = kHex[c & 15];
   }
-  while (i < s.size() && !kEscaped[static_cast<unsigned char>(s[i])]) ++i;
-  return i;
+  return p;
 }
 
-// The rest of a JSON string from the first byte that needs an escape: rare,
-// so it appends as it goes.
-void AppendEscapedRest(std::string& out, std::string_view s) {
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::size_t plain = 0;  // start of the run of bytes that need no escape
-  for (std::size_t i = 0; i < s.size(); i = FirstEscaped(s, i + 1)) {
-    const auto c = static_cast<unsigned char>(s[i]);
-    out.append(s.data() + plain, i - plain);
-    plain = i + 1;
-    out += '\\';
-    switch (c) {
-      case '"':
-      case '\\':
-        out += static_cast<char>(c);
-        break;
-      case '\b':
-        out += 'b';
-        break;
-      case '\f':
-        out += 'f';
-        break;
-      case '\n':
-        out += 'n';
-        break;
-      case '\r':
-        out += 'r';
-        break;
-      case '\t':
-        out += 't';
-        break;
-      default:
-        out += "u00";
-        out += kHex[c >> 4];
-        out += kHex[c & 15];
+// JSON.stringify of `s` at `p` (room for JsonStringRoom); returns the end.
+// Most texts need no escape: they are copied in words, checked as they go.
+char* WriteJsonString(char* p, std::string_view s) {
+  *p++ = '"';
+  std::size_t i = 0;
+  for (;;) {
+    std::uint64_t word;
+    for (; i + 8 <= s.size(); i += 8, p += 8) {
+      std::memcpy(&word, s.data() + i, 8);
+      if (AnyEscaped(word)) break;
+      std::memcpy(p, &word, 8);
     }
+    // The last few bytes as the word that ends the text, which overlaps
+    // bytes already checked and copied.
+    if (i < s.size() && s.size() >= 8) {
+      std::memcpy(&word, s.data() + s.size() - 8, 8);
+      if (!AnyEscaped(word)) {
+        std::memcpy(p + (s.size() - i) - 8, &word, 8);
+        p += s.size() - i;
+        break;
+      }
+    }
+    for (; i < s.size() && !kEscaped[static_cast<unsigned char>(s[i])]; ++i) *p++ = s[i];
+    if (i == s.size()) break;
+    p = WriteEscape(p, static_cast<unsigned char>(s[i++]));
   }
-  out.append(s.data() + plain, s.size() - plain);
-  out += '"';
+  *p++ = '"';
+  return p;
 }
 
 }  // namespace
 
 void AppendJsonString(std::string& out, std::string_view s) {
-  // Most texts need no escape: the string goes out in words, checked as they
-  // are copied into room made for it and its quotes.
   const std::size_t start = out.size();
-  out.resize(start + s.size() + 2);
-  char* p = out.data() + start;
-  *p++ = '"';
-  std::size_t i = 0;
-  for (std::uint64_t word; i + 8 <= s.size(); i += 8, p += 8) {
-    std::memcpy(&word, s.data() + i, 8);
-    if (AnyEscaped(word)) break;
-    std::memcpy(p, &word, 8);
-  }
-  for (; i < s.size() && !kEscaped[static_cast<unsigned char>(s[i])]; ++i) *p++ = s[i];
-  if (i == s.size()) {
-    *p = '"';
-    return;
-  }
-  out.resize(static_cast<std::size_t>(p - out.data()));
-  AppendEscapedRest(out, s.substr(i));
+  out.resize(start + JsonStringRoom(s.size()));
+  out.resize(static_cast<std::size_t>(WriteJsonString(out.data() + start, s) - out.data()));
 }
 
 std::string JsonString(std::string_view s) {
@@ -430,60 +438,98 @@ namespace {
 // What the buffer holds before it goes out: large enough that a write is
 // rare, small enough to stay in the caches.
 constexpr std::size_t kBufferSize = 256 * 1024;
+// The most bytes an integer, a Yes/No, a null or a valid date takes.
+constexpr std::size_t kScalarRoom = kQuotedIsoRoom;
 
 }  // namespace
 
-DocumentWriter::DocumentWriter(std::ostream& out) : out_(out) {
-  buffer_.reserve(kBufferSize + kBufferSize / 4);
-  buffer_ = "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n";
+DocumentWriter::DocumentWriter(std::ostream& out) : out_(out), buffer_(kBufferSize) {
+  Put("{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n");
 }
 
-void DocumentWriter::WriteOutIfFull() {
-  if (buffer_.size() < kBufferSize) return;
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+char* DocumentWriter::RoomAfterWriteOut(std::size_t size) {
+  WriteOut();
+  if (size > buffer_.size()) buffer_.resize(size);  // one huge text: room for it alone
+  return buffer_.data();
+}
+
+void DocumentWriter::Put(std::string_view text) {
+  char* p = Room(text.size());
+  Advance(std::copy(text.begin(), text.end(), p));
+}
+
+void DocumentWriter::PutJsonString(std::string_view text) {
+  Advance(WriteJsonString(Room(JsonStringRoom(text.size())), text));
+}
+
+void DocumentWriter::WriteOut() {
+  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  used_ = 0;
 }
 
 void DocumentWriter::BeginTable(std::string_view name, std::span<const ColumnHeading> columns) {
-  buffer_ += anyTable_ ? ",\n    {\n      \"name\": " : "    {\n      \"name\": ";
+  Put(anyTable_ ? ",\n    {\n      \"name\": " : "    {\n      \"name\": ");
   anyTable_ = true;
-  AppendJsonString(buffer_, name);
-  buffer_ += ",\n      \"columns\": [\n";
+  PutJsonString(name);
+  Put(",\n      \"columns\": [\n");
   for (std::size_t i = 0; i < columns.size(); ++i) {
-    buffer_ += "        {\"name\": ";
-    AppendJsonString(buffer_, columns[i].name);
-    buffer_ += ", \"type\": ";
-    AppendJsonString(buffer_, TypeName(columns[i].type));
-    buffer_ += i + 1 < columns.size() ? "},\n" : "}\n";
+    Put("        {\"name\": ");
+    PutJsonString(columns[i].name);
+    Put(", \"type\": ");
+    PutJsonString(TypeName(columns[i].type));
+    Put(i + 1 < columns.size() ? "},\n" : "}\n");
   }
-  buffer_ += "      ],\n      \"rows\": [\n";
+  Put("      ],\n      \"rows\": [\n");
   anyRow_ = false;
-  WriteOutIfFull();
 }
 
 void DocumentWriter::BeginRow() {
-  buffer_ += anyRow_ ? ",\n        [" : "        [";
+  Put(anyRow_ ? ",\n        [" : "        [");
   anyRow_ = true;
   anyField_ = false;
 }
 
+bool DocumentWriter::PutCommonValue(const jet::Value& value) {
+  // The kinds of nearly every field, written straight into the buffer.
+  if (const auto* text = value.GetIf<std::string>()) {
+    PutJsonString(*text);
+    return true;
+  }
+  char* p = Room(kScalarRoom);
+  if (value.IsNull()) {
+    p = std::copy_n("null", 4, p);
+  } else if (const auto* b = value.GetIf<bool>()) {
+    p = *b ? std::copy_n("true", 4, p) : std::copy_n("false", 5, p);
+  } else if (const auto* i = value.GetIf<std::int32_t>()) {
+    p = std::to_chars(p, p + kScalarRoom, *i).ptr;
+  } else if (const auto* date = value.GetIf<jet::DateTime>()) {
+    double ms = 0;
+    const double t = CanonicalTime(date->days, ms);
+    if (std::isnan(t)) return false;
+    p = WriteQuotedIso(p, static_cast<std::int64_t>(t));
+  } else {
+    return false;
+  }
+  Advance(p);
+  return true;
+}
+
 void DocumentWriter::Field(jet::ColumnType type, const jet::Value& value) {
-  if (anyField_) buffer_ += ", ";
+  if (anyField_) Put(", ");
   anyField_ = true;
-  AppendValue(buffer_, type, value);
+  if (PutCommonValue(value)) return;
+  scratch_.clear();
+  AppendValue(scratch_, type, value);
+  Put(scratch_);
 }
 
-void DocumentWriter::EndRow() {
-  buffer_ += ']';
-  WriteOutIfFull();
-}
+void DocumentWriter::EndRow() { Put("]"); }
 
-void DocumentWriter::EndTable() { buffer_ += anyRow_ ? "\n      ]\n    }" : "      ]\n    }"; }
+void DocumentWriter::EndTable() { Put(anyRow_ ? "\n      ]\n    }" : "      ]\n    }"); }
 
 void DocumentWriter::Finish() {
-  buffer_ += anyTable_ ? "\n  ]\n}\n" : "  ]\n}\n";
-  out_.write(buffer_.data(), static_cast<std::streamsize>(buffer_.size()));
-  buffer_.clear();
+  Put(anyTable_ ? "\n  ]\n}\n" : "  ]\n}\n");
+  WriteOut();
   out_.flush();
 }
 

@@ -74,10 +74,23 @@ class DocumentWriter {
   void Finish();
 
  private:
-  void WriteOutIfFull();
+  // Room for `size` more bytes at the buffer's end, written out first if
+  // need be; Advance then takes what was written up to `end`.
+  char* Room(std::size_t size) {
+    return used_ + size <= buffer_.size() ? buffer_.data() + used_ : RoomAfterWriteOut(size);
+  }
+  char* RoomAfterWriteOut(std::size_t size);
+  void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
+  void Put(std::string_view text);
+  void PutJsonString(std::string_view text);
+  // The value when it is of a common kind; false, with nothing written, when not.
+  bool PutCommonValue(const jet::Value& value);
+  void WriteOut();
 
   std::ostream& out_;
-  std::string buffer_;
+  std::vector<char> buffer_;
+  std::size_t used_ = 0;
+  std::string scratch_;  // a value of a rarer kind, formatted before it goes in
   bool anyTable_ = false;
   bool anyRow_ = false;
   bool anyField_ = false;
