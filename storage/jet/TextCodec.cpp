@@ -120,6 +120,15 @@ char* PutUnit(char* p, char16_t& pending, char16_t u) {
   return PutCodePoint(p, IsLowSurrogate(u) ? kReplacement : u);
 }
 
+// The four units of `w` (in its order), each below 0x80, as four bytes in
+// memory order.
+std::uint32_t PackAscii(std::uint64_t w) {
+  const std::uint64_t pairs = (w | (w >> 8)) & 0x0000FFFF0000FFFFu;
+  const auto packed = static_cast<std::uint32_t>(pairs | (pairs >> 16));
+  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(packed);
+  return packed;
+}
+
 // The unit stored little-endian at `b`.
 char16_t UnitAt(const std::uint8_t* b) { return static_cast<char16_t>(b[0] | (b[1] << 8)); }
 
@@ -136,10 +145,8 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
       std::memcpy(&w, b + 2 * k, 8);
       w = FromLittleEndian(w);
       if ((w & 0xFF80FF80FF80FF80u) == 0) {
-        p[0] = static_cast<char>(w);
-        p[1] = static_cast<char>(w >> 16);
-        p[2] = static_cast<char>(w >> 32);
-        p[3] = static_cast<char>(w >> 48);
+        const std::uint32_t packed = PackAscii(w);
+        std::memcpy(p, &packed, 4);
         p += 4, k += 4;
         continue;
       }

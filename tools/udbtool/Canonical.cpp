@@ -218,7 +218,9 @@ constexpr std::array<bool, 256> kEscaped = [] {
 bool AnyEscaped(std::uint64_t word) {
   constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 255;
   constexpr std::uint64_t kHighs = kOnes * 0x80;
-  const auto anyBelow = [](std::uint64_t x, std::uint64_t n) { return (x - kOnes * n) & ~x & kHighs; };
+  const auto anyBelow = [](std::uint64_t x, std::uint64_t n) {
+    return (x - kOnes * n) & ~x & kHighs;
+  };
   return (anyBelow(word, 0x20) | anyBelow(word ^ (kOnes * '"'), 1) |
           anyBelow(word ^ (kOnes * '\\'), 1)) != 0;
 }
@@ -271,9 +273,9 @@ char* WriteJsonString(char* p, std::string_view s) {
       if (AnyEscaped(word)) break;
       std::memcpy(p, &word, 8);
     }
-    // The last few bytes as the word that ends the text, which overlaps
-    // bytes already checked and copied.
-    if (i < s.size() && s.size() >= 8) {
+    // Fewer than eight bytes left: they go as the word that ends the text,
+    // which overlaps bytes already checked and copied.
+    if (i < s.size() && i + 8 > s.size() && s.size() >= 8) {
       std::memcpy(&word, s.data() + s.size() - 8, 8);
       if (!AnyEscaped(word)) {
         std::memcpy(p + (s.size() - i) - 8, &word, 8);

@@ -333,6 +333,13 @@ TEST(JetText, DecodesStraightToUtf8) {
       {{0xFF, 0xFE, 'x', 0x00, 0x3D, 0xD8, 0x01, 0xDE, 0x00, 'y'}, "x\U0001F601y"},
       {{0xFF, 0xFE, 0xE9, 0x00, 0xFF, 0xFF}, "\u00E9\uFFFF"},     // two- and three-byte forms
       {{}, ""},
+      // Compressed runs: ASCII longer than a word then a Latin-1 letter; a
+      // pair split by an empty one-byte run; a high surrogate ending its run
+      // before ASCII; a lone byte after a two-byte run.
+      {{0xFF, 0xFE, 'a', 'b', 'c', 'd', 'e', 'f', 'g', 'h', 'i', 'j', 0xE9, 'k'}, "abcdefghijék"},
+      {{0xFF, 0xFE, 0x00, 0x3D, 0xD8, 0x00, 0x00, 0x01, 0xDE}, "\U0001F601"},
+      {{0xFF, 0xFE, 0x00, 0x3D, 0xD8, 0x00, 'a', 'b'}, "\uFFFDab"},
+      {{0xFF, 0xFE, 0x00, 0x2D, 0x4E, 0x41}, "中"},
   };
   for (const auto& [bytes, want] : cases) EXPECT_EQ(DecodeJetText(bytes), want) << want;
   // Longer uncompressed texts, read in groups of four characters: a group
@@ -343,6 +350,8 @@ TEST(JetText, DecodesStraightToUtf8) {
       {u"abédefghi", "abédefghi"},
       {std::u16string(1, char16_t{0xD83D}) + u"abcdefgh", "\uFFFDabcdefgh"},
       {u"abcdefgh" + std::u16string(1, char16_t{0xD83D}), "abcdefgh\uFFFD"},
+      {u"abc\U0001F600defgh", "abc\U0001F600defgh"},  // a pair across a group's end
+      {u"浙江省杭州市西湖区文三路 12 号", "浙江省杭州市西湖区文三路 12 号"},
   };
   for (const auto& [text, want] : texts) {
     std::vector<std::uint8_t> stored;

@@ -93,6 +93,98 @@ TEST(Canonical, JsonStringsAsJsonStringify) {
             "é漢\"");
 }
 
+// Texts are copied a word at a time: an escape at every place of texts of
+// every length up to a few words, against escaping one byte at a time.
+TEST(Canonical, JsonStringEscapeAtEveryPlace) {
+  for (std::size_t length = 0; length <= 20; ++length) {
+    for (std::size_t at = 0; at <= length; ++at) {  // at == length: no escape
+      std::string text(length, 'a');
+      std::string want = "\"";
+      for (std::size_t i = 0; i < length; ++i) {
+        if (i == at) text[i] = '"';
+        want += i == at ? "\\\"" : "a";
+      }
+      want += '"';
+      EXPECT_EQ(JsonString(text), want) << "length " << length << ", escape at " << at;
+    }
+  }
+}
+
+// A field of each kind reads the same in a document as through AppendValue;
+// the kinds written straight into the buffer and the rarer ones mix in one row.
+TEST(Canonical, DocumentFieldsOfEveryKind) {
+  jet::Guid guid;
+  for (std::size_t i = 0; i < guid.bytes.size(); ++i)
+    guid.bytes[i] = static_cast<std::uint8_t>(i * 17);
+  const std::pair<jet::ColumnType, jet::Value> fields[] = {
+      {jet::ColumnType::Text, jet::Value()},
+      {jet::ColumnType::Boolean, jet::Value(true)},
+      {jet::ColumnType::Boolean, jet::Value(false)},
+      {jet::ColumnType::Byte, jet::Value(std::uint8_t{255})},
+      {jet::ColumnType::Integer, jet::Value(std::int16_t{-32768})},
+      {jet::ColumnType::Long, jet::Value(std::int32_t{-2147483647 - 1})},
+      {jet::ColumnType::Currency, jet::Value(jet::Currency{-12345})},
+      {jet::ColumnType::Single, jet::Value(0.1f)},
+      {jet::ColumnType::Double, jet::Value(-0.0)},
+      {jet::ColumnType::DateTime, jet::Value(jet::DateTime{-1.25})},
+      {jet::ColumnType::DateTime, jet::Value(jet::DateTime{2958465.99999})},
+      {jet::ColumnType::DateTime, jet::Value(jet::DateTime{1e300})},  // an invalid date
+      {jet::ColumnType::Text, jet::Value(std::string("tab\there \"and\" 漢字 past eight"))},
+      {jet::ColumnType::Binary, jet::Value(jet::Bytes{0x00, 0xAB})},
+      {jet::ColumnType::Guid, jet::Value(guid)},
+      {jet::ColumnType::Numeric, jet::Value(jet::Decimal{true, 18, 2, 0, 150})},
+  };
+  std::ostringstream out;
+  DocumentWriter writer(out);
+  std::vector<ColumnHeading> columns;
+  for (const auto& [type, value] : fields) columns.push_back({"c", type});
+  writer.BeginTable("t", columns);
+  writer.BeginRow();
+  std::string want = "        [";
+  for (const auto& [type, value] : fields) {
+    writer.Field(type, value);
+    if (want.back() != '[') want += ", ";
+    AppendValue(want, type, value);
+  }
+  want += "]\n";
+  writer.EndRow();
+  writer.EndTable();
+  writer.Finish();
+  const std::string document = out.str();
+  const std::size_t rows = document.find("\"rows\": [\n");
+  ASSERT_NE(rows, std::string::npos);
+  EXPECT_EQ(document.substr(rows + 10, want.size()), want);
+  EXPECT_NE(want.find("\"invalid-date:"), std::string::npos);
+  EXPECT_NE(want.find("\"1899-12-29T06:00:00\""), std::string::npos);
+}
+
+// A value larger than the whole buffer (every byte of it escaped) goes out
+// whole, between the rows before and after it.
+TEST(Canonical, DocumentValueLargerThanItsBuffer) {
+  std::ostringstream out;
+  DocumentWriter writer(out);
+  const std::vector<ColumnHeading> columns = {{"t", jet::ColumnType::Memo}};
+  writer.BeginTable("big", columns);
+  const std::string huge(100000, '\x01');
+  for (const std::string& text : {std::string("before"), huge, std::string("after")}) {
+    writer.BeginRow();
+    writer.Field(jet::ColumnType::Memo, jet::Value(text));
+    writer.EndRow();
+  }
+  writer.EndTable();
+  writer.Finish();
+  std::string escaped;
+  for (std::size_t i = 0; i < huge.size(); ++i) escaped += "\\u0001";
+  const std::string rows =
+      "        [\"before\"],\n        [\"" + escaped + "\"],\n        [\"after\"]\n";
+  EXPECT_EQ(out.str(),
+            "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n    {\n"
+            "      \"name\": \"big\",\n      \"columns\": [\n"
+            "        {\"name\": \"t\", \"type\": \"memo\"}\n      ],\n"
+            "      \"rows\": [\n" +
+                rows + "      ]\n    }\n  ]\n}\n");
+}
+
 // Tables as the writer is given them, in name order; an empty one, one of
 // one row with a null and a text, one of two rows.
 TEST(Canonical, Document) {
