@@ -45,24 +45,24 @@ SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan pag
   return s;
 }
 
-RowData FindRow(const PageSource& file, std::uint32_t pointer, std::string_view what) {
+RowData FindRow(const PageSource& file, std::uint32_t pointer, const LazyText& what) {
   const std::uint32_t pageNumber = PointerPage(pointer);
   const std::uint8_t row = PointerRow(pointer);
-  const std::string who(what);
-  if (pageNumber == 0) ThrowCorrupt(file.Name(), who + " points at page 0, which holds no rows");
+  if (pageNumber == 0)
+    ThrowCorrupt(file.Name(), what.Text() + " points at page 0, which holds no rows");
   RowData r;
-  r.page = file.Read(pageNumber, who.c_str());
+  r.page = file.Read(pageNumber, what);
   r.pageNumber = pageNumber;
   const ByteSpan page(*r.page);
   const std::uint16_t count = SlotCount(file, pageNumber, page);
   if (row >= count)
     ThrowCorrupt(file.Name(), pageNumber,
-                 who + " points at row " + std::to_string(row) + ", but the page has " +
+                 what.Text() + " points at row " + std::to_string(row) + ", but the page has " +
                      std::to_string(count) + " rows");
   const SlotInfo s = ReadSlot(file, pageNumber, page, row);
   if (s.state == SlotState::Deleted || s.state == SlotState::Overflow)
     ThrowCorrupt(file.Name(), pageNumber,
-                 who + " points at row " + std::to_string(row) + ", which is " +
+                 what.Text() + " points at row " + std::to_string(row) + ", which is " +
                      (s.state == SlotState::Deleted ? "deleted" : "an overflow pointer"));
   r.start = s.start;
   r.end = s.end;

@@ -56,7 +56,7 @@ SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan pag
 // The row a pointer (row number in the low byte, page above) points at, which
 // must be a live or moved row on a data page. `what` names the pointer's owner
 // in error messages ("long value of column 'Notes'").
-RowData FindRow(const PageSource& file, std::uint32_t pointer, std::string_view what);
+RowData FindRow(const PageSource& file, std::uint32_t pointer, const LazyText& what);
 
 // The owner field of a data page (TDEF page number, or format::kLvalOwner).
 inline std::uint32_t DataPageOwner(ByteSpan page) { return Get32(page, 4); }

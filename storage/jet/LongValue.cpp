@@ -13,13 +13,8 @@
 
 namespace vorenta::jet {
 
-std::string LongValueName::Text() const {
-  if (!ofColumn_) return std::string(text_);
-  return "column '" + std::string(text_) + "' of table '" + std::string(table_) + "'";
-}
-
 Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
-                    const LongValueName& what) {
+                    const LazyText& what) {
   if (field.size() < format::kLongValueHeaderSize)
     ThrowCorrupt(file.Name(), rowPage,
                  what.Text() + " holds " + std::to_string(field.size()) +
@@ -43,7 +38,7 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
     return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
   }
   if (kind == format::kLongValueSingleRow) {
-    const RowData row = FindRow(file, pointer, what.Text());
+    const RowData row = FindRow(file, pointer, what);
     const ByteSpan data = row.Data();
     if (length > data.size())
       ThrowCorrupt(file.Name(), row.pageNumber,
@@ -54,24 +49,23 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
   if (kind != 0)
     ThrowCorrupt(file.Name(), rowPage, what.Text() + " has an unknown long-value storage kind");
 
-  const std::string name = what.Text();  // a chain is long: its reading costs far more
   Bytes out;
   std::unordered_set<std::uint32_t> seen;
   for (std::uint32_t next = pointer; out.size() < length;) {
     if (next == 0)
       ThrowCorrupt(file.Name(), rowPage,
-                   name + ": its LVAL chain ends after " + std::to_string(out.size()) + " of " +
-                       std::to_string(length) + " bytes");
+                   what.Text() + ": its LVAL chain ends after " + std::to_string(out.size()) +
+                       " of " + std::to_string(length) + " bytes");
     if (!seen.insert(next).second)
       ThrowCorrupt(file.Name(), PointerPage(next),
-                   name + ": its LVAL chain comes back to row " + std::to_string(PointerRow(next)) +
-                       " (a loop)");
-    const RowData row = FindRow(file, next, name);
+                   what.Text() + ": its LVAL chain comes back to row " +
+                       std::to_string(PointerRow(next)) + " (a loop)");
+    const RowData row = FindRow(file, next, what);
     const ByteSpan data = row.Data();
     if (data.size() <= format::kLongValueChainLinkSize)
       ThrowCorrupt(
           file.Name(), row.pageNumber,
-          name + ": LVAL chain row " + std::to_string(PointerRow(next)) + " holds no data");
+          what.Text() + ": LVAL chain row " + std::to_string(PointerRow(next)) + " holds no data");
     next = Get32(data, 0);
     const ByteSpan chunk = data.subspan(format::kLongValueChainLinkSize);
     const std::size_t take = std::min(chunk.size(), length - out.size());

@@ -21,6 +21,7 @@
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
+#include "storage/jet/LazyText.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/TableDef.h"
 #include "storage/jet/UsageMap.h"
@@ -28,28 +29,12 @@
 
 namespace vorenta::jet {
 
-// Names a long value in error messages: "column 'Notes' of table 'data'", or
-// a text of the caller's. The text is made only when there is an error, not
-// for every value read. Borrows what it is given.
-class LongValueName {
- public:
-  LongValueName(const char* text) : text_(text) {}  // NOLINT: a text is a name
-  LongValueName(std::string_view column, std::string_view table)
-      : text_(column), table_(table), ofColumn_(true) {}
-  std::string Text() const;
-
- private:
-  std::string_view text_;
-  std::string_view table_;
-  bool ofColumn_ = false;
-};
-
 // The value whose field (the column's bytes in the row, header included) is
 // `field`, found on page `rowPage`. `what` names the value in error messages.
 // Throws JetError (CorruptFile) on a field, pointer or chain that does not
 // hold together (loops included).
 Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
-                    const LongValueName& what);
+                    const LazyText& what);
 
 class Pager;
 class UsageMaps;

@@ -206,9 +206,9 @@ void Pager::SetDatabaseKey(std::uint32_t key) {
   pages_.clear();
 }
 
-const Pager::Buffer& Pager::Load(std::uint32_t n, const char* what) const {
+const Pager::Buffer& Pager::Load(std::uint32_t n, const LazyText& what) const {
   if (n >= pageCount_)
-    ThrowCorrupt(path_, std::string(what) + " refers to page " + std::to_string(n) +
+    ThrowCorrupt(path_, what.Text() + " refers to page " + std::to_string(n) +
                             ", past the end of the file (" + std::to_string(pageCount_) +
                             " pages)");
   if (const auto it = pages_.find(n); it != pages_.end()) return it->second.bytes;
@@ -218,7 +218,7 @@ const Pager::Buffer& Pager::Load(std::uint32_t n, const char* what) const {
   return pages_.emplace(n, Slot{std::move(bytes), false}).first->second.bytes;
 }
 
-PageRef Pager::Read(std::uint32_t n, const char* what) const {
+PageRef Pager::Read(std::uint32_t n, const LazyText& what) const {
   // Only here is the cache trimmed: a PageRef keeps its page alive, while the
   // raw pointers of Page() must stay valid across the write side's calls.
   // Outside a scope every page held is clean, so dropping them all is safe.

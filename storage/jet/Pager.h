@@ -37,6 +37,7 @@
 
 #include "storage/jet/FileIO.h"
 #include "storage/jet/Format.h"
+#include "storage/jet/LazyText.h"
 
 namespace vorenta::jet {
 
@@ -53,7 +54,7 @@ class PageSource {
   // Page `n`, exactly kPageSize bytes, in clear. Throws JetError (CorruptFile)
   // when `n` is past the end of the file; `what` says who wanted it, for the
   // message ("usage map of table 'data'").
-  virtual PageRef Read(std::uint32_t n, const char* what = "page") const = 0;
+  virtual PageRef Read(std::uint32_t n, const LazyText& what = "page") const = 0;
 };
 
 enum class Access { kReadOnly, kReadWrite };
@@ -80,7 +81,7 @@ class Pager : public PageSource {
   std::uint32_t PageCount() const override { return pageCount_; }
   bool Writable() const { return access_ == Access::kReadWrite; }
 
-  PageRef Read(std::uint32_t n, const char* what = "page") const override;
+  PageRef Read(std::uint32_t n, const LazyText& what = "page") const override;
   // Page `n` for reading by pointer. Throws JetError(CorruptFile) past the end.
   const std::uint8_t* Page(std::uint32_t n) { return Load(n, "page")->data(); }
   // Page `n` for changing; requires a writable pager and an open write scope.
@@ -123,7 +124,7 @@ class Pager : public PageSource {
   // Rolls back a journal left by a change that died; the lock is held in `mode`.
   void RecoverJournal(LockMode mode);
   std::uint32_t BookIdentity();
-  const Buffer& Load(std::uint32_t n, const char* what) const;
+  const Buffer& Load(std::uint32_t n, const LazyText& what) const;
   // Stored bytes <-> bytes in clear (the transform is its own inverse).
   void Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const;
   std::vector<std::uint8_t> Stored(std::uint32_t n, const std::vector<std::uint8_t>& page) const;

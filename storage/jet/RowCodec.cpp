@@ -95,7 +95,7 @@ void RowReader::DecodeInto(std::size_t column, Value& into) const {
   else if (c.type == ColumnType::Text)
     DecodeJetTextInto(*data, into.ReuseAsText());
   else
-    DecodeJetTextInto(ReadLongValue(*file_, page_, *data, LongValueName(c.name, table_)),
+    DecodeJetTextInto(ReadLongValue(*file_, page_, *data, [&] { return ColumnText(c); }),
                       into.ReuseAsText());
 }
 
@@ -157,9 +157,9 @@ Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
     case ColumnType::AccessBinary:
       return Value(Bytes(d.begin(), d.end()));
     case ColumnType::Memo:
-      return Value(DecodeJetText(ReadLongValue(*file_, page_, d, LongValueName(c.name, table_))));
+      return Value(DecodeJetText(ReadLongValue(*file_, page_, d, [&] { return ColumnText(c); })));
     case ColumnType::Ole:
-      return Value(ReadLongValue(*file_, page_, d, LongValueName(c.name, table_)));
+      return Value(ReadLongValue(*file_, page_, d, [&] { return ColumnText(c); }));
   }
   return Value();
 }

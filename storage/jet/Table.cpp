@@ -80,8 +80,7 @@ bool Cursor::LoadPage() {
   const PageSource& file = *table_->file_;
   while (pageIndex_ < pages_.size()) {
     const std::uint32_t n = pages_[pageIndex_++];
-    const std::string who = "table '" + table_->name_ + "'";
-    page_ = file.Read(n, who.c_str());
+    page_ = file.Read(n, [this] { return "table '" + table_->name_ + "'"; });
     CheckOwner(file, n, *page_, table_->def_.firstPage, table_->name_);
     slotCount_ = SlotCount(file, n, *page_);
     nextSlot_ = 0;
@@ -133,17 +132,19 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
     const std::uint32_t pointer = Get32(*page, at.start);
     atPage = PointerPage(pointer);
     atSlot = PointerRow(pointer);
-    const std::string who = "overflow row " + std::to_string(slot) + " on page " +
-                            std::to_string(pageNumber) + " of table '" + table_->name_ + "'";
-    page = file.Read(atPage, who.c_str());
+    const auto who = [&] {
+      return "overflow row " + std::to_string(slot) + " on page " + std::to_string(pageNumber) +
+             " of table '" + table_->name_ + "'";
+    };
+    page = file.Read(atPage, who);
     CheckOwner(file, atPage, *page, def.firstPage, table_->name_);
     if (atSlot >= SlotCount(file, atPage, *page))
       ThrowCorrupt(file.Name(), atPage,
-                   who + " points at row " + std::to_string(atSlot) + ", past the page's rows");
+                   who() + " points at row " + std::to_string(atSlot) + ", past the page's rows");
     at = jet::ReadSlot(file, atPage, *page, atSlot);
     if (at.state == SlotState::Overflow) continue;
     if (at.state == SlotState::Deleted)
-      ThrowCorrupt(file.Name(), atPage, who + " points at a deleted row");
+      ThrowCorrupt(file.Name(), atPage, who() + " points at a deleted row");
     break;
   }
   DecodeCurrent(std::move(page), atPage, atSlot, at.start, at.end);

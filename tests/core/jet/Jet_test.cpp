@@ -585,8 +585,12 @@ TEST(JetBadInput, RowsThatOverrunTheirPage) {
   }
 }
 
-// The longvalues sample with the first chained LVAL row pointing back at itself.
-std::vector<std::uint8_t> LongValueChainLoop() {
+// The longvalues sample with the first chained LVAL row's link to the next
+// set to `next(page, slot)` of that row; by default back at itself.
+std::vector<std::uint8_t> LongValueChainLoop(
+    std::uint32_t (*next)(std::size_t, std::uint16_t) = [](std::size_t p, std::uint16_t s) {
+      return static_cast<std::uint32_t>((p << 8) | s);
+    }) {
   auto b = GetSample("longvalues").bytes;
   for (std::size_t p = 1; p < b.size() / 4096; ++p) {
     const std::size_t at = p * 4096;
@@ -594,34 +598,56 @@ std::vector<std::uint8_t> LongValueChainLoop() {
     for (std::uint16_t s = 0; s < Get16(b, at + 12); ++s) {
       const std::size_t start = at + (Get16(b, at + 14 + 2 * s) & 0x1FFF);
       if (Get32(b, start) == 0 || Get32(b, start) >> 8 >= b.size() / 4096) continue;
-      Put32(b, start, static_cast<std::uint32_t>((p << 8) | s));
+      Put32(b, start, next(p, s));
       return b;
     }
   }
   throw std::runtime_error("the longvalues sample has no LVAL chain");
 }
 
+// The overflow sample with its first overflow pointer set to `target(page,
+// slot)` of that pointer's own slot.
+std::vector<std::uint8_t> OverflowPointerTo(std::uint32_t (*target)(std::size_t, std::uint16_t),
+                                            std::string* place) {
+  auto b = GetSample("overflow").bytes;
+  for (std::size_t p = 1; p < b.size() / 4096; ++p) {
+    const std::size_t at = p * 4096;
+    if (b[at] != 0x01) continue;
+    for (std::uint16_t s = 0; s < Get16(b, at + 12); ++s) {
+      const std::uint16_t raw = Get16(b, at + 14 + 2 * s);
+      if ((raw & 0xC000) != 0x4000) continue;
+      Put32(b, at + (raw & 0x1FFF), target(p, s));
+      *place = "overflow row " + std::to_string(s) + " on page " + std::to_string(p);
+      return b;
+    }
+  }
+  throw std::runtime_error("the overflow sample has no overflow pointer");
+}
+
+// Names in these messages are made only when the error is raised; they still
+// say where the fault is.
 TEST(JetBadInput, BrokenLongValueChainsAndOverflowPointers) {
   EXPECT_NE(ExpectError(LongValueChainLoop(), ErrorKind::CorruptFile).find("(a loop)"),
             std::string::npos);
-  // An overflow pointer that points at itself.
-  {
-    auto b = GetSample("overflow").bytes;
-    bool done = false;
-    for (std::size_t p = 1; p < b.size() / 4096 && !done; ++p) {
-      const std::size_t at = p * 4096;
-      if (b[at] != 0x01) continue;
-      for (std::uint16_t s = 0; s < Get16(b, at + 12) && !done; ++s) {
-        const std::uint16_t raw = Get16(b, at + 14 + 2 * s);
-        if ((raw & 0xC000) != 0x4000) continue;
-        Put32(b, at + (raw & 0x1FFF), static_cast<std::uint32_t>((p << 8) | s));
-        done = true;
-      }
-    }
-    ASSERT_TRUE(done);
-    EXPECT_NE(ExpectError(b, ErrorKind::CorruptFile).find("moved more than 8 times"),
-              std::string::npos);
-  }
+  const std::string pastTheEnd = ExpectError(
+      LongValueChainLoop([](std::size_t, std::uint16_t) { return 99999u << 8; }),
+      ErrorKind::CorruptFile);
+  EXPECT_NE(pastTheEnd.find("of table 'longvalues' refers to page 99999, past the end"),
+            std::string::npos)
+      << pastTheEnd;
+  std::string place;
+  const auto itself = [](std::size_t p, std::uint16_t s) {
+    return static_cast<std::uint32_t>((p << 8) | s);
+  };
+  EXPECT_NE(ExpectError(OverflowPointerTo(itself, &place), ErrorKind::CorruptFile)
+                .find("moved more than 8 times"),
+            std::string::npos);
+  const std::string pointer = ExpectError(
+      OverflowPointerTo([](std::size_t, std::uint16_t) { return 99999u << 8; }, &place),
+      ErrorKind::CorruptFile);
+  EXPECT_NE(pointer.find(place + " of table 'overflow' refers to page 99999, past the end"),
+            std::string::npos)
+      << pointer;
 }
 
 // A damaged long value stops a scan that asks for its column, and only such a
