@@ -139,8 +139,10 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
   std::size_t k = 0;
   if (pending != 0) p = PutUnit(p, pending, UnitAt(b)), k = 1;
   while (k < count) {
-    // Four characters at a time while they are ASCII, the common case.
-    if (k + 4 <= count) {
+    // Four characters at a time: copied when they are ASCII, the common
+    // case, else one by one (a pair may end past the four).
+    std::size_t end = std::min(k + 4, count);
+    if (end == k + 4) {
       std::uint64_t w;
       std::memcpy(&w, b + 2 * k, 8);
       w = FromLittleEndian(w);
@@ -151,16 +153,19 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
         continue;
       }
     }
-    const char16_t u = UnitAt(b + 2 * k++);
-    if (u < 0xD800 || u > 0xDFFF) {
-      p = PutCodePoint(p, u);  // the basic plane outside the surrogates, CJK among it
-    } else if (IsHighSurrogate(u) && k == count) {
-      pending = u;
-    } else if (IsHighSurrogate(u) && IsLowSurrogate(UnitAt(b + 2 * k))) {
-      p = PutCodePoint(p, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (UnitAt(b + 2 * k) - 0xDC00));
-      ++k;
-    } else {
-      p = PutCodePoint(p, kReplacement);
+    while (k < end) {
+      const char16_t u = UnitAt(b + 2 * k++);
+      if (u < 0xD800 || u > 0xDFFF) {
+        p = PutCodePoint(p, u);  // the basic plane outside the surrogates, CJK among it
+      } else if (IsHighSurrogate(u) && k == count) {
+        pending = u;
+      } else if (IsHighSurrogate(u) && IsLowSurrogate(UnitAt(b + 2 * k))) {
+        p = PutCodePoint(p,
+                         0x10000 + ((char32_t{u} - 0xD800) << 10) + (UnitAt(b + 2 * k) - 0xDC00));
+        ++k;
+      } else {
+        p = PutCodePoint(p, kReplacement);
+      }
     }
   }
   return p;
@@ -200,20 +205,23 @@ std::u16string DecodeJetText16(ByteSpan bytes) {
 }
 
 std::string DecodeJetText(ByteSpan bytes) {
-  // Written once into room enough, then copied into a text of exactly its
-  // size (it may be kept for long, e.g. in a query's rows).
-  constexpr std::size_t kOnStack = 512;
-  if (Utf8Bound(bytes) <= kOnStack) {
-    char buffer[kOnStack];
-    return std::string(buffer, WriteUtf8(bytes, buffer));
-  }
-  std::string out(Utf8Bound(bytes), '\0');
-  out.resize(static_cast<std::size_t>(WriteUtf8(bytes, out.data()) - out.data()));
+  // Of exactly its size: it may be kept for long, e.g. in a query's rows.
+  std::string out;
+  DecodeJetTextInto(bytes, out);
   out.shrink_to_fit();
   return out;
 }
 
 void DecodeJetTextInto(ByteSpan bytes, std::string& out) {
+  // Written once into room enough. A short text (nearly all of them) goes
+  // through the stack: cheaper than growing `out` to the bound, which fills
+  // what it adds.
+  constexpr std::size_t kOnStack = 512;
+  if (Utf8Bound(bytes) <= kOnStack) {
+    char buffer[kOnStack];
+    out.assign(buffer, WriteUtf8(bytes, buffer));
+    return;
+  }
   out.resize(Utf8Bound(bytes));
   out.resize(static_cast<std::size_t>(WriteUtf8(bytes, out.data()) - out.data()));
 }
