@@ -15,6 +15,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -26,15 +27,26 @@
 
 namespace vorenta::fuzz {
 
+inline const std::string& WorkFolder();
+
+inline void RemoveWorkFolder() {
+  std::error_code ec;
+  std::filesystem::remove_all(WorkFolder(), ec);
+}
+
 inline const std::string& WorkFolder() {
-  static const std::string folder = [] {
+  // Never destroyed: the handler that removes it runs after static destructors.
+  static const std::string& folder = *new std::string([] {
     const std::filesystem::path shm = "/dev/shm";
     const auto base =
         std::filesystem::is_directory(shm) ? shm : std::filesystem::temp_directory_path();
     const auto dir = base / ("vorenta-fuzz-" + std::to_string(getpid()));
     std::filesystem::create_directories(dir);
+    // Gone when the process ends normally, so that runs do not pile up books
+    // in memory; an input that breaks a property leaves it for a look.
+    std::atexit(RemoveWorkFolder);
     return dir.string();
-  }();
+  }());
   return folder;
 }
 
