@@ -1,7 +1,6 @@
 #include "storage/jet/Value.h"
 
 #include <algorithm>
-#include <cstdio>
 
 namespace vorenta::jet {
 
@@ -41,12 +40,21 @@ const char* ColumnTypeName(ColumnType type) {
 }
 
 std::string Guid::ToString() const {
-  const auto& b = bytes;
-  char s[40];
-  std::snprintf(s, sizeof s,
-                "{%02X%02X%02X%02X-%02X%02X-%02X%02X-%02X%02X-%02X%02X%02X%02X%02X%02X}", b[3],
-                b[2], b[1], b[0], b[5], b[4], b[7], b[6], b[8], b[9], b[10], b[11], b[12], b[13],
-                b[14], b[15]);
+  // {XXXXXXXX-XXXX-XXXX-XXXX-XXXXXXXXXXXX}: the first three groups are
+  // stored little-endian, the last two in order.
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  static constexpr int kOrder[] = {3,  2, 1, 0,  -1, 5,  4,  -1, 7,  6,
+                                   -1, 8, 9, -1, 10, 11, 12, 13, 14, 15};
+  std::string s = "{";
+  for (const int i : kOrder) {
+    if (i < 0) {
+      s += '-';
+      continue;
+    }
+    s += kHex[bytes[static_cast<std::size_t>(i)] >> 4];
+    s += kHex[bytes[static_cast<std::size_t>(i)] & 15];
+  }
+  s += '}';
   return s;
 }
 

@@ -116,6 +116,7 @@ TEST(Canonical, DocumentFieldsOfEveryKind) {
   jet::Guid guid;
   for (std::size_t i = 0; i < guid.bytes.size(); ++i)
     guid.bytes[i] = static_cast<std::uint8_t>(i * 17);
+  EXPECT_EQ(guid.ToString(), "{33221100-5544-7766-8899-AABBCCDDEEFF}");
   const std::pair<jet::ColumnType, jet::Value> fields[] = {
       {jet::ColumnType::Text, jet::Value()},
       {jet::ColumnType::Boolean, jet::Value(true)},
