@@ -13,8 +13,9 @@
 
 namespace vorenta::jet {
 
-Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
-                    const LazyText& what) {
+LongValueBytes ViewLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
+                             const LazyText& what) {
+  LongValueBytes value;
   if (field.size() < format::kLongValueHeaderSize)
     ThrowCorrupt(file.Name(), rowPage,
                  what.Text() + " holds " + std::to_string(field.size()) +
@@ -22,7 +23,7 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
   const std::uint32_t word = Get32(field, 0);
   const std::size_t length = word & format::kLongValueLengthMask;
   const std::uint32_t kind = word & ~format::kLongValueLengthMask;
-  if (length == 0) return {};
+  if (length == 0) return value;
   if (length > static_cast<std::uint64_t>(file.PageCount()) * kPageSize)
     ThrowCorrupt(
         file.Name(), rowPage,
@@ -35,7 +36,8 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
       ThrowCorrupt(file.Name(), rowPage,
                    what.Text() + " claims " + std::to_string(length) +
                        " inline bytes but the row holds " + std::to_string(data.size()));
-    return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+    value.bytes = data.first(length);
+    return value;
   }
   if (kind == format::kLongValueSingleRow) {
     const RowData row = FindRow(file, pointer, what);
@@ -44,12 +46,14 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
       ThrowCorrupt(file.Name(), row.pageNumber,
                    what.Text() + " claims " + std::to_string(length) +
                        " bytes but its LVAL row holds " + std::to_string(data.size()));
-    return Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(length));
+    value.page = row.page;
+    value.bytes = data.first(length);
+    return value;
   }
   if (kind != 0)
     ThrowCorrupt(file.Name(), rowPage, what.Text() + " has an unknown long-value storage kind");
 
-  Bytes out;
+  Bytes& out = value.chained;
   std::unordered_set<std::uint32_t> seen;
   for (std::uint32_t next = pointer; out.size() < length;) {
     if (next == 0)
@@ -71,7 +75,15 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
     const std::size_t take = std::min(chunk.size(), length - out.size());
     out.insert(out.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(take));
   }
-  return out;
+  value.bytes = out;
+  return value;
+}
+
+Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
+                    const LazyText& what) {
+  LongValueBytes value = ViewLongValue(file, rowPage, field, what);
+  if (!value.chained.empty()) return std::move(value.chained);
+  return Bytes(value.bytes.begin(), value.bytes.end());
 }
 
 namespace {

@@ -36,6 +36,23 @@ namespace vorenta::jet {
 Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
                     const LazyText& what);
 
+// The same value's bytes where they lie, not copied: in the row (whose bytes
+// must outlive it) or on its one LVAL row, whose page it keeps; a chain's
+// pieces are gathered into `chained`. Moves keep `bytes` valid; copies would
+// not, so there are none.
+struct LongValueBytes {
+  LongValueBytes() = default;
+  LongValueBytes(LongValueBytes&&) = default;
+  LongValueBytes(const LongValueBytes&) = delete;
+  LongValueBytes& operator=(const LongValueBytes&) = delete;
+
+  PageRef page;
+  Bytes chained;
+  ByteSpan bytes;
+};
+LongValueBytes ViewLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan field,
+                             const LazyText& what);
+
 class Pager;
 class UsageMaps;
 

@@ -95,7 +95,7 @@ void RowReader::DecodeInto(std::size_t column, Value& into) const {
   else if (c.type == ColumnType::Text)
     DecodeJetTextInto(*data, into.ReuseAsText());
   else
-    DecodeJetTextInto(ReadLongValue(*file_, page_, *data, [&] { return ColumnText(c); }),
+    DecodeJetTextInto(ViewLongValue(*file_, page_, *data, [&] { return ColumnText(c); }).bytes,
                       into.ReuseAsText());
 }
 
@@ -157,7 +157,8 @@ Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
     case ColumnType::AccessBinary:
       return Value(Bytes(d.begin(), d.end()));
     case ColumnType::Memo:
-      return Value(DecodeJetText(ReadLongValue(*file_, page_, d, [&] { return ColumnText(c); })));
+      return Value(
+          DecodeJetText(ViewLongValue(*file_, page_, d, [&] { return ColumnText(c); }).bytes));
     case ColumnType::Ole:
       return Value(ReadLongValue(*file_, page_, d, [&] { return ColumnText(c); }));
   }
