@@ -96,7 +96,7 @@ char* WriteDigits(char* p, std::uint64_t value, int width = 1) {
 }
 
 // `value` (below 100) as two digits at `p`; returns the end.
-char* WriteTwoDigits(char* p, std::int64_t value) {
+char* WriteTwoDigits(char* p, std::uint32_t value) {
   p[0] = static_cast<char>('0' + value / 10);
   p[1] = static_cast<char>('0' + value % 10);
   return p + 2;
@@ -120,28 +120,33 @@ constexpr std::size_t kQuotedIsoRoom = 48;
 // Date.prototype.toISOString without the zone, ".000" dropped, in quotes, at
 // `p`; returns the end.
 char* WriteQuotedIso(char* p, std::int64_t t) {
-  std::int64_t days = t / 86400000;
-  std::int64_t ms = t % 86400000;
-  if (ms < 0) ms += 86400000, --days;
+  std::int64_t days64 = t / 86400000;
+  std::int64_t ms64 = t % 86400000;
+  if (ms64 < 0) ms64 += 86400000, --days64;
+  // 32-bit arithmetic from here on (cheaper divisions): a valid time value is
+  // within 10^8 days of 1970.
+  const auto days = static_cast<std::int32_t>(days64);
+  const auto ms = static_cast<std::uint32_t>(ms64);
   // Civil date from days since 1970-01-01 (H. Hinnant's algorithm).
-  const std::int64_t z = days + 719468;
-  const std::int64_t era = (z >= 0 ? z : z - 146096) / 146097;
-  const std::int64_t doe = z - era * 146097;
-  const std::int64_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-  std::int64_t y = yoe + era * 400;
-  const std::int64_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-  const std::int64_t mp = (5 * doy + 2) / 153;
-  const std::int64_t d = doy - (153 * mp + 2) / 5 + 1;
-  const std::int64_t m = mp < 10 ? mp + 3 : mp - 9;
+  const std::int32_t z = days + 719468;
+  const std::int32_t era = (z >= 0 ? z : z - 146096) / 146097;
+  const auto doe = static_cast<std::uint32_t>(z - era * 146097);
+  const std::uint32_t yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
+  std::int32_t y = static_cast<std::int32_t>(yoe) + era * 400;
+  const std::uint32_t doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
+  const std::uint32_t mp = (5 * doy + 2) / 153;
+  const std::uint32_t d = doy - (153 * mp + 2) / 5 + 1;
+  const std::uint32_t m = mp < 10 ? mp + 3 : mp - 9;
   if (m <= 2) ++y;
   *p++ = '"';
   if (y >= 0 && y <= 9999) {
-    p = WriteTwoDigits(WriteTwoDigits(p, y / 100), y % 100);
+    const auto year = static_cast<std::uint32_t>(y);
+    p = WriteTwoDigits(WriteTwoDigits(p, year / 100), year % 100);
   } else {
     *p++ = y < 0 ? '-' : '+';
-    p = WriteDigits(p, static_cast<std::uint64_t>(y < 0 ? -y : y), 6);
+    p = WriteDigits(p, static_cast<std::uint64_t>(y < 0 ? -std::int64_t{y} : y), 6);
   }
-  const auto part = [&p](char separator, std::int64_t value) {
+  const auto part = [&p](char separator, std::uint32_t value) {
     *p++ = separator;
     p = WriteTwoDigits(p, value);
   };
