@@ -30,12 +30,13 @@ std::string Slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Poke(const std::string& path, std::uint64_t offset, std::uint32_t value) {
+void Poke(const std::string& path, std::uint64_t offset, std::uint32_t value, std::size_t size = 4) {
   std::vector<std::uint8_t> bytes(4);
   Put32(bytes.data(), 0, value);
+  bytes.resize(size);
   std::fstream f(path, std::ios::in | std::ios::out | std::ios::binary);
   f.seekp(static_cast<std::streamoff>(offset));
-  f.write(reinterpret_cast<const char*>(bytes.data()), 4);
+  f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(size));
 }
 
 std::string NewBook(const TempFolder& dir, const std::string& dbPassword) {
@@ -245,9 +246,39 @@ std::uint64_t RowOffset(const std::string& path, std::uint32_t pointer) {
   return page * 4096ull + datapage::GetSlot(path, bytes.data(), static_cast<std::uint16_t>(pointer & 0xFF), page).begin;
 }
 
+// Where the catalog row of table `name` keeps its fixed column `column`.
+std::uint64_t CatalogFieldOffset(const std::string& path, const std::string& name, const std::string& column) {
+  auto db = OpenReadOnly(path);
+  const Table catalog = db->OpenTable("MSysObjects");
+  const auto& columns = catalog.Columns();
+  std::size_t nameAt = 0, fieldAt = 0;
+  for (std::size_t i = 0; i < columns.size(); ++i) {
+    if (columns[i].name == "Name") nameAt = i;
+    if (columns[i].name == column) fieldAt = i;
+  }
+  for (Cursor c = catalog.Scan(); c.Next();)
+    if (const auto* n = c.Values()[nameAt].GetIf<std::string>(); n && *n == name)
+      return RowOffset(path, (c.Id().page << 8) | c.Id().row) + 2 + columns[fieldAt].fixedOffset;
+  ADD_FAILURE() << "no catalog row for " << name;
+  return 0;
+}
+
+// A table of fixed columns only, whose rows have no variable-offset table;
+// its last column's zero bytes read as an empty one, so that the source
+// reads with any count of variable columns.
+std::uint32_t AddFixedOnlyTable(const std::string& path) {
+  auto db = OpenForChanges(path);
+  db->CreateTable({"Numbers", {{"n", ColumnType::Long}, {"unset", ColumnType::Long}}, {}});
+  db->Insert("Numbers", {{"n", Value(std::int32_t{7})}});
+  return db->OpenTable("Numbers").DefinitionPage();
+}
+
+constexpr std::uint64_t kVarColumnsAt = 43;  // in a definition's first page
+
 struct Damage {
   const char* what;
   std::function<void(const std::string& path, const Places&)> apply;
+  const char* says = "";  // a part of the refusal that names the fault
 };
 
 const Damage kDamages[] = {
@@ -258,6 +289,19 @@ const Damage kDamages[] = {
      [](const std::string& p, const Places& at) { Poke(p, at.firstRow.page * 4096ull + 4, 3); }},
     {"long-value chain pointing past the file",
      [](const std::string& p, const Places& at) { Poke(p, RowOffset(p, at.memoRow), 0x7FFFFF00); }},
+    // The copy's catalog is filled from the source's catalog only when the source lists it as such.
+    {"catalog listing itself as a query",
+     [](const std::string& p, const Places&) { Poke(p, CatalogFieldOffset(p, "MSysObjects", "Type"), 5, 2); },
+     "page 2: the catalog does not list itself"},
+    {"catalog whose rows read without their names",
+     [](const std::string& p, const Places&) { Poke(p, 2 * 4096ull + kVarColumnsAt, 0, 2); },
+     "page 2: the catalog's definition is listed as table ''"},
+    {"fixed-only table claiming variable columns",
+     [](const std::string& p, const Places&) { Poke(p, AddFixedOnlyTable(p) * 4096ull + kVarColumnsAt, 52992, 2); },
+     "table 'Numbers' claims 52992 variable columns but has none"},
+    {"table with variable columns claiming none",
+     [](const std::string& p, const Places& at) { Poke(p, at.data.firstPage * 4096ull + kVarColumnsAt, 0, 2); },
+     "table 'data' claims 0 variable columns but has some"},
 };
 
 TEST(CompactionOfDamageTest, ADamagedSourceIsRefusedAndNoCopyIsLeft) {
@@ -282,11 +326,25 @@ TEST(CompactionOfDamageTest, ADamagedSourceIsRefusedAndNoCopyIsLeft) {
     } catch (const JetError& e) {
       EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << e.what();
       EXPECT_NE(std::string(e.what()).find(path), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find(damage.says), std::string::npos) << e.what();
     }
     EXPECT_FALSE(std::filesystem::exists(copy));
     EXPECT_FALSE(std::filesystem::exists(copy + "-journal"));
     EXPECT_EQ(Slurp(path), before);
   }
+}
+
+// The read side takes a catalog type's high bits for flags: a table so
+// marked is a table, and its copy has every row.
+TEST(CompactionOfDamageTest, ATableWhoseTypeHasFlagBitsIsCopiedWhole) {
+  TempFolder dir;
+  const std::string path = NewBook(dir, kDbPassword);
+  Poke(path, CatalogFieldOffset(path, "data", "Type"), 0x7901, 2);
+  const std::string copy = dir.Path("copy.udb");
+  CompactDatabase(path, copy, kDbPassword);
+  EXPECT_EQ(OpenReadOnly(copy)->TableNames(), OpenReadOnly(path)->TableNames());
+  EXPECT_EQ(ReadBack(copy, "data"), ReadBack(path, "data"));
+  EXPECT_EQ(ReadBack(copy, "data").size(), 20u);
 }
 
 }  // namespace
