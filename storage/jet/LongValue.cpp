@@ -110,16 +110,20 @@ std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::
 
 }  // namespace
 
-// A new long-value page goes into the column's map: that map must be one of
-// long-value pages (a damaged definition can name another table's map). Its
-// first page tells, at the cost of one page.
-void LongValues::RequireLongValueMap(const Column& column) {
-  for (std::uint32_t first : maps_.Lowest(column.ownedPagesMap, 1)) {
-    const std::uint8_t* p = pager_.Page(first);
-    if (!datapage::IsDataPage(p) || datapage::Owner(p) != datapage::kLvalOwner)
-      Bad(pager_, first,
-          "column '" + column.name + "' has a usage map whose page " + std::to_string(first) +
-              " is not a long-value page");
+// A new long-value page goes into the column's map and its free-space map:
+// both must be maps of long-value pages (a damaged definition can name
+// another table's map). A map's first page tells, at the cost of one page;
+// checked before the value's first row is written, once per map.
+void LongValues::RequireLongValueMaps(const Column& column) {
+  for (std::uint32_t map : {column.ownedPagesMap, column.freePagesMap}) {
+    if (!checkedMaps_.insert(map).second) continue;
+    for (std::uint32_t first : maps_.Lowest(map, 1)) {
+      const std::uint8_t* p = pager_.Page(first);
+      if (!datapage::IsDataPage(p) || datapage::Owner(p) != datapage::kLvalOwner)
+        Bad(pager_, first,
+            "column '" + column.name + "' has a usage map whose page " + std::to_string(first) +
+                " is not a long-value page");
+    }
   }
 }
 
@@ -134,7 +138,6 @@ std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint
     }
   }
   if (!page) {
-    RequireLongValueMap(column);
     page = maps_.AllocateFor(column.ownedPagesMap);
     datapage::Init(pager_.Write(*page), datapage::kLvalOwner);
   }
@@ -153,6 +156,7 @@ std::vector<std::uint8_t> LongValues::Write(const Column& column,
     field.insert(field.end(), data.begin(), data.end());
     return field;
   }
+  RequireLongValueMaps(column);
   if (data.size() <= kMaxRowData) return Header(data.size(), kSingle, AddRow(column, data));
   // Chain: written last piece first, so each row knows its successor.
   std::vector<std::size_t> starts;
@@ -217,6 +221,7 @@ void LongValues::Free(const Column& column, std::span<const std::uint8_t> field)
       Bad(pager_, ptr >> 8,
           "of column '" + column.name + "' points at page " + std::to_string(ptr >> 8) +
               ", which is not one of the column's pages");
+  if (!rows.empty()) RequireLongValueMaps(column);
   for (std::uint32_t ptr : rows) {
     const std::uint32_t page = ptr >> 8;
     std::uint8_t* p = pager_.Write(page);

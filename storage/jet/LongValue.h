@@ -14,6 +14,7 @@
 // belong to the column's own usage maps.
 
 #include <cstdint>
+#include <set>
 #include <span>
 #include <string>
 #include <string_view>
@@ -73,11 +74,12 @@ class LongValues {
  private:
   std::uint32_t AddRow(const Column& column, std::span<const std::uint8_t> row);
   RowData LvalRow(std::uint32_t pointer);
-  void RequireLongValueMap(const Column& column);
+  void RequireLongValueMaps(const Column& column);
   void Release(const Column& column, std::uint32_t page);
 
   Pager& pager_;
   UsageMaps maps_;
+  std::set<std::uint32_t> checkedMaps_;
 };
 
 }  // namespace vorenta::jet

@@ -125,6 +125,15 @@ struct Damage {
   std::function<std::uint32_t(const Places&)> page;  // the page the error must name
 };
 
+// The memo column's free-space map pointer, which follows its usage map's in the definition.
+void PointMemoFreeMapAtCatalogMap(const Places& at) {
+  const auto tdef = PageOf(at.path, at.data.firstPage);
+  const auto own = Le32(at.data.columns[kMemoColumn].ownedPagesMap);
+  const auto entry = std::search(tdef.begin(), tdef.end(), own.begin(), own.end());
+  ASSERT_NE(entry, tdef.end());
+  Poke(at.path, at.data.firstPage * 4096ull + static_cast<std::uint64_t>(entry - tdef.begin()) + 4, Le32(at.catalogMap));
+}
+
 void NewMemo(Database& db, RowId id) { db.Update("data", id, {{"备注", Value(LongNote(20, 3))}}); }
 
 const Damage kDamages[] = {
@@ -209,6 +218,12 @@ const Damage kDamages[] = {
        Poke(at.path, at.data.firstPage * 4096ull + static_cast<std::uint64_t>(entry - tdef.begin()), Le32(at.catalogMap));
      },
      InsertPageOfMemo, [](const Places& at) { return at.catalogRowPage; }},
+    // A long-value page that gains or loses a row is marked in the free-space map too.
+    {"memo column's free-space map naming the catalog's usage map", PointMemoFreeMapAtCatalogMap, InsertPageOfMemo,
+     [](const Places& at) { return at.catalogRowPage; }},
+    {"replaced memo whose column's free-space map names the catalog's usage map", PointMemoFreeMapAtCatalogMap,
+     [](Database& db, const Places& at) { NewMemo(db, at.singleMemoRow); },
+     [](const Places& at) { return at.catalogRowPage; }},
     {"usage map listing only pages past the end",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.data.ownedPagesMap >> 8);
