@@ -53,6 +53,18 @@ const CatalogEntry* FindTableEntry(const std::vector<CatalogEntry>& catalog,
   return nullptr;
 }
 
+std::optional<std::string> CatalogSelfListingFault(const std::vector<CatalogEntry>& catalog) {
+  bool listed = false;
+  for (const auto& e : catalog) {
+    if (!e.IsTable() || e.DefinitionPage() != kCatalogPage) continue;
+    if (!NamesEqual(e.name, "MSysObjects"))
+      return "the catalog's definition is listed as table '" + e.name + "'";
+    listed = true;
+  }
+  if (listed) return std::nullopt;
+  return "the catalog does not list itself as table 'MSysObjects'";
+}
+
 std::vector<std::string> UserTableNames(const std::vector<CatalogEntry>& catalog) {
   std::vector<std::string> names;
   for (const auto& e : catalog)

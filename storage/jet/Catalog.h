@@ -5,6 +5,7 @@
 // objects of a new file.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,10 @@ std::vector<CatalogEntry> ReadCatalog(const PageSource& pages);
 // The table (user or system) named `name`, compared without regard to case;
 // nullptr if there is none.
 const CatalogEntry* FindTableEntry(const std::vector<CatalogEntry>& catalog, std::string_view name);
+
+// The fault of a catalog that does not list its own table (the one on the
+// catalog's page) as MSysObjects, nullopt when it does.
+std::optional<std::string> CatalogSelfListingFault(const std::vector<CatalogEntry>& catalog);
 
 // Names of the user tables, in catalog order.
 std::vector<std::string> UserTableNames(const std::vector<CatalogEntry>& catalog);

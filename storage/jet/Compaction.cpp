@@ -292,37 +292,6 @@ bool IsJetSystemTable(const std::string& name) {
   return false;
 }
 
-// The copy's catalog takes the rows of the source's table on the catalog's
-// page only when the source lists that table as the catalog; listed under
-// another name or not at all, its rows would go elsewhere or nowhere and the
-// copy would lose every object.
-void RequireCatalogListsItself(const Database& from, const std::vector<CatalogEntry>& tables) {
-  bool listed = false;
-  for (const auto& e : tables) {
-    if (e.DefinitionPage() != kCatalogPage) continue;
-    if (!NamesEqual(e.name, "MSysObjects"))
-      ThrowCorrupt(from.Pages().Name(), kCatalogPage,
-                   "the catalog's definition is listed as table '" + e.name + "'");
-    listed = true;
-  }
-  if (!listed)
-    ThrowCorrupt(from.Pages().Name(), kCatalogPage,
-                 "the catalog does not list itself as table 'MSysObjects'");
-}
-
-// Rows are read with a variable-offset table when the definition counts
-// variable columns, and written with one when it has any: a definition on
-// which the two disagree would give the copy rows that do not read.
-void RequireVariableColumnsCounted(const Database& from, const TableDef& def,
-                                   const std::string& table) {
-  bool anyVariable = false;
-  for (const auto& c : def.columns) anyVariable |= !c.IsFixedLength();
-  if (anyVariable != (def.variableColumns != 0))
-    ThrowCorrupt(from.Pages().Name(), def.firstPage,
-                 "table '" + table + "' claims " + std::to_string(def.variableColumns) +
-                     " variable columns but " + (anyVariable ? "has some" : "has none"));
-}
-
 // Every table, catalog object and row of Jet's own tables, as the source
 // holds them; tables take new pages, and with them new identities.
 void CarryEverything(const Database& from, Database& to) {
@@ -330,7 +299,11 @@ void CarryEverything(const Database& from, Database& to) {
   // As the read side counts tables: a type's flag bits do not make it another object.
   for (const auto& e : from.Catalog())
     if (e.IsTable()) tables.push_back(e);
-  RequireCatalogListsItself(from, tables);
+  // The copy's catalog takes the rows of the source's table on the catalog's
+  // page only when the source lists it as the catalog: listed otherwise, or
+  // not at all, its rows would go elsewhere or nowhere.
+  if (const auto fault = CatalogSelfListingFault(from.Catalog()))
+    ThrowCorrupt(from.Pages().Name(), kCatalogPage, *fault);
   PageMap pages;
   IdMap ids;
   for (const auto& e : tables) {
@@ -344,7 +317,9 @@ void CarryEverything(const Database& from, Database& to) {
   for (const auto& e : tables)
     if (!IsJetSystemTable(e.name)) {
       const Table source(from.Pages(), e.name, e.DefinitionPage());
-      RequireVariableColumnsCounted(from, source.Definition(), e.name);
+      // Such a definition would give the copy rows that do not read.
+      if (const auto fault = VariableColumnsFault(source.Definition(), e.name))
+        ThrowCorrupt(from.Pages().Name(), e.DefinitionPage(), *fault);
       to.CarryTableDefinition(from.Pages(), source.Definition(), e.name,
                               pages.at(e.DefinitionPage()), pages);
     }

@@ -29,6 +29,8 @@ class Checker {
         tables.emplace_back(entry.name, entry.DefinitionPage());
     for (const auto& table : tables)
       Guard(table.first, [&] { CheckTable(table.first, table.second); });
+    if (const auto fault = CatalogSelfListingFault(db_.Catalog()))
+      Fault("page " + std::to_string(kCatalogPage) + ": " + *fault);
     Guard("MSysObjects", [&] { UseMap(kGlobalMap); });
     for (std::uint32_t page : used_)
       if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
@@ -61,6 +63,7 @@ class Checker {
     const TableDef& def = table.Definition();
     Pager& pager = db_.Pages();
     UsageMaps maps = db_.Maps();
+    if (const auto fault = VariableColumnsFault(def, name)) Fault(*fault);
     used_.insert(def.pages.begin(), def.pages.end());
     UseMap(def.ownedPagesMap);
     UseMap(def.freePagesMap);

@@ -121,6 +121,14 @@ std::size_t FixedColumnSize(const Column& column) {
   return size != 0 ? size : column.length;
 }
 
+std::optional<std::string> VariableColumnsFault(const TableDef& def, std::string_view table) {
+  bool anyVariable = false;
+  for (const auto& c : def.columns) anyVariable |= !c.IsFixedLength();
+  if (anyVariable == (def.variableColumns != 0)) return std::nullopt;
+  return "table '" + std::string(table) + "' claims " + std::to_string(def.variableColumns) +
+         " variable columns but has " + (anyVariable ? "some" : "none");
+}
+
 TableDef DecodeTableDef(const PageSource& file, std::uint32_t firstPage, std::string_view table) {
   TableDef def;
   def.firstPage = firstPage;

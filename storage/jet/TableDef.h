@@ -22,6 +22,7 @@
 // Named offsets live in Format.h.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -128,6 +129,12 @@ std::size_t ValueSize(ColumnType type);
 // The bytes a fixed-length column takes in a row's fixed area: ValueSize, or
 // the column's length for fixed-length Text and Binary (0 for Yes/No).
 std::size_t FixedColumnSize(const Column& column);
+
+// Rows are read with a variable-offset table when the definition counts
+// variable columns, and written with one when it has columns of variable
+// length: the fault of a definition on which the two disagree, nullopt when
+// they agree. `table` names the table in the text.
+std::optional<std::string> VariableColumnsFault(const TableDef& def, std::string_view table);
 
 // Reads the definition whose first page is `firstPage`. `table` names the
 // table in error messages. Throws JetError: CorruptFile when the definition

@@ -97,6 +97,13 @@ const Damage kDamages[] = {
        Poke(p, at.firstRow.page * 4096ull + slot.end - 1, {static_cast<std::uint8_t>(mask & ~0x02)});
      },
      "belongs to no row (leaked)"},
+    // A definition's count of variable columns (at byte 43) decides whether rows are read with their offsets.
+    {"table with variable columns counting none",
+     [](const std::string& p, const Places& at) { Poke(p, at.data.firstPage * 4096ull + 43, {0, 0}); },
+     "table 'data' claims 0 variable columns but has some"},
+    {"catalog whose rows read without their names",
+     [](const std::string& p, const Places&) { Poke(p, 2 * 4096ull + 43, {0, 0}); },
+     "page 2: the catalog's definition is listed as table ''"},
 };
 
 void PrintTo(const Damage& damage, std::ostream* os) { *os << damage.what; }
