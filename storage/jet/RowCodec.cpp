@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <optional>
+#include <stdexcept>
 #include <string>
 
 #include "storage/jet/Coding.h"
@@ -89,14 +90,24 @@ void RowReader::DecodeInto(std::size_t column, Value& into) const {
     into = Decode(column);
     return;
   }
-  const std::optional<ByteSpan> data = Data(c);
-  if (!data)
-    into = Value();
-  else if (c.type == ColumnType::Text)
-    DecodeJetTextInto(*data, into.ReuseAsText());
+  const std::optional<LongValueBytes> text = StoredText(column);
+  if (text)
+    DecodeJetTextInto(text->bytes, into.ReuseAsText());
   else
-    DecodeJetTextInto(ViewLongValue(*file_, page_, *data, [&] { return ColumnText(c); }).bytes,
-                      into.ReuseAsText());
+    into = Value();
+}
+
+std::optional<LongValueBytes> RowReader::StoredText(std::size_t column) const {
+  const Column& c = def_->columns[column];
+  if (c.type != ColumnType::Text && c.type != ColumnType::Memo)
+    throw std::logic_error("RowReader::StoredText of a column that holds no text");
+  const std::optional<ByteSpan> data = Data(c);
+  if (!data) return std::nullopt;
+  if (c.type == ColumnType::Memo)
+    return ViewLongValue(*file_, page_, *data, [&] { return ColumnText(c); });
+  LongValueBytes inRow;
+  inRow.bytes = *data;
+  return inRow;
 }
 
 StoredField RowReader::Field(std::size_t column) const {

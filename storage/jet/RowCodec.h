@@ -31,6 +31,7 @@
 #include <vector>
 
 #include "storage/jet/Coding.h"
+#include "storage/jet/LongValue.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/TableDef.h"
 #include "storage/jet/Value.h"
@@ -60,6 +61,11 @@ class RowReader {
   Value Decode(std::size_t column) const;
   // The same into `into`, reusing the storage of a text it holds.
   void DecodeInto(std::size_t column, Value& into) const;
+  // The stored bytes of the text of def.columns[column], a Text or Memo
+  // column (std::logic_error for another), for a reader that decodes them
+  // itself (TextCodec.h); nullopt when the field is null. The same checks
+  // and errors as Decode.
+  std::optional<LongValueBytes> StoredText(std::size_t column) const;
   // The stored bytes of def.columns[column], as a change carries them (see
   // StoredField): a long value as its field. The same checks as Decode,
   // long values aside.

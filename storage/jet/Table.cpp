@@ -170,9 +170,14 @@ void Cursor::DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t
 void Cursor::Fetch(std::span<const std::size_t> columns) {
   if (!rowPage_) throw std::logic_error("Cursor::Fetch before the first row");
   CheckPositions(columns, values_.size(), table_->name_);
-  const RowReader row(*table_->file_, table_->def_, table_->name_, rowPageNumber_, rowSlot_,
-                      ByteSpan(*rowPage_).subspan(rowStart_, rowEnd_ - rowStart_));
+  const RowReader row = CurrentRow();
   for (std::size_t c : columns) row.DecodeInto(c, values_[c]);
+}
+
+RowReader Cursor::CurrentRow() const {
+  if (!rowPage_) throw std::logic_error("Cursor::CurrentRow before the first row");
+  return RowReader(*table_->file_, table_->def_, table_->name_, rowPageNumber_, rowSlot_,
+                   ByteSpan(*rowPage_).subspan(rowStart_, rowEnd_ - rowStart_));
 }
 
 // Changes.

@@ -77,6 +77,10 @@ class Cursor {
   // before the first row). Throws std::out_of_range for a position past the
   // columns, JetError (CorruptFile) for a damaged value.
   void Fetch(std::span<const std::size_t> columns);
+  // The current row's fields, for a reader that takes them from the stored
+  // bytes itself (see RowReader). Requires that Next() returned true
+  // (std::logic_error before the first row); valid until the next Next().
+  RowReader CurrentRow() const;
   // The current row's identity (see RowId).
   RowId Id() const { return id_; }
 

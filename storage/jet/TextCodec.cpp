@@ -171,12 +171,13 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
   return p;
 }
 
-// The most UTF-8 bytes the text stored in `bytes` can take: a stored byte
-// (one-byte run) gives at most two, two stored bytes at most three.
-std::size_t Utf8Bound(ByteSpan bytes) { return 2 * bytes.size(); }
+}  // namespace
 
-// Writes the stored text's UTF-8 at `p` (room for Utf8Bound); returns its end.
-char* WriteUtf8(ByteSpan bytes, char* p) {
+// A stored byte (one-byte run) gives at most two UTF-8 bytes, two stored
+// bytes at most three.
+std::size_t StoredTextUtf8Bound(ByteSpan bytes) { return 2 * bytes.size(); }
+
+char* WriteStoredTextUtf8(ByteSpan bytes, char* p) {
   char16_t pending = 0;
   ForEachStoredRun(
       bytes,
@@ -189,8 +190,6 @@ char* WriteUtf8(ByteSpan bytes, char* p) {
       [&](const std::uint8_t* run, std::size_t n) { p = PutUnits(run, n, p, pending); });
   return pending != 0 ? PutCodePoint(p, kReplacement) : p;
 }
-
-}  // namespace
 
 std::u16string DecodeJetText16(ByteSpan bytes) {
   std::u16string out;
@@ -217,13 +216,13 @@ void DecodeJetTextInto(ByteSpan bytes, std::string& out) {
   // through the stack: cheaper than growing `out` to the bound, which fills
   // what it adds.
   constexpr std::size_t kOnStack = 512;
-  if (Utf8Bound(bytes) <= kOnStack) {
+  if (StoredTextUtf8Bound(bytes) <= kOnStack) {
     char buffer[kOnStack];
-    out.assign(buffer, WriteUtf8(bytes, buffer));
+    out.assign(buffer, WriteStoredTextUtf8(bytes, buffer));
     return;
   }
-  out.resize(Utf8Bound(bytes));
-  out.resize(static_cast<std::size_t>(WriteUtf8(bytes, out.data()) - out.data()));
+  out.resize(StoredTextUtf8Bound(bytes));
+  out.resize(static_cast<std::size_t>(WriteStoredTextUtf8(bytes, out.data()) - out.data()));
 }
 
 namespace {

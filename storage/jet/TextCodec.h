@@ -23,6 +23,11 @@ std::u16string DecodeJetText16(ByteSpan bytes);
 std::string DecodeJetText(ByteSpan bytes);
 // The same into `out` (replaced), reusing its storage.
 void DecodeJetTextInto(ByteSpan bytes, std::string& out);
+// The same written at `p`, which has room for StoredTextUtf8Bound(bytes)
+// bytes; returns the end of what was written. For a writer that puts text
+// straight where it goes, without a string between.
+std::size_t StoredTextUtf8Bound(ByteSpan bytes);
+char* WriteStoredTextUtf8(ByteSpan bytes, char* p);
 
 // Whether `utf16` can be stored so that it reads back: a text of more than
 // one character that starts with U+FEFF is taken for compressed text by every

@@ -9,6 +9,7 @@
 #include <limits>
 #include <variant>
 
+#include "storage/jet/TextCodec.h"
 #include "text/Unicode.h"
 
 namespace vorenta::udbtool::canon {
@@ -266,6 +267,21 @@ char* WriteEscape(char* p, unsigned char c) {
   return p;
 }
 
+// Whether any of the bytes [text, end) is one JSON.stringify escapes, where
+// at least eight bytes from `text` are readable and those of them past `end`
+// need no escape: a short text is then one word, a longer one's last word
+// overlaps the one before.
+bool AnyEscapedPadded(const char* text, const char* end) {
+  std::uint64_t word;
+  const char* p = text;
+  for (; end - p > 8; p += 8) {
+    std::memcpy(&word, p, 8);
+    if (AnyEscaped(word)) return true;
+  }
+  std::memcpy(&word, end - text >= 8 ? end - 8 : text, 8);
+  return AnyEscaped(word);
+}
+
 // JSON.stringify of `s` at `p` (room for JsonStringRoom); returns the end.
 // Most texts need no escape: they are copied in words, checked as they go.
 char* WriteJsonString(char* p, std::string_view s) {
@@ -469,6 +485,23 @@ void DocumentWriter::PutJsonString(std::string_view text) {
   Advance(WriteJsonString(Room(JsonStringRoom(text.size())), text));
 }
 
+void DocumentWriter::PutStoredText(jet::ByteSpan stored) {
+  // The text goes as UTF-8 straight behind its opening quote; most need no
+  // escape, and the check of what was written is cheaper than a copy. One
+  // that does is written again, escaped, from a copy.
+  char* start = Room(std::max<std::size_t>(jet::StoredTextUtf8Bound(stored) + 2, 1 + 8));
+  *start = '"';
+  std::memcpy(start + 1, "        ", 8);  // what a short text's check reads past its end
+  char* end = jet::WriteStoredTextUtf8(stored, start + 1);
+  if (!AnyEscapedPadded(start + 1, end)) {
+    *end++ = '"';
+    Advance(end);
+    return;
+  }
+  scratch_.assign(start + 1, end);
+  PutJsonString(scratch_);
+}
+
 void DocumentWriter::WriteOut() {
   out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
   used_ = 0;
@@ -521,13 +554,25 @@ bool DocumentWriter::PutCommonValue(const jet::Value& value) {
   return true;
 }
 
-void DocumentWriter::Field(jet::ColumnType type, const jet::Value& value) {
+void DocumentWriter::BeginField() {
   if (anyField_) Put(", ");
   anyField_ = true;
+}
+
+void DocumentWriter::Field(jet::ColumnType type, const jet::Value& value) {
+  BeginField();
   if (PutCommonValue(value)) return;
   scratch_.clear();
   AppendValue(scratch_, type, value);
   Put(scratch_);
+}
+
+void DocumentWriter::TextField(std::optional<jet::ByteSpan> stored) {
+  BeginField();
+  if (stored)
+    PutStoredText(*stored);
+  else
+    Put("null");
 }
 
 void DocumentWriter::EndRow() { Put("]"); }
@@ -547,18 +592,38 @@ std::vector<std::string> SortedByName(std::vector<std::string> names) {
   return names;
 }
 
+namespace {
+
+bool HoldsText(jet::ColumnType type) {
+  return type == jet::ColumnType::Text || type == jet::ColumnType::Memo;
+}
+
+}  // namespace
+
 void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out) {
   std::vector<ColumnHeading> headings;
   std::vector<jet::ColumnType> types;
+  std::vector<std::size_t> decoded;  // the columns of other kinds than text
   for (const auto& c : table.Columns()) {
+    if (!HoldsText(c.type)) decoded.push_back(headings.size());
     headings.push_back({c.name, c.type});
     types.push_back(c.type);
   }
   out.BeginTable(table.Name(), headings);
-  for (jet::Cursor cursor = table.Scan(order); cursor.Next();) {
+  // Text, the bulk of a table, goes from its stored bytes straight into the
+  // document; the rest through their values.
+  for (jet::Cursor cursor = table.Scan(order, decoded); cursor.Next();) {
     const std::vector<jet::Value>& values = cursor.Values();
+    const jet::RowReader row = cursor.CurrentRow();
     out.BeginRow();
-    for (std::size_t i = 0; i < types.size(); ++i) out.Field(types[i], values[i]);
+    for (std::size_t i = 0; i < types.size(); ++i) {
+      if (!HoldsText(types[i])) {
+        out.Field(types[i], values[i]);
+        continue;
+      }
+      const std::optional<jet::LongValueBytes> text = row.StoredText(i);
+      out.TextField(text ? std::optional<jet::ByteSpan>(text->bytes) : std::nullopt);
+    }
     out.EndRow();
   }
   out.EndTable();

@@ -15,6 +15,7 @@
 // JSON.stringify writes it.
 
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <span>
 #include <string>
@@ -69,6 +70,10 @@ class DocumentWriter {
   // One row: BeginRow, then each field in column order, then EndRow.
   void BeginRow();
   void Field(jet::ColumnType type, const jet::Value& value);
+  // A Text or Memo field from its stored bytes (TextCodec.h), nullopt for
+  // null: the same as Field of its decoded value, written without the
+  // value's string between.
+  void TextField(std::optional<jet::ByteSpan> stored);
   void EndRow();
   void EndTable();
   void Finish();
@@ -83,6 +88,8 @@ class DocumentWriter {
   void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void Put(std::string_view text);
   void PutJsonString(std::string_view text);
+  void PutStoredText(jet::ByteSpan stored);
+  void BeginField();
   // The value when it is of a common kind; false, with nothing written, when not.
   bool PutCommonValue(const jet::Value& value);
   void WriteOut();
