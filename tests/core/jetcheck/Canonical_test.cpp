@@ -10,6 +10,9 @@
 #include <limits>
 #include <sstream>
 
+#include "storage/jet/TextCodec.h"
+#include "text/Unicode.h"
+
 namespace vorenta::udbtool::canon {
 namespace {
 
@@ -185,6 +188,63 @@ TEST(Canonical, DocumentValueLargerThanItsBuffer) {
             "        {\"name\": \"t\", \"type\": \"memo\"}\n      ],\n"
             "      \"rows\": [\n" +
                 rows + "      ]\n    }\n  ]\n}\n");
+}
+
+// The rows of a one-column table written by `write`, as the document holds them.
+template <typename WriteRows>
+std::string RowsOf(jet::ColumnType type, WriteRows write) {
+  std::ostringstream out;
+  DocumentWriter writer(out);
+  const std::vector<ColumnHeading> columns = {{"t", type}};
+  writer.BeginTable("t", columns);
+  write(writer);
+  writer.EndTable();
+  writer.Finish();
+  return out.str();
+}
+
+// A text field written from its stored bytes reads the same as one written
+// from its decoded value: both stored forms, escapes at every place of short
+// texts and of ones past a word, characters outside ASCII, a null, and a text
+// larger than the buffer that needs escapes.
+TEST(Canonical, DocumentTextFromStoredBytes) {
+  std::vector<std::u16string> texts = {u"",
+                                       u"x",
+                                       u"漢字 and \"quotes\"",
+                                       u"\U0001F600 emoji",
+                                       std::u16string(200000, u'\x01'),
+                                       std::u16string(300000, u'y') + u"\n"};
+  for (std::size_t length = 1; length <= 20; ++length)
+    for (std::size_t at = 0; at <= length; ++at) {  // at == length: no escape
+      std::u16string text(length, u'a');
+      if (at < length) text[at] = at % 2 == 0 ? u'\\' : u'\x1f';
+      texts.push_back(text);
+    }
+  for (const bool compressible : {false, true}) {
+    const auto stored = [&](const std::u16string& text) {
+      return jet::EncodeStoredText(text, compressible);
+    };
+    const std::string fromBytes = RowsOf(jet::ColumnType::Memo, [&](DocumentWriter& writer) {
+      for (const auto& text : texts) {
+        const std::vector<std::uint8_t> bytes = stored(text);
+        writer.BeginRow();
+        writer.TextField(jet::ByteSpan(bytes));
+        writer.TextField(std::nullopt);
+        writer.EndRow();
+      }
+    });
+    const std::string fromValues = RowsOf(jet::ColumnType::Memo, [&](DocumentWriter& writer) {
+      for (const auto& text : texts) {
+        writer.BeginRow();
+        writer.Field(jet::ColumnType::Memo, jet::Value(jet::DecodeJetText(stored(text))));
+        writer.Field(jet::ColumnType::Memo, jet::Value());
+        writer.EndRow();
+      }
+    });
+    EXPECT_EQ(fromBytes, fromValues) << (compressible ? "compressed" : "plain");
+    EXPECT_NE(fromBytes.find("[\"aa\\\\a\", null]"), std::string::npos);
+    EXPECT_NE(fromBytes.find("[\"a\\u001fa\", null]"), std::string::npos);
+  }
 }
 
 // Tables as the writer is given them, in name order; an empty one, one of
