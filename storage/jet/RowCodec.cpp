@@ -60,9 +60,7 @@ std::optional<ByteSpan> RowReader::Data(const Column& c) const {
   if (c.IsFixedLength()) {
     const std::size_t start = format::kRowColumnCountSize + c.fixedOffset;
     const std::size_t len = FixedColumnSize(c);
-    if (start + len > dataEnd_)
-      Fail("ends at byte " + std::to_string(dataEnd_) + ", before fixed " + ColumnText(c) +
-           " (bytes " + std::to_string(start) + ".." + std::to_string(start + len) + ")");
+    if (start + len > dataEnd_) FailFixedOutside(c, start, len);
     return row_.subspan(start, len);
   }
   if (def_->variableColumns == 0 || c.varIndex >= varCount_) return std::nullopt;
@@ -72,9 +70,20 @@ std::optional<ByteSpan> RowReader::Data(const Column& c) const {
   const std::size_t start = varOffset(c.varIndex);
   const std::size_t end = varOffset(c.varIndex + 1u);
   if (start > end || end > dataEnd_ || start < format::kRowColumnCountSize)
-    Fail("places variable " + ColumnText(c) + " at bytes " + std::to_string(start) + ".." +
-         std::to_string(end) + ", outside its data (2.." + std::to_string(dataEnd_) + ")");
+    FailVariableOutside(c, start, end);
   return row_.subspan(start, end - start);
+}
+
+// Out of Data's line, which is run for nearly every field: the messages'
+// making would otherwise weigh on it.
+void RowReader::FailFixedOutside(const Column& c, std::size_t start, std::size_t len) const {
+  Fail("ends at byte " + std::to_string(dataEnd_) + ", before fixed " + ColumnText(c) + " (bytes " +
+       std::to_string(start) + ".." + std::to_string(start + len) + ")");
+}
+
+void RowReader::FailVariableOutside(const Column& c, std::size_t start, std::size_t end) const {
+  Fail("places variable " + ColumnText(c) + " at bytes " + std::to_string(start) + ".." +
+       std::to_string(end) + ", outside its data (2.." + std::to_string(dataEnd_) + ")");
 }
 
 Value RowReader::Decode(std::size_t column) const {

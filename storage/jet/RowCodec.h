@@ -73,6 +73,11 @@ class RowReader {
 
  private:
   [[noreturn]] void Fail(const std::string& what) const;
+  [[noreturn, gnu::noinline, gnu::cold]] void FailFixedOutside(const Column& c, std::size_t start,
+                                                               std::size_t len) const;
+  [[noreturn, gnu::noinline, gnu::cold]] void FailVariableOutside(const Column& c,
+                                                                  std::size_t start,
+                                                                  std::size_t end) const;
   std::string ColumnText(const Column& c) const;
   void RequireValueSize(const Column& c, ByteSpan data) const;
   Value DecodeData(const Column& c, ByteSpan data) const;

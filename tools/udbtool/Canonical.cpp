@@ -267,19 +267,29 @@ char* WriteEscape(char* p, unsigned char c) {
   return p;
 }
 
+// Sixteen bytes in one register (the vector extension of GCC and Clang, on
+// every target): checked for escapes in a few instructions, not one by one.
+using Block = unsigned char __attribute__((vector_size(16)));
+constexpr std::ptrdiff_t kBlockSize = sizeof(Block);
+
+bool AnyEscapedInBlock(const char* p) {
+  Block b;
+  std::memcpy(&b, p, sizeof b);
+  const auto hits = (b < 0x20) | (b == '"') | (b == '\\');
+  std::uint64_t halves[2];
+  std::memcpy(halves, &hits, sizeof halves);
+  return (halves[0] | halves[1]) != 0;
+}
+
 // Whether any of the bytes [text, end) is one JSON.stringify escapes, where
-// at least eight bytes from `text` are readable and those of them past `end`
-// need no escape: a short text is then one word, a longer one's last word
-// overlaps the one before.
+// at least kBlockSize bytes from `text` are readable and those of them past
+// `end` need no escape: a short text is then one block, a longer one's last
+// block overlaps the one before.
 bool AnyEscapedPadded(const char* text, const char* end) {
-  std::uint64_t word;
   const char* p = text;
-  for (; end - p > 8; p += 8) {
-    std::memcpy(&word, p, 8);
-    if (AnyEscaped(word)) return true;
-  }
-  std::memcpy(&word, end - text >= 8 ? end - 8 : text, 8);
-  return AnyEscaped(word);
+  for (; end - p > kBlockSize; p += kBlockSize)
+    if (AnyEscapedInBlock(p)) return true;
+  return AnyEscapedInBlock(end - text >= kBlockSize ? end - kBlockSize : text);
 }
 
 // JSON.stringify of `s` at `p` (room for JsonStringRoom); returns the end.
@@ -489,9 +499,9 @@ void DocumentWriter::PutStoredText(jet::ByteSpan stored) {
   // The text goes as UTF-8 straight behind its opening quote; most need no
   // escape, and the check of what was written is cheaper than a copy. One
   // that does is written again, escaped, from a copy.
-  char* start = Room(std::max<std::size_t>(jet::StoredTextUtf8Bound(stored) + 2, 1 + 8));
+  char* start = Room(std::max<std::size_t>(jet::StoredTextUtf8Bound(stored) + 2, 1 + kBlockSize));
   *start = '"';
-  std::memcpy(start + 1, "        ", 8);  // what a short text's check reads past its end
+  std::memset(start + 1, ' ', kBlockSize);  // what a short text's check reads past its end
   char* end = jet::WriteStoredTextUtf8(stored, start + 1);
   if (!AnyEscapedPadded(start + 1, end)) {
     *end++ = '"';
