@@ -163,6 +163,16 @@ TEST(Canonical, DocumentFieldsOfEveryKind) {
   EXPECT_NE(want.find("\"1899-12-29T06:00:00\""), std::string::npos);
 }
 
+// The whole document of one table "big" with one memo column "t", whose
+// rows stand as `rows` (each on its line, as the writer puts them).
+std::string BigMemoTableDocument(const std::string& rows) {
+  return "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n    {\n"
+         "      \"name\": \"big\",\n      \"columns\": [\n"
+         "        {\"name\": \"t\", \"type\": \"memo\"}\n      ],\n"
+         "      \"rows\": [\n" +
+         rows + "      ]\n    }\n  ]\n}\n";
+}
+
 // A value larger than the whole buffer (every byte of it escaped) goes out
 // whole, between the rows before and after it.
 TEST(Canonical, DocumentValueLargerThanItsBuffer) {
@@ -182,12 +192,7 @@ TEST(Canonical, DocumentValueLargerThanItsBuffer) {
   for (std::size_t i = 0; i < huge.size(); ++i) escaped += "\\u0001";
   const std::string rows =
       "        [\"before\"],\n        [\"" + escaped + "\"],\n        [\"after\"]\n";
-  EXPECT_EQ(out.str(),
-            "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n    {\n"
-            "      \"name\": \"big\",\n      \"columns\": [\n"
-            "        {\"name\": \"t\", \"type\": \"memo\"}\n      ],\n"
-            "      \"rows\": [\n" +
-                rows + "      ]\n    }\n  ]\n}\n");
+  EXPECT_EQ(out.str(), BigMemoTableDocument(rows));
 }
 
 // The rows of a one-column table written by `write`, as the document holds them.
@@ -305,12 +310,7 @@ TEST(Canonical, DocumentStreams) {
   const std::string row = "        [\"" + std::string(1000, 'x') + "\"]";
   std::string rows;
   for (int i = 0; i < 1000; ++i) rows += row + (i + 1 < 1000 ? ",\n" : "\n");
-  EXPECT_EQ(out.str(),
-            "{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n    {\n"
-            "      \"name\": \"big\",\n      \"columns\": [\n"
-            "        {\"name\": \"t\", \"type\": \"memo\"}\n      ],\n"
-            "      \"rows\": [\n" +
-                rows + "      ]\n    }\n  ]\n}\n");
+  EXPECT_EQ(out.str(), BigMemoTableDocument(rows));
 
   std::ostringstream none;
   DocumentWriter empty(none);
