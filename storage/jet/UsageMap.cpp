@@ -9,9 +9,15 @@
 #include "storage/jet/Format.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Pager.h"
+#include "storage/jet/TableDef.h"
 
 namespace vorenta::jet {
 namespace {
+
+// A map's row pointer as messages show it: page:slot.
+std::string MapName(std::uint32_t map) {
+  return std::to_string(map >> 8) + ":" + std::to_string(map & 0xFF);
+}
 
 constexpr std::uint8_t kInline = format::kMapInline;
 constexpr std::uint8_t kReference = format::kMapReference;
@@ -283,17 +289,45 @@ std::uint32_t UsageMaps::Allocate() {
     ThrowCorrupt(pager_->Path(), free.front(),
                  "the global usage map marks this page free, but it holds the " +
                      std::string(free.front() == 0 ? "header" : "global usage map"));
+  if (!free.empty()) RequireUnowned(free.front());
   const std::uint32_t page = free.empty() ? pager_->Append() : free.front();
   SetGlobal(page, false);
   return page;
+}
+
+// A freed page keeps its old bytes, so a data page still names the table that
+// had it; that table's maps say whether it still does. One definition is read,
+// only when a page is used again.
+void UsageMaps::RequireUnowned(std::uint32_t page) {
+  const std::uint8_t* p = pager_->Page(page);
+  if (!datapage::IsDataPage(p)) return;
+  const std::uint32_t owner = datapage::Owner(p);
+  if (owner == datapage::kLvalOwner || owner == page || owner >= pager_->PageCount()) return;
+  if (pager_->Page(owner)[0] != format::kPageTableDef) return;
+  std::optional<std::uint32_t> listedBy;
+  try {
+    const TableDef def =
+        DecodeTableDef(*pager_, owner, "former owner of page " + std::to_string(page));
+    if (Test(def.ownedPagesMap, page)) listedBy = def.ownedPagesMap;
+    for (const Column& column : def.columns)
+      if (!listedBy && column.IsLongValue())
+        for (std::uint32_t map : {column.ownedPagesMap, column.freePagesMap})
+          if (!listedBy && Test(map, page)) listedBy = map;
+  } catch (const JetError&) {
+    // The former owner is gone or no longer holds together: it lists nothing.
+    return;
+  }
+  if (listedBy)
+    ThrowCorrupt(pager_->Path(), page,
+                 "the global usage map marks this page free, but usage map " + MapName(*listedBy) +
+                     " of the table defined on page " + std::to_string(owner) + " still lists it");
 }
 
 std::uint32_t UsageMaps::AllocateFor(std::uint32_t map) {
   const std::uint32_t page = Allocate();
   if (Test(map, page))
     ThrowCorrupt(pager_->Path(), page,
-                 "the global usage map marks this page free, but usage map " +
-                     std::to_string(map >> 8) + ":" + std::to_string(map & 0xFF) +
+                 "the global usage map marks this page free, but usage map " + MapName(map) +
                      " already lists it");
   Set(map, page, true);
   return page;

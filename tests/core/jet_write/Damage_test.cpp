@@ -208,6 +208,8 @@ const Damage kDamages[] = {
     {"global map marking a long-value page free",
      [](const Places& at) { MarkFree(at, Get32(at.singleField.data(), 4) >> 8); }, InsertPageOfMemo,
      [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
+    {"global map marking a data page of data free", [](const Places& at) { MarkFree(at, at.singleMemoRow.page); },
+     InsertPageOfMemo, [](const Places& at) { return at.singleMemoRow.page; }},
     {"memo column naming the catalog's usage map",
      [](const Places& at) {
        // The column's map pointers follow the columns' names, as 10-byte entries.
