@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string>
 
+#include "storage/jet/Catalog.h"
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Format.h"
@@ -295,13 +296,19 @@ std::uint32_t UsageMaps::Allocate() {
   return page;
 }
 
-// A freed page keeps its old bytes, so a data page still names the table that
-// had it; that table's maps say whether it still does. One definition is read,
-// only when a page is used again.
+// A freed page keeps its old bytes, so what it holds says only what it was;
+// whether it still is that is told by who would list it: for a data page the
+// maps of the table it names, for a definition the catalog. Runs only when a
+// page is used again.
 void UsageMaps::RequireUnowned(std::uint32_t page) {
   const std::uint8_t* p = pager_->Page(page);
-  if (!datapage::IsDataPage(p)) return;
-  const std::uint32_t owner = datapage::Owner(p);
+  if (datapage::IsDataPage(p))
+    RequireNotListedByOwner(page, datapage::Owner(p));
+  else if (p[0] == format::kPageTableDef)
+    RequireNotInCatalog(page);
+}
+
+void UsageMaps::RequireNotListedByOwner(std::uint32_t page, std::uint32_t owner) {
   if (owner == datapage::kLvalOwner || owner == page || owner >= pager_->PageCount()) return;
   if (pager_->Page(owner)[0] != format::kPageTableDef) return;
   std::optional<std::uint32_t> listedBy;
@@ -321,6 +328,15 @@ void UsageMaps::RequireUnowned(std::uint32_t page) {
     ThrowCorrupt(pager_->Path(), page,
                  "the global usage map marks this page free, but usage map " + MapName(*listedBy) +
                      " of the table defined on page " + std::to_string(owner) + " still lists it");
+}
+
+void UsageMaps::RequireNotInCatalog(std::uint32_t page) {
+  for (const CatalogEntry& entry : ReadCatalog(*pager_))
+    if (entry.IsTable() && entry.DefinitionPage() == page)
+      ThrowCorrupt(pager_->Path(), page,
+                   "the global usage map marks this page free, but it holds the definition of "
+                   "table '" +
+                       entry.name + "'");
 }
 
 std::uint32_t UsageMaps::AllocateFor(std::uint32_t map) {

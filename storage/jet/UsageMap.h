@@ -92,9 +92,12 @@ class UsageMaps {
   std::uint32_t MapPageOf(std::uint32_t map, const Row& r, std::size_t index);
   // Formats a 0x05 page for pages firstPage...; those from firstFree on set.
   void NewMapPage(std::uint32_t mapPage, std::uint64_t firstPage, std::uint64_t firstFree);
-  // JetError (CorruptFile) when the data page `page`, which the global map
-  // marks free, is still listed by a map of the table it names as its owner.
+  // JetError (CorruptFile) when `page`, which the global map marks free, is
+  // still in use: a data page that a map of the table it names still lists,
+  // or a definition that the catalog lists.
   void RequireUnowned(std::uint32_t page);
+  void RequireNotListedByOwner(std::uint32_t page, std::uint32_t owner);
+  void RequireNotInCatalog(std::uint32_t page);
   void SetGlobal(std::uint32_t page, bool free);
   void SetGlobalReference(std::uint32_t page, bool free);
   // False when page 1 has no room for a bitmap that covers `page`.

@@ -210,6 +210,8 @@ const Damage kDamages[] = {
      [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
     {"global map marking a data page of data free", [](const Places& at) { MarkFree(at, at.singleMemoRow.page); },
      InsertPageOfMemo, [](const Places& at) { return at.singleMemoRow.page; }},
+    {"global map marking the definition of data free", [](const Places& at) { MarkFree(at, at.data.firstPage); },
+     InsertPageOfMemo, [](const Places& at) { return at.data.firstPage; }},
     {"memo column naming the catalog's usage map",
      [](const Places& at) {
        // The column's map pointers follow the columns' names, as 10-byte entries.
