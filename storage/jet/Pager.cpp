@@ -284,8 +284,9 @@ void Pager::End(bool commit) {
     throw;
   }
   ReleaseLock();
-  // Back to the read scope around the change, if any. A failure there is
-  // left to the next read, which finds no lock held.
+  // Back to the read scope around the change, if any. The change is stored
+  // whatever happens here; if the lock cannot be had again, the scope goes
+  // on without it and the next read scope to begin takes it.
   if (readDepth_ > 0) {
     try {
       TakeLock(LockMode::kShared);
@@ -295,7 +296,7 @@ void Pager::End(bool commit) {
 }
 
 void Pager::BeginRead() {
-  if (readDepth_ == 0 && depth_ == 0) TakeLock(LockMode::kShared);
+  if (!lock_ && depth_ == 0) TakeLock(LockMode::kShared);
   ++readDepth_;
 }
 
