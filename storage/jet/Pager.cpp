@@ -16,8 +16,12 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr std::size_t kReadCacheLimit = 512;    // clean pages kept when reading only
+constexpr std::size_t kReadCacheLimit = 2048;   // clean pages kept when reading only
 constexpr std::size_t kWriteCacheLimit = 8192;  // clean pages kept between write scopes
+// Pages fetched in one read once reads go from page to page (a scan): one
+// call to the file for many pages keeps a scan near the cost of reading the
+// file itself.
+constexpr std::uint32_t kReadAhead = 32;
 
 [[noreturn]] void ThrowNotJet4(const std::string& name, const std::string& why) {
   throw JetError(ErrorKind::CorruptFile, name + " is not a Jet 4 database (" + why + ")");
@@ -206,25 +210,74 @@ void Pager::SetDatabaseKey(std::uint32_t key) {
   pages_.clear();
 }
 
-const Pager::Buffer& Pager::Load(std::uint32_t n, const LazyText& what) const {
+void Pager::RequireInFile(std::uint32_t n, const LazyText& what) const {
   if (n >= pageCount_)
     ThrowCorrupt(path_, what.Text() + " refers to page " + std::to_string(n) +
                             ", past the end of the file (" + std::to_string(pageCount_) +
                             " pages)");
+}
+
+const Pager::Buffer& Pager::Load(std::uint32_t n, const LazyText& what) const {
+  RequireInFile(n, what);
   if (const auto it = pages_.find(n); it != pages_.end()) return it->second.bytes;
-  auto bytes = std::make_shared<std::vector<std::uint8_t>>(kPageSize);
-  file_->ReadAt(std::uint64_t{n} * kPageSize, bytes->data(), kPageSize);
-  Transform(n, *bytes);
-  return pages_.emplace(n, Slot{std::move(bytes), false}).first->second.bytes;
+  return Keep(n, ReadFromFile(n, PagesToRead(n)));
+}
+
+std::uint32_t Pager::PagesToRead(std::uint32_t n) const {
+  // A read that follows one before goes on from it: the scan's next pages.
+  const auto scan = std::find(lastReads_.begin(), lastReads_.end(), n - 1);
+  const bool sequential = scan != lastReads_.end();
+  std::uint32_t count = 1;
+  // Only pages the file holds, and only those not in memory: a page in
+  // memory may hold changes not yet written.
+  if (sequential)
+    while (count < kReadAhead && n + count < committedCount_ && !pages_.contains(n + count))
+      ++count;
+  *(sequential ? scan : lastReads_.begin() + nextLastRead_++ % lastReads_.size()) = n + count - 1;
+  return count;
+}
+
+std::vector<Pager::Buffer> Pager::ReadFromFile(std::uint32_t n, std::uint32_t count) const {
+  std::vector<Buffer> pages(count);
+  if (count == 1) {
+    pages[0] = std::make_shared<std::vector<std::uint8_t>>(kPageSize);
+    file_->ReadAt(std::uint64_t{n} * kPageSize, pages[0]->data(), kPageSize);
+  } else {
+    std::vector<std::uint8_t> run(std::size_t{count} * kPageSize);
+    file_->ReadAt(std::uint64_t{n} * kPageSize, run.data(), run.size());
+    for (std::uint32_t k = 0; k < count; ++k)
+      pages[k] = std::make_shared<std::vector<std::uint8_t>>(
+          run.begin() + std::ptrdiff_t{k} * kPageSize,
+          run.begin() + std::ptrdiff_t{k + 1} * kPageSize);
+  }
+  for (std::uint32_t k = 0; k < count; ++k) Transform(n + k, *pages[k]);
+  return pages;
+}
+
+const Pager::Buffer& Pager::Keep(std::uint32_t n, std::vector<Buffer> pages) const {
+  // A page another thread put in memory meanwhile stays as it is.
+  for (std::uint32_t k = 1; k < pages.size(); ++k)
+    pages_.emplace(n + k, Slot{std::move(pages[k]), false});
+  return pages_.emplace(n, Slot{std::move(pages[0]), false}).first->second.bytes;
 }
 
 PageRef Pager::Read(std::uint32_t n, const LazyText& what) const {
+  std::unique_lock lock(reading_);
+  RequireInFile(n, what);
   // Only here is the cache trimmed: a PageRef keeps its page alive, while the
   // raw pointers of Page() must stay valid across the write side's calls.
   // Outside a scope every page held is clean, so dropping them all is safe.
   const std::size_t limit = Writable() ? kWriteCacheLimit : kReadCacheLimit;
-  if (!InScope() && pages_.size() >= limit && pages_.find(n) == pages_.end()) pages_.clear();
-  return Load(n, what);
+  const auto it = pages_.find(n);
+  if (it != pages_.end()) return it->second.bytes;
+  if (!InScope() && pages_.size() >= limit) pages_.clear();
+  const std::uint32_t count = PagesToRead(n);
+  // The file is read without the lock: threads scanning at once wait only
+  // for one another's bookkeeping.
+  lock.unlock();
+  std::vector<Buffer> pages = ReadFromFile(n, count);
+  lock.lock();
+  return Keep(n, std::move(pages));
 }
 
 void Pager::RequireWritable() const {

@@ -26,10 +26,14 @@
 // and unchanged however long it is held: a later Write of the page copies
 // it first), and Page(n)/Write(n) give raw pointers for the write side,
 // valid until the page is next written, the scope ends or a Read() outside a
-// scope trims the cache. Not thread-safe.
+// scope trims the cache. Not thread-safe, but for one use: while no write
+// scope is open and nothing else is called, several threads may Read() at
+// once (a scan split among threads).
 
+#include <array>
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -125,6 +129,14 @@ class Pager : public PageSource {
   void RecoverJournal(LockMode mode);
   std::uint32_t BookIdentity();
   const Buffer& Load(std::uint32_t n, const LazyText& what) const;
+  void RequireInFile(std::uint32_t n, const LazyText& what) const;
+  // How many pages from `n` (which is not in memory) one read fetches.
+  std::uint32_t PagesToRead(std::uint32_t n) const;
+  // Pages n .. n+count-1 from the file, in clear. Touches nothing the pager
+  // keeps, so that threads need not wait for one another's reads.
+  std::vector<Buffer> ReadFromFile(std::uint32_t n, std::uint32_t count) const;
+  // Puts pages read from the file (the first is page `n`) in memory; returns page `n`.
+  const Buffer& Keep(std::uint32_t n, std::vector<Buffer> pages) const;
   // Stored bytes <-> bytes in clear (the transform is its own inverse).
   void Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const;
   std::vector<std::uint8_t> Stored(std::uint32_t n, const std::vector<std::uint8_t>& page) const;
@@ -146,6 +158,11 @@ class Pager : public PageSource {
   bool failed_ = false;   // some scope ended without commit
   std::uint64_t generation_ = 0;
   mutable std::unordered_map<std::uint32_t, Slot> pages_;
+  // The last page of the latest reads from the file, one per scan going on
+  // (a few threads may each scan their part of a table).
+  mutable std::array<std::uint32_t, 8> lastReads_{};
+  mutable std::size_t nextLastRead_ = 0;
+  mutable std::mutex reading_;  // for Read() from several threads
   std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;  // in clear
 };
 

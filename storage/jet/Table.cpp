@@ -60,20 +60,29 @@ const Column* Table::FindColumn(std::string_view name) const {
 Cursor Table::Scan(RowOrder order) const {
   std::vector<std::size_t> all(def_.columns.size());
   std::iota(all.begin(), all.end(), std::size_t{0});
-  return Cursor(*this, order, std::move(all));
+  return Cursor(*this, order, std::move(all), DataPages());
 }
 
 Cursor Table::Scan(RowOrder order, std::span<const std::size_t> columns) const {
-  CheckPositions(columns, def_.columns.size(), name_);
-  return Cursor(*this, order, std::vector<std::size_t>(columns.begin(), columns.end()));
+  return Scan(order, columns, DataPages());
 }
 
-Cursor::Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns)
-    : table_(&table), order_(order), columns_(std::move(columns)) {
+std::vector<std::uint32_t> Table::DataPages() const {
+  return DecodeUsageMap(*file_, def_.ownedPagesMap, "usage map of table '" + name_ + "'");
+}
+
+Cursor Table::Scan(RowOrder order, std::span<const std::size_t> columns,
+                   std::vector<std::uint32_t> pages) const {
+  CheckPositions(columns, def_.columns.size(), name_);
+  return Cursor(*this, order, std::vector<std::size_t>(columns.begin(), columns.end()),
+                std::move(pages));
+}
+
+Cursor::Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns,
+               std::vector<std::uint32_t> pages)
+    : table_(&table), order_(order), columns_(std::move(columns)), pages_(std::move(pages)) {
   for (std::size_t c = 0; c < table.def_.columns.size(); ++c)
     if (std::find(columns_.begin(), columns_.end(), c) == columns_.end()) others_.push_back(c);
-  pages_ = DecodeUsageMap(*table.file_, table.def_.ownedPagesMap,
-                          "usage map of table '" + table.name_ + "'");
 }
 
 bool Cursor::LoadPage() {

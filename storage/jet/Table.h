@@ -86,7 +86,8 @@ class Cursor {
 
  private:
   friend class Table;
-  Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns);
+  Cursor(const Table& table, RowOrder order, std::vector<std::size_t> columns,
+         std::vector<std::uint32_t> pages);
   bool LoadPage();
   bool ReadSlot(std::uint16_t slot);
   void DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot,
@@ -143,6 +144,13 @@ class Table {
   // allowed, for row identities alone). Throws std::out_of_range for a
   // position past the columns.
   Cursor Scan(RowOrder order, std::span<const std::size_t> columns) const;
+  // The table's data pages, from its usage map, in the order a scan reads them.
+  // Throws JetError (CorruptFile) if the map is damaged.
+  std::vector<std::uint32_t> DataPages() const;
+  // A scan of the rows of `pages` alone (consecutive pages of DataPages()), so
+  // that a table can be scanned in parts; otherwise as Scan(order, columns).
+  Cursor Scan(RowOrder order, std::span<const std::size_t> columns,
+              std::vector<std::uint32_t> pages) const;
 
   // Changes (see the top of this file).
   // Inserts a row; columns not named are null; the AutoNumber column, unless

@@ -7,10 +7,14 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <mutex>
+#include <thread>
 #include <variant>
 
 #include "storage/jet/TextCodec.h"
 #include "text/Unicode.h"
+#include "tools/udbtool/InOrder.h"
 
 namespace vorenta::udbtool::canon {
 namespace {
@@ -476,11 +480,17 @@ constexpr std::size_t kScalarRoom = kQuotedIsoRoom;
 
 }  // namespace
 
-DocumentWriter::DocumentWriter(std::ostream& out) : out_(out), buffer_(kBufferSize) {
+DocumentWriter::DocumentWriter(std::ostream& out) : out_(&out), buffer_(kBufferSize) {
   Put("{\n  \"format\": \"jetcheck-canonical-1\",\n  \"tables\": [\n");
 }
 
+DocumentWriter::DocumentWriter(RowsOnly) : out_(nullptr), buffer_(kBufferSize) {}
+
 char* DocumentWriter::RoomAfterWriteOut(std::size_t size) {
+  if (!out_) {
+    buffer_.resize(std::max(2 * buffer_.size(), used_ + size));
+    return buffer_.data() + used_;
+  }
   WriteOut();
   if (size > buffer_.size()) buffer_.resize(size);  // one huge text: room for it alone
   return buffer_.data();
@@ -513,8 +523,27 @@ void DocumentWriter::PutStoredText(jet::ByteSpan stored) {
 }
 
 void DocumentWriter::WriteOut() {
-  out_.write(buffer_.data(), static_cast<std::streamsize>(used_));
+  if (!out_) return;  // a RowsOnly writer keeps its rows
+  out_->write(buffer_.data(), static_cast<std::streamsize>(used_));
   used_ = 0;
+}
+
+void DocumentWriter::ClearRows() {
+  used_ = 0;
+  anyRow_ = false;
+}
+
+void DocumentWriter::PutRows(std::span<const char> rows) {
+  if (rows.empty()) return;
+  if (anyRow_) Put(",\n");
+  anyRow_ = true;
+  // Most parts are too large to be worth a copy into the buffer.
+  if (rows.size() < buffer_.size() - used_ || !out_) {
+    Advance(std::copy(rows.begin(), rows.end(), Room(rows.size())));
+    return;
+  }
+  WriteOut();
+  out_->write(rows.data(), static_cast<std::streamsize>(rows.size()));
 }
 
 void DocumentWriter::BeginTable(std::string_view name, std::span<const ColumnHeading> columns) {
@@ -592,7 +621,7 @@ void DocumentWriter::EndTable() { Put(anyRow_ ? "\n      ]\n    }" : "      ]\n 
 void DocumentWriter::Finish() {
   Put(anyTable_ ? "\n  ]\n}\n" : "  ]\n}\n");
   WriteOut();
-  out_.flush();
+  if (out_) out_->flush();
 }
 
 std::vector<std::string> SortedByName(std::vector<std::string> names) {
@@ -608,33 +637,108 @@ bool HoldsText(jet::ColumnType type) {
   return type == jet::ColumnType::Text || type == jet::ColumnType::Memo;
 }
 
-}  // namespace
-
-void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out) {
-  std::vector<ColumnHeading> headings;
+// What every part of a table's dump needs to know of its columns.
+struct RowLayout {
   std::vector<jet::ColumnType> types;
   std::vector<std::size_t> decoded;  // the columns of other kinds than text
-  for (const auto& c : table.Columns()) {
-    if (!HoldsText(c.type)) decoded.push_back(headings.size());
-    headings.push_back({c.name, c.type});
-    types.push_back(c.type);
-  }
-  out.BeginTable(table.Name(), headings);
+};
+
+// The rows of `cursor`, each its BeginRow .. EndRow.
+void PutRows(jet::Cursor cursor, const RowLayout& layout, DocumentWriter& out) {
   // Text, the bulk of a table, goes from its stored bytes straight into the
   // document; the rest through their values.
-  for (jet::Cursor cursor = table.Scan(order, decoded); cursor.Next();) {
+  while (cursor.Next()) {
     const std::vector<jet::Value>& values = cursor.Values();
     const jet::RowReader row = cursor.CurrentRow();
     out.BeginRow();
-    for (std::size_t i = 0; i < types.size(); ++i) {
-      if (!HoldsText(types[i])) {
-        out.Field(types[i], values[i]);
+    for (std::size_t i = 0; i < layout.types.size(); ++i) {
+      if (!HoldsText(layout.types[i])) {
+        out.Field(layout.types[i], values[i]);
         continue;
       }
       const std::optional<jet::LongValueBytes> text = row.StoredText(i);
       out.TextField(text ? std::optional<jet::ByteSpan>(text->bytes) : std::nullopt);
     }
     out.EndRow();
+  }
+}
+
+// A table is formatted in parts of this many data pages: enough rows that
+// handing a part to a thread costs little beside formatting it.
+constexpr std::size_t kPartPages = 64;
+
+// One part's rows, formatted apart, and what stopped it, if anything.
+struct FormattedPart {
+  std::unique_ptr<DocumentWriter> rows;
+  std::exception_ptr failure;
+};
+
+// The writers of parts that went out, kept for the next parts: a part's
+// buffer, used again, costs neither an allocation nor fresh memory.
+class SpareWriters {
+ public:
+  std::unique_ptr<DocumentWriter> Take() {
+    const std::lock_guard lock(mutex_);
+    if (spare_.empty()) return std::make_unique<DocumentWriter>(DocumentWriter::RowsOnly{});
+    std::unique_ptr<DocumentWriter> writer = std::move(spare_.back());
+    spare_.pop_back();
+    return writer;
+  }
+  void Give(std::unique_ptr<DocumentWriter> writer) {
+    writer->ClearRows();
+    const std::lock_guard lock(mutex_);
+    spare_.push_back(std::move(writer));
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<std::unique_ptr<DocumentWriter>> spare_;
+};
+
+FormattedPart FormatPart(const jet::Table& table, jet::RowOrder order, const RowLayout& layout,
+                         std::vector<std::uint32_t> pages, SpareWriters& writers) {
+  FormattedPart part{writers.Take(), nullptr};
+  try {
+    PutRows(table.Scan(order, layout.decoded, std::move(pages)), layout, *part.rows);
+  } catch (...) {
+    part.failure = std::current_exception();  // goes on once the rows before it are out
+  }
+  return part;
+}
+
+}  // namespace
+
+unsigned DumpThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+
+void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out,
+               unsigned threads) {
+  std::vector<ColumnHeading> headings;
+  RowLayout layout;
+  for (const auto& c : table.Columns()) {
+    if (!HoldsText(c.type)) layout.decoded.push_back(headings.size());
+    headings.push_back({c.name, c.type});
+    layout.types.push_back(c.type);
+  }
+  out.BeginTable(table.Name(), headings);
+  const std::vector<std::uint32_t> pages = table.DataPages();
+  const std::size_t parts = (pages.size() + kPartPages - 1) / kPartPages;
+  if (threads <= 1 || parts <= 1) {
+    PutRows(table.Scan(order, layout.decoded, pages), layout, out);
+  } else {
+    SpareWriters writers;
+    InOrder<FormattedPart>(
+        parts, threads,
+        [&](std::size_t i) {
+          const auto first = pages.begin() + static_cast<std::ptrdiff_t>(i * kPartPages);
+          const auto last = pages.begin() + static_cast<std::ptrdiff_t>(
+                                                std::min((i + 1) * kPartPages, pages.size()));
+          return FormatPart(table, order, layout, std::vector<std::uint32_t>(first, last), writers);
+        },
+        [&](std::size_t, FormattedPart& part) {
+          out.PutRows(part.rows->Rows());
+          if (part.failure) std::rethrow_exception(part.failure);
+          writers.Give(std::move(part.rows));
+        });
   }
   out.EndTable();
 }

@@ -63,6 +63,10 @@ struct ColumnHeading {
 class DocumentWriter {
  public:
   explicit DocumentWriter(std::ostream& out);
+  // A writer of rows alone, kept in memory (Rows()): a part of a table,
+  // formatted apart, e.g. on another thread, then added with PutRows.
+  struct RowsOnly {};
+  explicit DocumentWriter(RowsOnly);
   DocumentWriter(const DocumentWriter&) = delete;
   DocumentWriter& operator=(const DocumentWriter&) = delete;
 
@@ -75,6 +79,13 @@ class DocumentWriter {
   // value's string between.
   void TextField(std::optional<jet::ByteSpan> stored);
   void EndRow();
+  // Rows that a RowsOnly writer made, after the rows so far.
+  void PutRows(std::span<const char> rows);
+  // What a RowsOnly writer holds: its rows, one per line, the first without
+  // the separator that joins it to rows before.
+  std::span<const char> Rows() const { return {buffer_.data(), used_}; }
+  // Empties a RowsOnly writer for another part, keeping its buffer.
+  void ClearRows();
   void EndTable();
   void Finish();
 
@@ -94,7 +105,7 @@ class DocumentWriter {
   bool PutCommonValue(const jet::Value& value);
   void WriteOut();
 
-  std::ostream& out_;
+  std::ostream* out_;  // null for a RowsOnly writer, whose buffer grows instead
   std::vector<char> buffer_;
   std::size_t used_ = 0;
   std::string scratch_;  // a value of a rarer kind, formatted before it goes in
@@ -106,8 +117,14 @@ class DocumentWriter {
 // Table names in the document's order: UTF-16 code unit order.
 std::vector<std::string> SortedByName(std::vector<std::string> names);
 
-// Every column and row of `table`, rows in `order`, as one table of `out`.
-// Throws what the scan throws (JetError for a damaged table).
-void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out);
+// The threads a dump formats a large table on: the processors, up to a few.
+unsigned DumpThreads();
+
+// Every column and row of `table`, rows in `order`, as one table of `out`,
+// formatted in parts on `threads` threads, each part in its place. Throws
+// what the scan throws (JetError for a damaged table), after the rows before
+// the damage.
+void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out,
+               unsigned threads = DumpThreads());
 
 }  // namespace vorenta::udbtool::canon
