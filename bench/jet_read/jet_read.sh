@@ -3,7 +3,8 @@
 # mdbtools' mdb-export and by the mdb-reader script, beside the floor of
 # reading the file's bytes (`cat` from the page cache), on the same files in
 # one run; prints each one's time (best of RUNS after a warm-up) and peak
-# memory, and the ratios.
+# memory, and the ratios; udbtool also on one thread, for machines with
+# one or two processors, its dump the same byte for byte.
 #
 # usage (through the wrapper CMake writes as build/native/bench/jet_read/jet_read):
 #   jet_read [FILE [TABLE]]
@@ -66,12 +67,18 @@ for i in "${!books[@]}"; do
   echo "file: $file ($(stat -c %s "$file") bytes), table: $table, $rows rows, best of $runs runs after a warm-up"
   measure cat /dev/null cat "$file"
   measure ours "$work/udbtool.json" "$udbtool" dump "$file" --table "$table" --db-password "${DB_PASSWORD:-}"
+  measure one "$work/udbtool-1.json" "$udbtool" dump "$file" --table "$table" --threads 1 \
+    --db-password "${DB_PASSWORD:-}"
   measure export "$work/mdb-export.csv" mdb-export "$file" "$table"
   show "cat (the floor)" "$t_cat" "$m_cat"
   show "udbtool dump" "$t_ours" "$m_ours"
+  show "udbtool dump --threads 1" "$t_one" "$m_one"
   show "mdb-export (mdbtools)" "$t_export" "$m_export"
   line="ratios: mdb-export / udbtool = $(printf %.2f "$(ratio "$t_export" "$t_ours")") (goal >= 4)"
   line+=", udbtool / cat = $(printf %.1f "$(ratio "$t_ours" "$t_cat")") (goal <= 20)"
+  line+="; one thread: mdb-export / udbtool = $(printf %.2f "$(ratio "$t_export" "$t_one")")"
+  line+=", udbtool / cat = $(printf %.1f "$(ratio "$t_one" "$t_cat")")"
+  cmp -s "$work/udbtool.json" "$work/udbtool-1.json" || { echo "udbtool's dumps on one and on several threads DIFFER (kept in $work)"; status=1; }
   if [ "$rows" -le "$reader_rows" ]; then
     measure reader "$work/mdb-reader.json" node "$work/jetcheck/dump-table.mjs" "$file" "$table"
     show "mdb-reader script" "$t_reader" "$m_reader"
