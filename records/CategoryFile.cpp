@@ -1,10 +1,12 @@
 #include "records/CategoryFile.h"
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <stdexcept>
+#include <thread>
 
 #include "text/Gbk.h"
 #include "text/Utf8Path.h"
@@ -86,6 +88,24 @@ std::vector<std::string> LoadCategoryFile(const std::string& path) {
   return ParseCategoryText(bytes);
 }
 
+namespace {
+
+// Another program that reads the list (a virus scanner, an editor, a backup)
+// may hold it open for a moment, and Windows refuses to replace a file held
+// so: the rename is tried again for about a second before the save fails.
+bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+  constexpr int kTries = 40;
+  constexpr auto kPause = std::chrono::milliseconds(25);
+  std::error_code error;
+  for (int attempt = 1;; ++attempt) {
+    std::filesystem::rename(from, to, error);
+    if (!error || attempt == kTries) return !error;
+    std::this_thread::sleep_for(kPause);
+  }
+}
+
+}  // namespace
+
 void SaveCategoryFile(const std::string& path, const std::vector<std::string>& items) {
   // Written beside the file and renamed over it once it is on the disk, so
   // that a crash or a full disk leaves the old list whole.
@@ -94,9 +114,8 @@ void SaveCategoryFile(const std::string& path, const std::vector<std::string>& i
   std::filesystem::path temporary = target;
   temporary += ".tmp";
   WriteDurably(temporary, bytes, path);
-  std::error_code error;
-  std::filesystem::rename(temporary, target, error);
-  if (error) {
+  if (!RenameOver(temporary, target)) {
+    std::error_code error;
     std::filesystem::remove(temporary, error);
     throw std::runtime_error("无法写入文件 \"" + path + "\".");
   }

@@ -1,13 +1,16 @@
 #include "records/CategoryFile.h"
 
 #include <gtest/gtest.h>
-#ifndef _WIN32
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <sys/stat.h>  // mkfifo
 #endif
 
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <thread>
 
 namespace vorenta::records {
 namespace {
@@ -90,6 +93,40 @@ TEST_F(CategoryFileOnDisk, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind)
   EXPECT_THROW(SaveCategoryFile(PathOf("other.dat"), {"x"}), std::runtime_error);
   EXPECT_FALSE(std::filesystem::exists(dir_ / "other.dat.tmp"));
 }
+
+#ifdef _WIN32
+// Another program that reads the list (a virus scanner, an editor) holds it
+// open, and Windows refuses to replace a file held so.
+HANDLE HoldOpen(const std::filesystem::path& file) {
+  return CreateFileW(file.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                     OPEN_EXISTING, 0, nullptr);
+}
+
+TEST_F(CategoryFileOnDisk, ASaveWaitsForAReaderThatHoldsTheFileForAMoment) {
+  const std::string path = PathOf("class.dat");
+  SaveCategoryFile(path, DefaultCategories());
+  HANDLE reader = HoldOpen(dir_ / "class.dat");
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  std::thread release([reader] {
+    Sleep(300);
+    CloseHandle(reader);
+  });
+  EXPECT_NO_THROW(SaveCategoryFile(path, {"邮箱帐号"}));
+  release.join();
+  EXPECT_EQ(LoadCategoryFile(path), Items{"邮箱帐号"});
+}
+
+TEST_F(CategoryFileOnDisk, AReaderThatKeepsTheFileFailsTheSaveAndTheOldListStays) {
+  const std::string path = PathOf("class.dat");
+  SaveCategoryFile(path, DefaultCategories());
+  HANDLE reader = HoldOpen(dir_ / "class.dat");
+  ASSERT_NE(reader, INVALID_HANDLE_VALUE);
+  EXPECT_THROW(SaveCategoryFile(path, {"x"}), std::runtime_error);
+  CloseHandle(reader);
+  EXPECT_EQ(LoadCategoryFile(path), DefaultCategories());
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "class.dat.tmp"));
+}
+#endif
 
 TEST_F(CategoryFileOnDisk, ErrorsNameTheFile) {
   // Missing, a folder, or a pipe that nobody writes (refused, not waited on).
