@@ -243,12 +243,12 @@ std::vector<Pager::Buffer> Pager::ReadFromFile(std::uint32_t n, std::uint32_t co
     pages[0] = std::make_shared<std::vector<std::uint8_t>>(kPageSize);
     file_->ReadAt(std::uint64_t{n} * kPageSize, pages[0]->data(), kPageSize);
   } else {
-    std::vector<std::uint8_t> run(std::size_t{count} * kPageSize);
-    file_->ReadAt(std::uint64_t{n} * kPageSize, run.data(), run.size());
+    // Not filled first: the read fills it.
+    const auto run = std::make_unique_for_overwrite<std::uint8_t[]>(std::size_t{count} * kPageSize);
+    file_->ReadAt(std::uint64_t{n} * kPageSize, run.get(), std::size_t{count} * kPageSize);
     for (std::uint32_t k = 0; k < count; ++k)
       pages[k] = std::make_shared<std::vector<std::uint8_t>>(
-          run.begin() + std::ptrdiff_t{k} * kPageSize,
-          run.begin() + std::ptrdiff_t{k + 1} * kPageSize);
+          run.get() + std::size_t{k} * kPageSize, run.get() + std::size_t{k + 1} * kPageSize);
   }
   for (std::uint32_t k = 0; k < count; ++k) Transform(n + k, *pages[k]);
   return pages;

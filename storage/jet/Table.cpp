@@ -165,28 +165,23 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
 void Cursor::DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot,
                            std::uint16_t start, std::uint16_t end) {
   rowPage_ = std::move(page);
-  rowPageNumber_ = pageNumber;
-  rowSlot_ = slot;
-  rowStart_ = start;
-  rowEnd_ = end;
-  const RowReader row(*table_->file_, table_->def_, table_->name_, pageNumber, slot,
-                      ByteSpan(*rowPage_).subspan(start, end - start));
+  // Its layout is checked once, here; CurrentRow() and Fetch() use it again.
+  row_.emplace(*table_->file_, table_->def_, table_->name_, pageNumber, slot,
+               ByteSpan(*rowPage_).subspan(start, end - start));
   values_.resize(table_->def_.columns.size());
-  for (std::size_t c : columns_) row.DecodeInto(c, values_[c]);
+  for (std::size_t c : columns_) row_->DecodeInto(c, values_[c]);
   for (std::size_t c : others_) values_[c] = Value();
 }
 
 void Cursor::Fetch(std::span<const std::size_t> columns) {
-  if (!rowPage_) throw std::logic_error("Cursor::Fetch before the first row");
+  if (!row_) throw std::logic_error("Cursor::Fetch before the first row");
   CheckPositions(columns, values_.size(), table_->name_);
-  const RowReader row = CurrentRow();
-  for (std::size_t c : columns) row.DecodeInto(c, values_[c]);
+  for (std::size_t c : columns) row_->DecodeInto(c, values_[c]);
 }
 
-RowReader Cursor::CurrentRow() const {
-  if (!rowPage_) throw std::logic_error("Cursor::CurrentRow before the first row");
-  return RowReader(*table_->file_, table_->def_, table_->name_, rowPageNumber_, rowSlot_,
-                   ByteSpan(*rowPage_).subspan(rowStart_, rowEnd_ - rowStart_));
+const RowReader& Cursor::CurrentRow() const {
+  if (!row_) throw std::logic_error("Cursor::CurrentRow before the first row");
+  return *row_;
 }
 
 // Changes.

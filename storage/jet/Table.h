@@ -80,7 +80,7 @@ class Cursor {
   // The current row's fields, for a reader that takes them from the stored
   // bytes itself (see RowReader). Requires that Next() returned true
   // (std::logic_error before the first row); valid until the next Next().
-  RowReader CurrentRow() const;
+  const RowReader& CurrentRow() const;
   // The current row's identity (see RowId).
   RowId Id() const { return id_; }
 
@@ -103,12 +103,8 @@ class Cursor {
   std::uint16_t slotCount_ = 0;
   std::uint16_t nextSlot_ = 0;
   RowId id_;
-  // Where the current row's bytes lie (after any overflow hops), for Fetch().
-  PageRef rowPage_;
-  std::uint32_t rowPageNumber_ = 0;
-  std::uint16_t rowSlot_ = 0;
-  std::uint16_t rowStart_ = 0;
-  std::uint16_t rowEnd_ = 0;
+  PageRef rowPage_;               // holds the current row's bytes (after any overflow hops)
+  std::optional<RowReader> row_;  // the current row, its layout checked
   std::vector<Value> values_;
 };
 

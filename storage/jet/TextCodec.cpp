@@ -76,7 +76,7 @@ bool IsLowSurrogate(char16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }
 
 constexpr char32_t kReplacement = 0xFFFD;
 
-char* PutCodePoint(char* p, char32_t c) {
+inline char* PutCodePoint(char* p, char32_t c) {
   if (c < 0x80) {
     *p = static_cast<char>(c);
     return p + 1;
@@ -139,33 +139,45 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
   std::size_t k = 0;
   if (pending != 0) p = PutUnit(p, pending, UnitAt(b)), k = 1;
   while (k < count) {
-    // Four characters at a time: copied when they are ASCII, the common
-    // case, else one by one (a pair may end past the four).
-    std::size_t end = std::min(k + 4, count);
-    if (end == k + 4) {
+    char16_t u = UnitAt(b + 2 * k);
+    if (u < 0x80) {
+      // Four ASCII characters at a time where they come together.
       std::uint64_t w;
-      std::memcpy(&w, b + 2 * k, 8);
-      w = FromLittleEndian(w);
-      if ((w & 0xFF80FF80FF80FF80u) == 0) {
-        const std::uint32_t packed = PackAscii(w);
-        std::memcpy(p, &packed, 4);
-        p += 4, k += 4;
-        continue;
+      if (k + 4 <= count) {
+        std::memcpy(&w, b + 2 * k, 8);
+        w = FromLittleEndian(w);
+        if ((w & 0xFF80FF80FF80FF80u) == 0) {
+          const std::uint32_t packed = PackAscii(w);
+          std::memcpy(p, &packed, 4);
+          p += 4, k += 4;
+          continue;
+        }
       }
-    }
-    while (k < end) {
-      const char16_t u = UnitAt(b + 2 * k++);
-      if (u < 0xD800 || u > 0xDFFF) {
-        p = PutCodePoint(p, u);  // the basic plane outside the surrogates, CJK among it
-      } else if (IsHighSurrogate(u) && k == count) {
-        pending = u;
-      } else if (IsHighSurrogate(u) && IsLowSurrogate(UnitAt(b + 2 * k))) {
-        p = PutCodePoint(p,
-                         0x10000 + ((char32_t{u} - 0xD800) << 10) + (UnitAt(b + 2 * k) - 0xDC00));
-        ++k;
-      } else {
-        p = PutCodePoint(p, kReplacement);
-      }
+      *p++ = static_cast<char>(u);
+      ++k;
+    } else if (u < 0x800) {
+      p = PutCodePoint(p, u);
+      ++k;
+    } else if (u < 0xD800 || u > 0xDFFF) {
+      // Three bytes each (CJK among them), usually several in a row.
+      do {
+        p[0] = static_cast<char>(0xE0 | (u >> 12));
+        p[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
+        p[2] = static_cast<char>(0x80 | (u & 0x3F));
+        p += 3;
+        if (++k == count) break;
+        u = UnitAt(b + 2 * k);
+      } while (u >= 0x800 && (u < 0xD800 || u > 0xDFFF));
+    } else if (IsHighSurrogate(u) && k + 1 == count) {
+      pending = u;
+      ++k;
+    } else if (IsHighSurrogate(u) && IsLowSurrogate(UnitAt(b + 2 * (k + 1)))) {
+      p = PutCodePoint(
+          p, 0x10000 + ((char32_t{u} - 0xD800) << 10) + (UnitAt(b + 2 * (k + 1)) - 0xDC00));
+      k += 2;
+    } else {
+      p = PutCodePoint(p, kReplacement);
+      ++k;
     }
   }
   return p;

@@ -649,7 +649,7 @@ void PutRows(jet::Cursor cursor, const RowLayout& layout, DocumentWriter& out) {
   // document; the rest through their values.
   while (cursor.Next()) {
     const std::vector<jet::Value>& values = cursor.Values();
-    const jet::RowReader row = cursor.CurrentRow();
+    const jet::RowReader& row = cursor.CurrentRow();
     out.BeginRow();
     for (std::size_t i = 0; i < layout.types.size(); ++i) {
       if (!HoldsText(layout.types[i])) {
