@@ -352,6 +352,11 @@ TEST(JetText, DecodesStraightToUtf8) {
       {u"abcdefgh" + std::u16string(1, char16_t{0xD83D}), "abcdefgh\uFFFD"},
       {u"abc\U0001F600defgh", "abc\U0001F600defgh"},  // a pair across a group's end
       {u"浙江省杭州市西湖区文三路 12 号", "浙江省杭州市西湖区文三路 12 号"},
+      // Three-byte characters in a row, ended by a pair, a lone high
+      // surrogate at the very end, a two-byte character.
+      {u"中文😀中", "中文😀中"},
+      {u"中文" + std::u16string(1, char16_t{0xD83D}), "中文�"},
+      {u"中文é￿", "中文é￿"},
   };
   for (const auto& [text, want] : texts) {
     std::vector<std::uint8_t> stored;
