@@ -50,6 +50,9 @@ constexpr std::uint16_t kRowFlagDeleted = 0xC000;   // both bits
 constexpr std::uint32_t kLvalOwner = 0x4C41564C;    // "LVAL" read little-endian
 constexpr std::size_t kRowPointerSize = 4;          // row number (1), page (3)
 
+// Index pages (0x03, 0x04).
+constexpr std::size_t kIndexOwnerOffset = 4;  // TDEF page of the table
+
 // Rows.
 constexpr std::size_t kRowColumnCountSize = 2;  // num_cols, then the fixed area
 constexpr std::size_t kRowVarCountSize = 2;

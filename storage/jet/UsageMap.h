@@ -20,6 +20,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -94,10 +95,16 @@ class UsageMaps {
   void NewMapPage(std::uint32_t mapPage, std::uint64_t firstPage, std::uint64_t firstFree);
   // JetError (CorruptFile) when `page`, which the global map marks free, is
   // still in use: a data page that a map of the table it names still lists,
-  // or a definition that the catalog lists.
+  // a long-value page that a memo column's map lists, an index page of the
+  // table it names, a definition page of a table of the catalog, or a
+  // bitmap page of a live map.
   void RequireUnowned(std::uint32_t page);
   void RequireNotListedByOwner(std::uint32_t page, std::uint32_t owner);
+  void RequireNotListedByLongValueMaps(std::uint32_t page);
   void RequireNotInCatalog(std::uint32_t page);
+  void RequireNotInIndexOf(std::uint32_t page, std::uint32_t owner);
+  void RequireNotMapPage(std::uint32_t page);
+  [[noreturn]] void ThrowStillInUse(std::uint32_t page, const std::string& holder);
   void SetGlobal(std::uint32_t page, bool free);
   void SetGlobalReference(std::uint32_t page, bool free);
   // False when page 1 has no room for a bitmap that covers `page`.

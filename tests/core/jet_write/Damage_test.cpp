@@ -16,10 +16,13 @@
 #include "storage/jet/Compaction.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Format.h"
+#include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
+#include "storage/jet/Pager.h"
 #include "storage/jet/Rc4.h"
 #include "storage/jet/StructureCheck.h"
+#include "storage/jet/UsageMap.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -60,7 +63,9 @@ struct Places {
   std::uint32_t mapPage = 0;        // the page holding the tables' usage maps
   std::uint32_t catalogRowPage = 0;  // a data page of the catalog
   std::uint32_t catalogMap = 0;      // the catalog's usage map (row pointer)
+  TableDef catalog;
   std::uint32_t pageCount = 0;
+  std::uint32_t damagedPage = 0;  // the page a damage made, where it makes one
 
   // Byte offset in the file of the memo field's pointer in row `id`.
   std::uint64_t MemoPointerAt(RowId id, const std::vector<std::uint8_t>& field) const {
@@ -95,6 +100,7 @@ Places MakeBook(const std::string& path) {
   at.catalogRowPage = catalog.RowIds()[0].page;
   at.mapPage = catalog.Definition().ownedPagesMap >> 8;
   at.catalogMap = catalog.Definition().ownedPagesMap;
+  at.catalog = catalog.Definition();
   at.pageCount = db->Pages().PageCount();
   EXPECT_TRUE(CheckStructure(*db, {.strict = true}).empty());
   return at;
@@ -107,20 +113,75 @@ void MakeAutoNumberVariable(const Places& at) {
   Poke(at.path, at.data.firstPage * 4096ull + flags, {Column::kAutoNumber | Column::kNullable});
 }
 
-// Sets page `page`'s bit (free) in the global usage map, page 1 row 0.
-void MarkFree(const Places& at, std::uint32_t page) {
-  const auto map = PageOf(at.path, 1);
-  const auto slot = datapage::GetSlot(at.path, map.data(), 0, 1);
-  const std::uint64_t byte = 4096ull + slot.begin + 5 + page / 8;
-  Poke(at.path, byte, {static_cast<std::uint8_t>(map[byte - 4096] | (1u << (page % 8)))});
+// Sets or clears page `page`'s bit in the inline usage map at row pointer `map`.
+void SetMapBit(const std::string& path, std::uint32_t map, std::uint32_t page, bool on) {
+  const auto bytes = PageOf(path, map >> 8);
+  const auto slot = datapage::GetSlot(path, bytes.data(), map & 0xFF, map >> 8);
+  ASSERT_EQ(bytes[slot.begin], format::kMapInline);
+  const std::uint32_t bit = page - Get32(bytes.data() + slot.begin, 1);
+  const std::size_t at = slot.begin + 5 + bit / 8;
+  const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
+  Poke(path, (map >> 8) * 4096ull + at, {static_cast<std::uint8_t>(on ? bytes[at] | mask : bytes[at] & ~mask)});
 }
+
+// Sets page `page`'s bit (free) in the global usage map, page 1 row 0.
+void MarkFree(const Places& at, std::uint32_t page) { SetMapBit(at.path, kGlobalMap, page, true); }
+
+// Turns the inline map at `map` into a reference map whose one bitmap page,
+// added at the end of the file, lists what the inline map listed; returns that page.
+std::uint32_t MakeReferenceMap(const std::string& path, std::uint32_t map) {
+  const auto bytes = PageOf(path, map >> 8);
+  const auto slot = datapage::GetSlot(path, bytes.data(), map & 0xFF, map >> 8);
+  const std::uint32_t start = Get32(bytes.data() + slot.begin, 1);
+  std::vector<std::uint8_t> bitmap(4096, 0);
+  bitmap[0] = format::kPageUsageMap;
+  bitmap[1] = 0x01;
+  for (std::uint32_t bit = 0; bit < (slot.Size() - 5) * 8; ++bit)
+    if ((bytes[slot.begin + 5 + bit / 8] >> (bit % 8)) & 1) bitmap[4 + (start + bit) / 8] |= static_cast<std::uint8_t>(1u << ((start + bit) % 8));
+  const auto mapPage = static_cast<std::uint32_t>(FileBytes(path).size() / 4096);
+  Poke(path, mapPage * 4096ull, bitmap);
+  std::vector<std::uint8_t> reference = {format::kMapReference};
+  const auto first = Le32(mapPage);
+  reference.insert(reference.end(), first.begin(), first.end());
+  reference.resize(slot.Size(), 0);
+  Poke(path, (map >> 8) * 4096ull + slot.begin, reference);
+  return mapPage;
+}
+
+// A table whose definition needs a second page; returns that page.
+std::uint32_t AddWideTable(const Places& at) {
+  auto db = OpenForChanges(at.path, kDbPassword);
+  TableSpec spec{"wide", {}, {}};
+  for (int i = 0; i < 120; ++i) spec.columns.push_back({"a column with a long name " + std::to_string(i), ColumnType::Long});
+  db->CreateTable(spec);
+  const auto pages = db->OpenTable("wide").Definition().pages;
+  EXPECT_GE(pages.size(), 2u);
+  return pages.back();
+}
+
+// A table with an index over three leaves; returns a leaf that is not the root.
+std::uint32_t AddIndexedTable(const Places& at) {
+  auto db = OpenForChanges(at.path, kDbPassword);
+  db->CreateTable({"keyed", {{"k", ColumnType::Long}}, {{"by k", {"k"}}}});
+  {
+    WriteScope scope(db->Pages());
+    for (std::int32_t k = 0; k < 1000; ++k) db->Insert("keyed", {{"k", Value(k)}});
+    scope.Commit();
+  }
+  const RealIndex index = db->OpenTable("keyed").Definition().realIndexes.at(0);
+  const auto pages = IndexTree(db->Pages(), db->Maps(), index.rootPage, index.usageMap, 0).AllPages();
+  EXPECT_GE(pages.size(), 3u);
+  return pages.back();
+}
+
+const RealIndex& CatalogIndex(const Places& at) { return at.catalog.realIndexes.at(0); }
 
 // A memo that fills a long-value page of its own.
 void InsertPageOfMemo(Database& db, const Places&) { db.Insert("data", {{"备注", Value(std::string(4070, 'z'))}}); }
 
 struct Damage {
   const char* what;
-  std::function<void(const Places&)> apply;
+  std::function<void(Places&)> apply;
   std::function<void(Database&, const Places&)> change;
   std::function<std::uint32_t(const Places&)> page;  // the page the error must name
 };
@@ -135,6 +196,11 @@ void PointMemoFreeMapAtCatalogMap(const Places& at) {
 }
 
 void NewMemo(Database& db, RowId id) { db.Update("data", id, {{"备注", Value(LongNote(20, 3))}}); }
+
+// A change whose first new page is a definition's, for no usage map of its own.
+void CreateSmallTable(Database& db, const Places&) { db.CreateTable({"small", {{"n", ColumnType::Long}}, {}}); }
+
+std::uint32_t DamagedPage(const Places& at) { return at.damagedPage; }
 
 const Damage kDamages[] = {
     {"last slot of the map page reaching over the slot table",
@@ -212,6 +278,44 @@ const Damage kDamages[] = {
      InsertPageOfMemo, [](const Places& at) { return at.singleMemoRow.page; }},
     {"global map marking the definition of data free", [](const Places& at) { MarkFree(at, at.data.firstPage); },
      InsertPageOfMemo, [](const Places& at) { return at.data.firstPage; }},
+    {"global map marking a long-value page free before a new definition",
+     [](const Places& at) { MarkFree(at, Get32(at.singleField.data(), 4) >> 8); }, CreateSmallTable,
+     [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
+    {"global map marking the root of the catalog's index free",
+     [](const Places& at) { MarkFree(at, CatalogIndex(at).rootPage); }, InsertPageOfMemo,
+     [](const Places& at) { return CatalogIndex(at).rootPage; }},
+    {"global map marking free an index leaf that its map lost but its tree reaches",
+     [](Places& at) {
+       at.damagedPage = AddIndexedTable(at);
+       const auto index = OpenReadOnly(at.path)->OpenTable("keyed").Definition().realIndexes.at(0);
+       SetMapBit(at.path, index.usageMap, at.damagedPage, false);
+       MarkFree(at, at.damagedPage);
+     },
+     CreateSmallTable, DamagedPage},
+    {"global map marking the second page of a definition free",
+     [](Places& at) {
+       at.damagedPage = AddWideTable(at);
+       MarkFree(at, at.damagedPage);
+     },
+     InsertPageOfMemo, DamagedPage},
+    {"global map marking a bitmap page of a memo column's map free",
+     [](Places& at) {
+       at.damagedPage = MakeReferenceMap(at.path, at.data.columns[kMemoColumn].ownedPagesMap);
+       MarkFree(at, at.damagedPage);
+     },
+     CreateSmallTable, DamagedPage},
+    {"global map marking a bitmap page of an index's map free",
+     [](Places& at) {
+       at.damagedPage = MakeReferenceMap(at.path, CatalogIndex(at).usageMap);
+       MarkFree(at, at.damagedPage);
+     },
+     InsertPageOfMemo, DamagedPage},
+    {"global map marking its own bitmap page free",
+     [](Places& at) {
+       MarkFree(at, at.pageCount);
+       at.damagedPage = MakeReferenceMap(at.path, kGlobalMap);
+     },
+     InsertPageOfMemo, DamagedPage},
     {"memo column naming the catalog's usage map",
      [](const Places& at) {
        // The column's map pointers follow the columns' names, as 10-byte entries.
@@ -249,7 +353,7 @@ class DamageTest : public ::testing::TestWithParam<Damage> {};
 
 TEST_P(DamageTest, IsRefusedBeforeAnythingIsWritten) {
   TempFolder dir;
-  const Places at = MakeBook(dir.Path("book.udb"));
+  Places at = MakeBook(dir.Path("book.udb"));
   GetParam().apply(at);
   const auto before = FileBytes(at.path);
   try {
@@ -259,9 +363,8 @@ TEST_P(DamageTest, IsRefusedBeforeAnythingIsWritten) {
   } catch (const JetError& e) {
     EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << e.what();
     const std::string message = e.what();
-    const std::string damaged = at.path + " is damaged: ";
+    const std::string damaged = at.path + " is damaged: page " + std::to_string(GetParam().page(at)) + ": ";
     EXPECT_EQ(message.substr(0, damaged.size()), damaged) << message;
-    EXPECT_NE(message.find("page " + std::to_string(GetParam().page(at))), std::string::npos) << message;
   }
   EXPECT_TRUE(FileBytes(at.path) == before) << "the file changed";
   EXPECT_FALSE(DiskFiles().Exists(JournalPath(at.path)));
