@@ -1,7 +1,9 @@
 #include "storage/jet/StructureCheck.h"
 
 #include <algorithm>
+#include <map>
 #include <set>
+#include <string>
 
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Database.h"
@@ -16,6 +18,12 @@
 
 namespace vorenta::jet {
 namespace {
+
+// A row as faults name it, page:slot.
+std::string RowName(RowId id) { return std::to_string(id.page) + ":" + std::to_string(id.row); }
+std::string RowName(std::uint32_t pointer) {
+  return std::to_string(pointer >> 8) + ":" + std::to_string(pointer & 0xFF);
+}
 
 class Checker {
  public:
@@ -110,14 +118,15 @@ class Checker {
       Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) +
             " rows but " + std::to_string(ids.size()) + " were found");
     LongValues longValues(pager, maps);
-    std::set<std::uint32_t> heldLongValueRows;
     std::vector<std::vector<StoredField>> rows;
+    std::vector<std::size_t> columnName(def.columns.size());
+    for (std::size_t i = 0; i < def.columns.size(); ++i)
+      if (def.columns[i].IsLongValue()) columnName[i] = AddColumnName(name, def.columns[i]);
     for (RowId id : ids) {
       try {
         rows.push_back(table.ReadStored(id));
       } catch (const JetError& e) {
-        Fault("table '" + name + "': row " + std::to_string(id.page) + ":" +
-              std::to_string(id.row) + ": " + e.what());
+        Fault("table '" + name + "': row " + RowName(id) + ": " + e.what());
         rows.emplace_back();
         continue;
       }
@@ -126,9 +135,17 @@ class Checker {
         if (!c.IsLongValue() || !rows.back()[i]) continue;
         try {
           longValues.Read(*rows.back()[i]);
+          const Field field{id, columnName[i]};
+          bool shared = false;
           for (std::uint32_t ptr : longValues.Rows(*rows.back()[i])) {
             used_.insert(ptr >> 8);
-            heldLongValueRows.insert(ptr);
+            // Freeing either field would free the other's text with it.
+            if (const auto [holder, added] = longValueHolders_.emplace(ptr, field);
+                !added && !shared) {
+              shared = true;
+              Fault("long-value row " + RowName(ptr) + " is used by two fields: " +
+                    FieldName(holder->second) + " and " + FieldName(field));
+            }
             if (!maps.Test(c.ownedPagesMap, ptr >> 8))
               Fault("table '" + name + "': long value of column '" + c.name + "' lies on page " +
                     std::to_string(ptr >> 8) + ", outside the column's usage map");
@@ -138,14 +155,13 @@ class Checker {
         }
       }
     }
-    CheckLongValueRowsHeld(name, def, heldLongValueRows);
+    CheckLongValueRowsHeld(name, def);
     for (const auto& r : def.realIndexes) CheckIndex(table, r, ids, rows);
   }
 
   // A long-value row on one of the table's long-value pages that no row
   // refers to is space lost for good: nothing will ever free it.
-  void CheckLongValueRowsHeld(const std::string& name, const TableDef& def,
-                              const std::set<std::uint32_t>& held) {
+  void CheckLongValueRowsHeld(const std::string& name, const TableDef& def) {
     Pager& pager = db_.Pages();
     UsageMaps maps = db_.Maps();
     std::set<std::uint32_t> pages;
@@ -158,9 +174,10 @@ class Checker {
       for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
         const auto slot = datapage::GetSlot(pager.Path(), p, s, page);
         // Deleted rows are flagged; freed ones stay as empty slots.
-        if (slot.flags != 0 || slot.Size() == 0 || held.count((page << 8) | s)) continue;
-        Fault("table '" + name + "': long-value row " + std::to_string(page) + ":" +
-              std::to_string(s) + " belongs to no row (leaked)");
+        if (slot.flags != 0 || slot.Size() == 0 || longValueHolders_.count((page << 8) | s))
+          continue;
+        Fault("table '" + name + "': long-value row " + RowName((page << 8) | s) +
+              " belongs to no row (leaked)");
       }
     }
   }
@@ -230,6 +247,22 @@ class Checker {
   CheckOptions options_;
   std::vector<std::string> faults_;
   std::set<std::uint32_t> used_;
+  // A long-value field: its row and "column 'c' of table 't'" (held once per
+  // column, since a book may hold many fields).
+  struct Field {
+    RowId row;
+    std::size_t column;
+  };
+  std::size_t AddColumnName(const std::string& table, const Column& c) {
+    columnNames_.push_back("column '" + c.name + "' of table '" + table + "'");
+    return columnNames_.size() - 1;
+  }
+  std::string FieldName(const Field& f) const {
+    return "row " + RowName(f.row) + " " + columnNames_[f.column];
+  }
+  std::vector<std::string> columnNames_;
+  // Each long-value row seen, with the first field that uses it.
+  std::map<std::uint32_t, Field> longValueHolders_;
 };
 
 }  // namespace

@@ -497,6 +497,7 @@ void Table::Delete(RowId id) {
   RequireWritable();
   const Located at = Locate(id);
   const auto fields = ReadStored(id);
+  RequireOwnLongValueRows(fields, id);
   RemoveIndexEntries(fields, id, nullptr);
   LongValues longValues(*pager_, *maps_);
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
@@ -518,6 +519,11 @@ void Table::Update(RowId id, const NamedValues& values) {
   const auto old = ReadStored(id);
   auto fields = old;
   LongValues longValues(*pager_, *maps_);
+  for (const auto& entry : values)
+    if (const std::size_t i = ColumnIndex(entry.first); def_.columns[i].IsLongValue() && old[i]) {
+      RequireOwnLongValueRows(old, id);
+      break;
+    }
   for (const auto& [name, value] : values) {
     const std::size_t i = ColumnIndex(name);
     const Column& c = def_.columns[i];
@@ -539,6 +545,26 @@ void Table::Update(RowId id, const NamedValues& values) {
   StoreRow(id, at, row);
   AddIndexEntries(fields, id, &old);
   SaveCounts();  // the index entries changed their counts of distinct keys
+}
+
+// Only a row with two long values stored outside it pays for reading their rows.
+void Table::RequireOwnLongValueRows(const std::vector<StoredField>& fields, RowId id) {
+  std::vector<std::size_t> longFields;
+  for (std::size_t i = 0; i < def_.columns.size(); ++i)
+    if (def_.columns[i].IsLongValue() && fields[i]) longFields.push_back(i);
+  if (longFields.size() < 2) return;
+  LongValues longValues(*pager_, *maps_);
+  std::vector<std::uint32_t> seen;
+  for (std::size_t i : longFields)
+    for (std::uint32_t ptr : longValues.Rows(*fields[i])) {
+      if (std::find(seen.begin(), seen.end(), ptr) != seen.end())
+        ThrowCorrupt(pager_->Path(), ptr >> 8,
+                     "long-value row " + std::to_string(ptr >> 8) + ":" +
+                         std::to_string(ptr & 0xFF) + " is used by two fields of row " +
+                         std::to_string(id.page) + ":" + std::to_string(id.row) + " of table '" +
+                         name_ + "'");
+      seen.push_back(ptr);
+    }
 }
 
 // The row keeps its identity: index entries point at (page, slot).

@@ -214,6 +214,9 @@ class Table {
   std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row,
                                                 std::uint16_t flags, std::uint32_t avoidPage);
   void RequireReadableMap();
+  // JetError (CorruptFile) when two long-value fields of row `id` name the
+  // same long-value row: freeing one would free the other's value too.
+  void RequireOwnLongValueRows(const std::vector<StoredField>& fields, RowId id);
   // Puts a row's new bytes in its place, or moves it when they do not fit.
   void StoreRow(RowId id, const Located& at, const std::vector<std::uint8_t>& row);
   void RefreshFreeMap(std::uint32_t page);

@@ -66,6 +66,7 @@ struct Places {
   TableDef catalog;
   std::uint32_t pageCount = 0;
   std::uint32_t damagedPage = 0;  // the page a damage made, where it makes one
+  RowId damagedRow;               // the row it damaged, where it made one
 
   // Byte offset in the file of the memo field's pointer in row `id`.
   std::uint64_t MemoPointerAt(RowId id, const std::vector<std::uint8_t>& field) const {
@@ -172,6 +173,40 @@ std::uint32_t AddIndexedTable(const Places& at) {
   const auto pages = IndexTree(db->Pages(), db->Maps(), index.rootPage, index.usageMap, 0).AllPages();
   EXPECT_GE(pages.size(), 3u);
   return pages.back();
+}
+
+// Makes the memo field of column `column` in row `id` a copy of `field`.
+void CopyMemoField(const Places& at, RowId id, std::size_t column, const std::vector<std::uint8_t>& field) {
+  auto db = OpenForChanges(at.path, kDbPassword);
+  const auto own = *db->OpenTable("data").ReadStored(id).at(column);
+  db.reset();
+  // The row may have moved when it grew: its field is found in the whole file.
+  const auto bytes = FileBytes(at.path);
+  const auto found = std::search(bytes.begin(), bytes.end(), own.begin(), own.end());
+  ASSERT_NE(found, bytes.end());
+  ASSERT_EQ(std::search(found + 1, bytes.end(), own.begin(), own.end()), bytes.end());
+  Poke(at.path, static_cast<std::uint64_t>(found - bytes.begin()), field);
+  EXPECT_EQ(*OpenForChanges(at.path, kDbPassword)->OpenTable("data").ReadStored(id).at(column), field);
+}
+
+// A second memo column m, and a new row whose m field names the long-value
+// row of its 备注 field.
+void ShareLongValueWithinRow(Places& at) {
+  std::vector<std::uint8_t> memo;
+  std::size_t m = 0;
+  {
+    auto db = OpenForChanges(at.path, kDbPassword);
+    db->AddColumn("data", {"m", ColumnType::Memo});
+    db->Insert("data", {{"备注", Value(LongNote(300, 8))}, {"m", Value(LongNote(300, 7))}});
+    Table t = db->OpenTable("data");
+    const auto& columns = t.Definition().columns;
+    m = static_cast<std::size_t>(std::find_if(columns.begin(), columns.end(), [](const Column& c) { return c.name == "m"; }) - columns.begin());
+    for (RowId id : t.RowIds())
+      if (t.ReadStored(id).at(m)) at.damagedRow = id;
+    memo = *t.ReadStored(at.damagedRow).at(kMemoColumn);
+  }
+  at.damagedPage = Get32(memo.data(), 4) >> 8;
+  CopyMemoField(at, at.damagedRow, m, memo);
 }
 
 const RealIndex& CatalogIndex(const Places& at) { return at.catalog.realIndexes.at(0); }
@@ -316,6 +351,10 @@ const Damage kDamages[] = {
        at.damagedPage = MakeReferenceMap(at.path, kGlobalMap);
      },
      InsertPageOfMemo, DamagedPage},
+    {"two memo fields of a row naming one long-value row when the row is deleted", ShareLongValueWithinRow,
+     [](Database& db, const Places& at) { db.Delete("data", at.damagedRow); }, DamagedPage},
+    {"two memo fields of a row naming one long-value row when one is replaced", ShareLongValueWithinRow,
+     [](Database& db, const Places& at) { NewMemo(db, at.damagedRow); }, DamagedPage},
     {"memo column naming the catalog's usage map",
      [](const Places& at) {
        // The column's map pointers follow the columns' names, as 10-byte entries.
@@ -421,6 +460,29 @@ TEST(DamagedCheckTest, NamesAFieldShorterThanItsType) {
   const auto faults = CheckStructure(*OpenReadOnly(at.path));
   bool named = false;
   for (const auto& f : faults) named |= f.find("holds 2 bytes for column '编号' of table 'data', which needs 4") != std::string::npos;
+  EXPECT_TRUE(named) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+}
+
+// Two rows whose memos name one long-value row: deleting either would free
+// the other's text. No change finds it without reading the whole table; the
+// check does.
+TEST(DamagedCheckTest, NamesTwoFieldsUsingOneLongValueRow) {
+  TempFolder dir;
+  const Places at = MakeBook(dir.Path("book.udb"));
+  RowId other;
+  {
+    auto db = OpenForChanges(at.path, kDbPassword);
+    db->Insert("data", {{"备注", Value(LongNote(300, 9))}});
+    other = db->OpenTable("data").RowIds().back();
+  }
+  CopyMemoField(at, other, kMemoColumn, at.singleField);
+  const std::uint32_t ptr = Get32(at.singleField.data(), 4);
+  const std::string shared = "long-value row " + std::to_string(ptr >> 8) + ":" + std::to_string(ptr & 0xFF) + " is used by two fields: ";
+  auto name = [](RowId id) { return "row " + std::to_string(id.page) + ":" + std::to_string(id.row) + " column '备注' of table 'data'"; };
+  const auto faults = CheckStructure(*OpenReadOnly(at.path));
+  bool named = false;
+  for (const auto& f : faults)
+    named |= f == shared + name(at.singleMemoRow) + " and " + name(other) || f == shared + name(other) + " and " + name(at.singleMemoRow);
   EXPECT_TRUE(named) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 
