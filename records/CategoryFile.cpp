@@ -3,12 +3,11 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <stdexcept>
 #include <thread>
 
 #include "text/Gbk.h"
+#include "text/RegularFile.h"
 #include "text/Utf8Path.h"
 
 #ifdef _WIN32
@@ -80,12 +79,12 @@ std::string FormatCategoryText(const std::vector<std::string>& items) {
 
 std::vector<std::string> LoadCategoryFile(const std::string& path) {
   // A folder or a pipe under the name is refused at once, never waited on.
-  std::ifstream in;
-  if (text::NotRegularFileKind(PathOf(path)).empty()) in.open(PathOf(path), std::ios::binary);
-  if (!in.is_open() || !in) throw std::runtime_error("无法打开文件 \"" + path + "\".");
-  std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  if (in.bad()) throw std::runtime_error("无法读取文件 \"" + path + "\".");
-  return ParseCategoryText(bytes);
+  const text::RegularFileRead file = text::ReadRegularFile(PathOf(path));
+  using Outcome = text::RegularFileRead::Outcome;
+  if (file.outcome == Outcome::kReadFailed)
+    throw std::runtime_error("无法读取文件 \"" + path + "\".");
+  if (file.outcome != Outcome::kRead) throw std::runtime_error("无法打开文件 \"" + path + "\".");
+  return ParseCategoryText(file.bytes);
 }
 
 namespace {

@@ -1,10 +1,8 @@
 #include "settings/Settings.h"
 
-#include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <stdexcept>
 
+#include "text/RegularFile.h"
 #include "text/Utf8Path.h"
 
 namespace vorenta::settings {
@@ -70,15 +68,20 @@ Settings ParseSettings(std::string_view iniText) {
 
 Settings LoadSettings(const std::string& folder) {
   const std::string name = folder + "Vorenta.ini";
-  const std::filesystem::path path = text::PathOf(name);
-  if (const std::string kind = text::NotRegularFileKind(path); !kind.empty())
-    throw std::runtime_error("The settings file '" + name + "' cannot be read: it is " + kind +
-                             ", not a file.");
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return Settings{};
-  std::ostringstream text;
-  text << in.rdbuf();
-  return ParseSettings(text.str());
+  const text::RegularFileRead file = text::ReadRegularFile(text::PathOf(name));
+  using Outcome = text::RegularFileRead::Outcome;
+  switch (file.outcome) {
+    case Outcome::kRead:
+      return ParseSettings(file.bytes);
+    case Outcome::kCannotOpen:
+      return Settings{};
+    case Outcome::kNotRegular:
+      throw std::runtime_error("The settings file '" + name + "' cannot be read: it is " +
+                               file.kind + ", not a file.");
+    case Outcome::kReadFailed:
+      break;
+  }
+  throw std::runtime_error("The settings file '" + name + "' cannot be read.");
 }
 
 }  // namespace vorenta::settings

@@ -5,9 +5,9 @@
 
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <optional>
 #include <stdexcept>
+#include <utility>
 
 #include "records/ContactRecord.h"
 #include "records/Csv.h"
@@ -15,6 +15,7 @@
 #include "records/VCard.h"
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
+#include "text/RegularFile.h"
 #include "text/Utf8Path.h"
 #include "tools/udbtool/Commands.h"
 
@@ -40,13 +41,19 @@ void Connect(storage::TADOConnection& connection, const CommandLine& cl,
 using text::PathOf;
 
 std::string ReadFile(const std::string& path) {
-  if (const std::string kind = text::NotRegularFileKind(PathOf(path)); !kind.empty())
-    throw std::runtime_error("cannot read " + path + ": it is " + kind + ", not a file");
-  std::ifstream file(PathOf(path), std::ios::binary);
-  if (!file) throw std::runtime_error("cannot open " + path);
-  std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
-  if (file.bad()) throw std::runtime_error("cannot read " + path);
-  return bytes;
+  text::RegularFileRead file = text::ReadRegularFile(PathOf(path));
+  using Outcome = text::RegularFileRead::Outcome;
+  switch (file.outcome) {
+    case Outcome::kRead:
+      return std::move(file.bytes);
+    case Outcome::kCannotOpen:
+      throw std::runtime_error("cannot open " + path);
+    case Outcome::kNotRegular:
+      throw std::runtime_error("cannot read " + path + ": it is " + file.kind + ", not a file");
+    case Outcome::kReadFailed:
+      break;
+  }
+  throw std::runtime_error("cannot read " + path);
 }
 
 // Whether `a` and `b` name one existing file (by whatever path).
