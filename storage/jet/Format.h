@@ -48,6 +48,7 @@ constexpr std::uint16_t kRowFlagOverflow = 0x4000;  // slot holds a 4-byte point
 constexpr std::uint16_t kRowFlagMoved = 0x8000;     // data of a row whose pointer is elsewhere
 constexpr std::uint16_t kRowFlagDeleted = 0xC000;   // both bits
 constexpr std::uint32_t kLvalOwner = 0x4C41564C;    // "LVAL" read little-endian
+constexpr std::uint32_t kMapRowsOwner = 0;          // a page of usage-map rows names no table
 constexpr std::size_t kRowPointerSize = 4;          // row number (1), page (3)
 
 // Index pages (0x03, 0x04).

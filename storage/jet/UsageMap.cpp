@@ -359,13 +359,21 @@ std::vector<std::uint32_t> LongValueMaps(const TableDef& def) {
   return maps;
 }
 
+// Every map of a table: its own two, its long-value columns', its indexes'.
+std::vector<std::uint32_t> MapsOf(const TableDef& def) {
+  std::vector<std::uint32_t> maps = LongValueMaps(def);
+  maps.insert(maps.end(), {def.ownedPagesMap, def.freePagesMap});
+  for (const RealIndex& index : def.realIndexes) maps.push_back(index.usageMap);
+  return maps;
+}
+
 }  // namespace
 
 // A freed page keeps its old bytes, so what it holds says only what it was;
 // whether it still is that is told by who would list it: for a data page the
 // maps of the table it names (of every table's memo columns for a long-value
-// page), for an index page the indexes of the table it names, for a
-// definition or a map page the tables of the catalog. Runs only when a page
+// page, every table's map pointers for a page of map rows), for an index page the indexes of the
+// table it names, for a definition or a map page the tables of the catalog. Runs only when a page
 // is used again, and reads the catalog only for the kinds of page that name
 // no owner.
 void UsageMaps::RequireUnowned(std::uint32_t page) {
@@ -374,6 +382,8 @@ void UsageMaps::RequireUnowned(std::uint32_t page) {
     const std::uint32_t owner = datapage::Owner(p);
     if (owner == datapage::kLvalOwner)
       RequireNotListedByLongValueMaps(page);
+    else if (owner == format::kMapRowsOwner)
+      RequireNoLiveMapRows(page);
     else
       RequireNotListedByOwner(page, owner);
     return;
@@ -432,6 +442,16 @@ void UsageMaps::RequireNotInCatalog(std::uint32_t page) {
   }
 }
 
+// Maps are rows on data pages that name no table; the definitions that
+// point at them say whether they are still read.
+void UsageMaps::RequireNoLiveMapRows(std::uint32_t page) {
+  for (const ListedTable& table : CatalogTables(*pager_, ReadCatalog(*pager_), page))
+    for (std::uint32_t map : MapsOf(table.def))
+      if (map >> 8 == page)
+        ThrowStillInUse(page,
+                        "it holds usage map " + MapName(map) + " of table '" + table.name + "'");
+}
+
 // A tree page is listed in its index's map; one the map lost is still found
 // by walking the tree, as a change would walk it.
 void UsageMaps::RequireNotInIndexOf(std::uint32_t page, std::uint32_t owner) {
@@ -467,10 +487,7 @@ void UsageMaps::RequireNotMapPage(std::uint32_t page) {
   };
   if (uses(kGlobalMap)) ThrowStillInUse(page, "it holds a part of the global usage map");
   for (const ListedTable& table : CatalogTables(*pager_, ReadCatalog(*pager_), page)) {
-    std::vector<std::uint32_t> maps = LongValueMaps(table.def);
-    maps.insert(maps.end(), {table.def.ownedPagesMap, table.def.freePagesMap});
-    for (const RealIndex& index : table.def.realIndexes) maps.push_back(index.usageMap);
-    for (std::uint32_t map : maps)
+    for (std::uint32_t map : MapsOf(table.def))
       if (uses(map))
         ThrowStillInUse(page, "it holds a part of usage map " + MapName(map) + " of table '" +
                                   table.name + "'");

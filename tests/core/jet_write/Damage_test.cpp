@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string_view>
 
 #include "storage/NewBook.h"
 #include "storage/jet/Coding.h"
@@ -327,6 +328,8 @@ const Damage kDamages[] = {
        MarkFree(at, at.damagedPage);
      },
      CreateSmallTable, DamagedPage},
+    {"global map marking the page of the tables' usage maps free", [](const Places& at) { MarkFree(at, at.mapPage); },
+     CreateSmallTable, [](const Places& at) { return at.mapPage; }},
     {"global map marking the second page of a definition free",
      [](Places& at) {
        at.damagedPage = AddWideTable(at);
@@ -404,6 +407,10 @@ TEST_P(DamageTest, IsRefusedBeforeAnythingIsWritten) {
     const std::string message = e.what();
     const std::string damaged = at.path + " is damaged: page " + std::to_string(GetParam().page(at)) + ": ";
     EXPECT_EQ(message.substr(0, damaged.size()), damaged) << message;
+    // A page the global map marks free is refused as such, not by what breaks once it was used.
+    if (std::string_view(GetParam().what).starts_with("global map marking")) {
+      EXPECT_NE(message.find("the global usage map marks this page free"), std::string::npos) << message;
+    }
   }
   EXPECT_TRUE(FileBytes(at.path) == before) << "the file changed";
   EXPECT_FALSE(DiskFiles().Exists(JournalPath(at.path)));
