@@ -8,10 +8,14 @@
 //     1,000,000-row book is made once in FOLDER and used again (on a copy);
 //   - 100,000 inserts in one write scope;
 //   - compaction of the 100,000-row book;
+//   - an insert whose memo takes a long-value page that deletes freed (the
+//     page is first checked to be held by nothing) against one whose memo
+//     takes a new page at the end of the file;
 //   - reading the 100,000-row book: our reader against mdb-export and
 //     mdb-reader (when installed; the jetcheck tests install mdb-reader).
 // bench_jet_write --inserts BOOK N: the child: N single inserts into BOOK;
 //   prints the median seconds and the process's max RSS in KiB.
+// bench_jet_write --reused-pages: only the freed page against the new one.
 
 #include <fcntl.h>
 #include <sys/resource.h>
@@ -166,6 +170,38 @@ std::vector<Inserts> MedianInserts(const std::vector<std::string>& books) {
   return result;
 }
 
+// Seconds per insert of `count` rows, each with a memo that fills a
+// long-value page of its own, in one write scope.
+double MemoInserts(Database& db, int count) {
+  const auto start = Clock::now();
+  WriteScope scope(db.Pages());
+  for (int i = 0; i < count; ++i) db.Insert("data", {{"备注", Value(std::string(4000, 'm'))}});
+  scope.Commit();
+  return Seconds(start) / count;
+}
+
+void ReusedPages(const std::string& path) {
+  constexpr int kRows = 2000;
+  fs::remove(path);
+  vorenta::storage::CreateBook(path, {kPassword, "E308B1BD2882775F"});
+  Database db = Database::Open(path, kPassword, Access::kReadWrite);
+  MemoInserts(db, kRows);
+  {
+    WriteScope scope(db.Pages());
+    for (RowId id : db.OpenTable("data").RowIds()) db.Delete("data", id);
+    scope.Commit();
+  }
+  const std::uint32_t pages = db.Pages().PageCount();
+  const double reuse = MemoInserts(db, kRows);
+  const bool reused = db.Pages().PageCount() == pages;
+  const double grow = MemoInserts(db, kRows);
+  std::printf("  memo insert on a freed page      %8.1f us  (%s)\n", reuse * 1e6,
+              reused ? "every page used again" : "the file grew: pages were not used again");
+  std::printf("  memo insert on a new page        %8.1f us  (ratio freed / new %.2fx)\n", grow * 1e6,
+              reuse / grow);
+  fs::remove(path);
+}
+
 double TimeCommand(const std::string& command) {
   const auto start = Clock::now();
   if (std::system((command + " > /dev/null 2>&1").c_str()) != 0) return -1;
@@ -176,6 +212,10 @@ double TimeCommand(const std::string& command) {
 
 int main(int argc, char** argv) {
   if (argc == 4 && std::strcmp(argv[1], "--inserts") == 0) return RunInserts(argv[2], std::atoi(argv[3]));
+  if (argc == 2 && std::strcmp(argv[1], "--reused-pages") == 0) {
+    ReusedPages((fs::temp_directory_path() / "vorenta-bench-reuse.udb").string());
+    return 0;
+  }
   const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vorenta-bench-jet-write";
   fs::create_directories(dir);
   const std::string small = (dir / "1k.udb").string(), big = (dir / "100k.udb").string();
@@ -199,6 +239,7 @@ int main(int argc, char** argv) {
                 inserts[b].scopeSeconds / inserts[0].scopeSeconds,
                 static_cast<double>(inserts[b].rssKib) / static_cast<double>(inserts[0].rssKib));
   fs::remove(millionCopy);
+  ReusedPages((dir / "reuse.udb").string());
   const std::string compacted = (dir / "100k-compacted.udb").string();
   fs::remove(compacted);
   auto start = Clock::now();
