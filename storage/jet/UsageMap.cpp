@@ -371,11 +371,11 @@ std::vector<std::uint32_t> MapsOf(const TableDef& def) {
 
 // A freed page keeps its old bytes, so what it holds says only what it was;
 // whether it still is that is told by who would list it: for a data page the
-// maps of the table it names (of every table's memo columns for a long-value
-// page, every table's map pointers for a page of map rows), for an index page the indexes of the
-// table it names, for a definition or a map page the tables of the catalog. Runs only when a page
-// is used again, and reads the catalog only for the kinds of page that name
-// no owner.
+// maps of the table it names (every table's memo maps for a long-value page,
+// every table's map pointers for a page of map rows), for an index page the
+// indexes of the table it names, for a definition or a map page the tables
+// of the catalog. Runs only when a page is used again, and reads the catalog
+// only for the kinds of page that name no owner.
 void UsageMaps::RequireUnowned(std::uint32_t page) {
   const std::uint8_t* p = pager_->Page(page);
   if (datapage::IsDataPage(p)) {

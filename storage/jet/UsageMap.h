@@ -96,9 +96,8 @@ class UsageMaps {
   // JetError (CorruptFile) when `page`, which the global map marks free, is
   // still in use: a data page that a map of the table it names still lists,
   // a long-value page that a memo column's map lists, a page holding a map
-  // that a definition points at, an index page of the
-  // table it names, a definition page of a table of the catalog, or a
-  // bitmap page of a live map.
+  // that a definition points at, an index page of the table it names, a
+  // definition page of a table of the catalog, or a bitmap page of a live map.
   void RequireUnowned(std::uint32_t page);
   void RequireNotListedByOwner(std::uint32_t page, std::uint32_t owner);
   void RequireNotListedByLongValueMaps(std::uint32_t page);
