@@ -28,7 +28,10 @@ void InOrder(std::size_t count, unsigned threads, Produce produce, Consume consu
   const std::size_t window = 2 * std::size_t{threads};
   std::vector<std::optional<Result>> waiting(window);  // result i at i % window
   std::mutex mutex;
-  std::condition_variable changed;
+  // Each waits for one thing only, so that a change wakes no one in vain:
+  // the calling thread for the result it takes next, the others for room.
+  std::condition_variable ready;
+  std::condition_variable room;
   std::size_t next = 0;   // the first i no thread has begun
   std::size_t taken = 0;  // the first i not yet handed to consume
   bool stop = false;
@@ -36,14 +39,14 @@ void InOrder(std::size_t count, unsigned threads, Produce produce, Consume consu
   const auto work = [&] {
     std::unique_lock lock(mutex);
     for (;;) {
-      changed.wait(lock, [&] { return stop || next == count || next < taken + window; });
+      room.wait(lock, [&] { return stop || next == count || next < taken + window; });
       if (stop || next == count) return;
       const std::size_t i = next++;
       lock.unlock();
       Result result = produce(i);
       lock.lock();
       waiting[i % window] = std::move(result);
-      changed.notify_all();
+      if (i == taken) ready.notify_one();
     }
   };
   std::vector<std::jthread> pool;
@@ -51,27 +54,27 @@ void InOrder(std::size_t count, unsigned threads, Produce produce, Consume consu
   // are told to stop before they are joined.
   struct StopOnExit {
     std::mutex& mutex;
-    std::condition_variable& changed;
+    std::condition_variable& room;
     bool& stop;
     ~StopOnExit() {
       {
         const std::lock_guard lock(mutex);
         stop = true;
       }
-      changed.notify_all();
+      room.notify_all();
     }
-  } stopOnExit{mutex, changed, stop};
+  } stopOnExit{mutex, room, stop};
   for (unsigned t = 0; t < threads; ++t) pool.emplace_back(work);
 
   for (std::size_t i = 0; i < count; ++i) {
     std::optional<Result> result;
     {
       std::unique_lock lock(mutex);
-      changed.wait(lock, [&] { return waiting[i % window].has_value(); });
+      ready.wait(lock, [&] { return waiting[i % window].has_value(); });
       result.swap(waiting[i % window]);
       taken = i + 1;
     }
-    changed.notify_all();
+    room.notify_one();  // one more result may now be made
     consume(i, *result);
   }
 }
