@@ -225,15 +225,15 @@ const Pager::Buffer& Pager::Load(std::uint32_t n, const LazyText& what) const {
 
 std::uint32_t Pager::PagesToRead(std::uint32_t n) const {
   // A read that follows one before goes on from it: the scan's next pages.
-  const auto scan = std::find(lastReads_.begin(), lastReads_.end(), n - 1);
-  const bool sequential = scan != lastReads_.end();
+  const auto scan = std::find(scanNext_.begin(), scanNext_.end(), n);
+  const bool sequential = scan != scanNext_.end();
   std::uint32_t count = 1;
   // Only pages the file holds, and only those not in memory: a page in
   // memory may hold changes not yet written.
   if (sequential)
     while (count < kReadAhead && n + count < committedCount_ && !pages_.contains(n + count))
       ++count;
-  *(sequential ? scan : lastReads_.begin() + nextLastRead_++ % lastReads_.size()) = n + count - 1;
+  *(sequential ? scan : scanNext_.begin() + oldestScan_++ % scanNext_.size()) = n + count;
   return count;
 }
 

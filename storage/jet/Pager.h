@@ -158,10 +158,14 @@ class Pager : public PageSource {
   bool failed_ = false;   // some scope ended without commit
   std::uint64_t generation_ = 0;
   mutable std::unordered_map<std::uint32_t, Slot> pages_;
-  // The last page of the latest reads from the file, one per scan going on
-  // (a few threads may each scan their part of a table).
-  mutable std::array<std::uint32_t, 8> lastReads_{};
-  mutable std::size_t nextLastRead_ = 0;
+  // The page each scan going on reads next, after its latest read from the
+  // file (a few threads may each scan their part of a table); no page at first.
+  mutable std::array<std::uint32_t, 8> scanNext_ = [] {
+    std::array<std::uint32_t, 8> none;
+    none.fill(UINT32_MAX);  // no page has this number: a file stops at 2 GB
+    return none;
+  }();
+  mutable std::size_t oldestScan_ = 0;
   mutable std::mutex reading_;  // for Read() from several threads
   std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;  // in clear
 };

@@ -720,10 +720,10 @@ void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out
     layout.types.push_back(c.type);
   }
   out.BeginTable(table.Name(), headings);
-  const std::vector<std::uint32_t> pages = table.DataPages();
+  std::vector<std::uint32_t> pages = table.DataPages();
   const std::size_t parts = (pages.size() + kPartPages - 1) / kPartPages;
   if (threads <= 1 || parts <= 1) {
-    PutRows(table.Scan(order, layout.decoded, pages), layout, out);
+    PutRows(table.Scan(order, layout.decoded, std::move(pages)), layout, out);
   } else {
     SpareWriters writers;
     InOrder<FormattedPart>(
