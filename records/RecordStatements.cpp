@@ -13,8 +13,7 @@ const char kInsertRecord[] =
 const char kUpdateRecord[] =
     "UPDATE data SET 分类=?,姓名=?,QQ=?,手机=?,电话=?,传真=?,地址=?,邮箱=?,主页=?,备注=? "
     "WHERE 编号=?";
-const char kCategoryFilterQuery[] =
-    "Select " VORENTA_RECORD_COLUMNS " from data where 分类 like ?";
+const char kCategoryFilterQuery[] = "Select " VORENTA_RECORD_COLUMNS " from data where 分类 like ?";
 
 std::optional<std::string> SearchQuery(std::string_view column) {
   const auto* known = std::find(kRecordColumns.begin(), kRecordColumns.end(), column);

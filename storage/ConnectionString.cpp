@@ -15,11 +15,10 @@ bool IsBlank(char c) { return c == ' ' || c == '\t'; }
 // blanks at either end are what providers trim from a bare value.
 std::string Quoted(const std::string& value) {
   const size_t firstNonBlank = value.find_first_not_of(" \t");
-  const bool needsQuotes =
-      value.find(';') != std::string::npos ||
-      (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) ||
-      (firstNonBlank != std::string::npos &&
-       (value[firstNonBlank] == '"' || value[firstNonBlank] == '\''));
+  const bool needsQuotes = value.find(';') != std::string::npos ||
+                           (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()))) ||
+                           (firstNonBlank != std::string::npos &&
+                            (value[firstNonBlank] == '"' || value[firstNonBlank] == '\''));
   if (!needsQuotes) return value;
   std::string out = "\"";
   for (char c : value) out += (c == '"') ? std::string("\"\"") : std::string(1, c);

@@ -234,8 +234,8 @@ LRESULT DataGrid::OnCustomDraw(NMLVCUSTOMDRAW& draw) {
   FillRect(dc, &cell, GetSysColorBrush(COLOR_BTNFACE));
   if (row == highlighted_) {
     const int middle = (cell.top + cell.bottom) / 2;
-    const POINT triangle[] = {{cell.left + 3, middle - 4}, {cell.left + 3, middle + 4},
-                              {cell.left + 7, middle}};
+    const POINT triangle[] = {
+        {cell.left + 3, middle - 4}, {cell.left + 3, middle + 4}, {cell.left + 7, middle}};
     HGDIOBJ oldBrush = SelectObject(dc, GetSysColorBrush(COLOR_WINDOWTEXT));
     HGDIOBJ oldPen = SelectObject(dc, GetStockObject(NULL_PEN));
     Polygon(dc, triangle, static_cast<int>(std::size(triangle)));

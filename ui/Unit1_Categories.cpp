@@ -26,9 +26,8 @@ void TForm1::Button_Edit_FenLei_addClick() {
   }
   std::vector<std::string> items = Edit_FenLei.Items();
   // Letter case aside, as the book itself compares texts.
-  if (std::any_of(items.begin(), items.end(), [&](const std::string& item) {
-        return jet::NamesEqual(item, category);
-      })) {
+  if (std::any_of(items.begin(), items.end(),
+                  [&](const std::string& item) { return jet::NamesEqual(item, category); })) {
     toolkit::ShowMessage("该分类已经存在.");
     return;
   }

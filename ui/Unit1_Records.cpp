@@ -15,8 +15,8 @@ namespace {
 
 // By position in record column order; the hidden ones keep a width of 60.
 constexpr toolkit::DataGrid::ColumnLayout kGridColumnLayout[] = {
-    {40, true},  {60, true},   {100, true}, {110, true}, {110, true}, {110, true},
-    {60, false}, {120, true},  {60, false}, {60, false}, {60, false}};
+    {40, true},  {60, true},  {100, true}, {110, true}, {110, true}, {110, true},
+    {60, false}, {120, true}, {60, false}, {60, false}, {60, false}};
 
 constexpr char kRecordGoneMessage[] = "该记录已不存在,修改未保存.";
 
@@ -127,8 +127,8 @@ LRESULT TForm1::DBGrid1WndProc(UINT message, WPARAM wParam, LPARAM lParam) {
 }
 
 std::array<toolkit::Control*, 11> TForm1::RecordEditors() {
-  return {&Edit_BianHao, &Edit_FenLei,   &Edit_XingMing, &Edit_QQ,      &Edit_ShouJi, &Edit_DianHua,
-          &Edit_ChuanZhen, &Edit_DiZhi, &Edit_YouXiang, &Edit_WangZhi, &Memo_BeiZhu};
+  return {&Edit_BianHao,   &Edit_FenLei, &Edit_XingMing, &Edit_QQ,      &Edit_ShouJi, &Edit_DianHua,
+          &Edit_ChuanZhen, &Edit_DiZhi,  &Edit_YouXiang, &Edit_WangZhi, &Memo_BeiZhu};
 }
 
 void TForm1::DBGrid1CellClick() {

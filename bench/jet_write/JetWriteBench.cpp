@@ -32,9 +32,9 @@
 #include <utility>
 #include <vector>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Compaction.h"
 #include "storage/jet/Database.h"
-#include "storage/NewBook.h"
 
 namespace fs = std::filesystem;
 using namespace vorenta::jet;
@@ -44,7 +44,9 @@ namespace {
 constexpr const char* kPassword = "Qz7rTk2mWx9p";
 using Clock = std::chrono::steady_clock;
 
-double Seconds(Clock::time_point since) { return std::chrono::duration<double>(Clock::now() - since).count(); }
+double Seconds(Clock::time_point since) {
+  return std::chrono::duration<double>(Clock::now() - since).count();
+}
 
 NamedValues Record(int i) {
   return {{"分类", Value(std::string(i % 2 ? "朋友" : "同事"))},
@@ -67,7 +69,8 @@ double Fill(const std::string& path, int rows) {
   for (int done = 0; done < rows;) {
     WriteScope scope(db->Pages());
     Table data = db->OpenTable("data");
-    for (const int end = std::min(rows, done + kRowsPerCommit); done < end; ++done) data.Insert(Record(done));
+    for (const int end = std::min(rows, done + kRowsPerCommit); done < end; ++done)
+      data.Insert(Record(done));
     scope.Commit();
   }
   return Seconds(start);
@@ -77,7 +80,8 @@ double Fill(const std::string& path, int rows) {
 void FillOnce(const std::string& path, int rows) {
   if (fs::exists(path)) {
     try {
-      if (Database::Open(path, kPassword).OpenTable("data").RowCountInDefinition() == static_cast<std::uint32_t>(rows))
+      if (Database::Open(path, kPassword).OpenTable("data").RowCountInDefinition() ==
+          static_cast<std::uint32_t>(rows))
         return;
     } catch (const std::exception&) {  // a book left half made: made again
     }
@@ -122,8 +126,8 @@ int RunInserts(const std::string& book, int count) {
 }
 
 struct Inserts {
-  double seconds = 0;         // one insert, committed
-  double scopeSeconds = 0;    // one insert inside a write scope
+  double seconds = 0;       // one insert, committed
+  double scopeSeconds = 0;  // one insert inside a write scope
   long rssKib = 0;
 };
 
@@ -133,7 +137,8 @@ bool InsertsInChild(const std::string& book, int count, Inserts& out) {
   const std::string command = "'" + self + "' --inserts '" + book + "' " + std::to_string(count);
   FILE* child = popen(command.c_str(), "r");
   if (!child) return false;
-  const bool read = std::fscanf(child, "%lf %lf %ld", &out.seconds, &out.scopeSeconds, &out.rssKib) == 3;
+  const bool read =
+      std::fscanf(child, "%lf %lf %ld", &out.seconds, &out.scopeSeconds, &out.rssKib) == 3;
   return pclose(child) == 0 && read;
 }
 
@@ -142,7 +147,8 @@ bool InsertsInChild(const std::string& book, int count, Inserts& out) {
 void CopyToDisk(const std::string& from, const std::string& to) {
   fs::copy_file(from, to, fs::copy_options::overwrite_existing);
   const int fd = ::open(to.c_str(), O_RDWR);
-  if (fd < 0 || ::fsync(fd) != 0) std::fprintf(stderr, "bench_jet_write: cannot flush %s\n", to.c_str());
+  if (fd < 0 || ::fsync(fd) != 0)
+    std::fprintf(stderr, "bench_jet_write: cannot flush %s\n", to.c_str());
   if (fd >= 0) ::close(fd);
 }
 
@@ -197,8 +203,8 @@ void ReusedPages(const std::string& path) {
   const double grow = MemoInserts(db, kRows);
   std::printf("  memo insert on a freed page      %8.1f us  (%s)\n", reuse * 1e6,
               reused ? "every page used again" : "the file grew: pages were not used again");
-  std::printf("  memo insert on a new page        %8.1f us  (ratio freed / new %.2fx)\n", grow * 1e6,
-              reuse / grow);
+  std::printf("  memo insert on a new page        %8.1f us  (ratio freed / new %.2fx)\n",
+              grow * 1e6, reuse / grow);
   fs::remove(path);
 }
 
@@ -211,15 +217,18 @@ double TimeCommand(const std::string& command) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (argc == 4 && std::strcmp(argv[1], "--inserts") == 0) return RunInserts(argv[2], std::atoi(argv[3]));
+  if (argc == 4 && std::strcmp(argv[1], "--inserts") == 0)
+    return RunInserts(argv[2], std::atoi(argv[3]));
   if (argc == 2 && std::strcmp(argv[1], "--reused-pages") == 0) {
     ReusedPages((fs::temp_directory_path() / "vorenta-bench-reuse.udb").string());
     return 0;
   }
-  const fs::path dir = argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vorenta-bench-jet-write";
+  const fs::path dir =
+      argc > 1 ? fs::path(argv[1]) : fs::temp_directory_path() / "vorenta-bench-jet-write";
   fs::create_directories(dir);
   const std::string small = (dir / "1k.udb").string(), big = (dir / "100k.udb").string();
-  const std::string million = (dir / "1m.udb").string(), millionCopy = (dir / "1m-inserts.udb").string();
+  const std::string million = (dir / "1m.udb").string(),
+                    millionCopy = (dir / "1m-inserts.udb").string();
   std::printf("jet write benchmark (folder %s)\n", dir.string().c_str());
   Fill(small, 1000);
   const double fill = Fill(big, 100000);
@@ -229,15 +238,20 @@ int main(int argc, char** argv) {
   const auto inserts = MedianInserts({small, big, millionCopy});
   const char* names[] = {"1,000-row book    ", "100,000-row book  ", "1,000,000-row book"};
   for (std::size_t b = 0; b < inserts.size(); ++b)
-    std::printf("  one insert, %s   %8.3f ms (in a scope %7.1f us)  max RSS %6.1f MiB  (%ju bytes on disk)\n",
-                names[b], inserts[b].seconds * 1e3, inserts[b].scopeSeconds * 1e6,
-                static_cast<double>(inserts[b].rssKib) / 1024.0,
-                static_cast<std::uintmax_t>(fs::file_size(b == 0 ? small : b == 1 ? big : millionCopy)));
+    std::printf(
+        "  one insert, %s   %8.3f ms (in a scope %7.1f us)  max RSS %6.1f MiB  (%ju bytes on "
+        "disk)\n",
+        names[b], inserts[b].seconds * 1e3, inserts[b].scopeSeconds * 1e6,
+        static_cast<double>(inserts[b].rssKib) / 1024.0,
+        static_cast<std::uintmax_t>(fs::file_size(b == 0   ? small
+                                                  : b == 1 ? big
+                                                           : millionCopy)));
   for (std::size_t b = 1; b < inserts.size(); ++b)
-    std::printf("  ratio %s / 1k   time %5.2fx (in a scope %5.2fx)  max RSS %5.2fx  (goal: time <= 1.5x)\n",
-                b == 1 ? "100k" : "1M  ", inserts[b].seconds / inserts[0].seconds,
-                inserts[b].scopeSeconds / inserts[0].scopeSeconds,
-                static_cast<double>(inserts[b].rssKib) / static_cast<double>(inserts[0].rssKib));
+    std::printf(
+        "  ratio %s / 1k   time %5.2fx (in a scope %5.2fx)  max RSS %5.2fx  (goal: time <= 1.5x)\n",
+        b == 1 ? "100k" : "1M  ", inserts[b].seconds / inserts[0].seconds,
+        inserts[b].scopeSeconds / inserts[0].scopeSeconds,
+        static_cast<double>(inserts[b].rssKib) / static_cast<double>(inserts[0].rssKib));
   fs::remove(millionCopy);
   ReusedPages((dir / "reuse.udb").string());
   const std::string compacted = (dir / "100k-compacted.udb").string();
@@ -245,7 +259,8 @@ int main(int argc, char** argv) {
   auto start = Clock::now();
   CompactDatabase(big, compacted, kPassword);
   std::printf("  compaction of the 100k book      %8.2f s  (%ju -> %ju bytes)\n", Seconds(start),
-              static_cast<std::uintmax_t>(fs::file_size(big)), static_cast<std::uintmax_t>(fs::file_size(compacted)));
+              static_cast<std::uintmax_t>(fs::file_size(big)),
+              static_cast<std::uintmax_t>(fs::file_size(compacted)));
   start = Clock::now();
   std::size_t rows = 0;
   {
@@ -256,13 +271,20 @@ int main(int argc, char** argv) {
   const double ours = Seconds(start);
   std::printf("  read 100k book: our reader       %8.2f s  (%zu rows)\n", ours, rows);
   const double exportTime = TimeCommand("mdb-export '" + big + "' data");
-  if (exportTime >= 0) std::printf("  read 100k book: mdb-export       %8.2f s  (ours is %.1fx)\n", exportTime, exportTime / ours);
-  else std::printf("  read 100k book: mdb-export       not available\n");
+  if (exportTime >= 0)
+    std::printf("  read 100k book: mdb-export       %8.2f s  (ours is %.1fx)\n", exportTime,
+                exportTime / ours);
+  else
+    std::printf("  read 100k book: mdb-export       not available\n");
   const std::string jetcheck = VORENTA_JETCHECK;
   const double readerTime = fs::exists(jetcheck + "/node_modules/mdb-reader")
                                 ? TimeCommand("node '" + jetcheck + "/dump.mjs' '" + big + "'")
                                 : -1;
-  if (readerTime >= 0) std::printf("  read 100k book: mdb-reader       %8.2f s  (ours is %.1fx)\n", readerTime, readerTime / ours);
-  else std::printf("  read 100k book: mdb-reader       not available (run the jetcheck tests first)\n");
+  if (readerTime >= 0)
+    std::printf("  read 100k book: mdb-reader       %8.2f s  (ours is %.1fx)\n", readerTime,
+                readerTime / ours);
+  else
+    std::printf(
+        "  read 100k book: mdb-reader       not available (run the jetcheck tests first)\n");
   return 0;
 }

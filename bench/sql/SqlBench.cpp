@@ -39,16 +39,16 @@ using vorenta::bench::Seconds;
 
 struct Query {
   const char* label;
-  std::string statement;                // ours, with '?' markers
-  std::vector<std::string> values;      // bound to the markers
-  std::string mdbStatement;             // the same for mdb-sql
+  std::string statement;            // ours, with '?' markers
+  std::vector<std::string> values;  // bound to the markers
+  std::string mdbStatement;         // the same for mdb-sql
 };
 
 std::vector<Query> Queries() {
   const std::string all = "SELECT * FROM data";
   const auto like = [&](const char* label, const std::string& pattern) {
-    return Query{label, all + " WHERE 姓名 LIKE ?", {pattern},
-                 all + " WHERE [姓名] LIKE '" + pattern + "'"};
+    return Query{
+        label, all + " WHERE 姓名 LIKE ?", {pattern}, all + " WHERE [姓名] LIKE '" + pattern + "'"};
   };
   return {{"SELECT *", all, {}, all},
           like("LIKE '%9%' (many hits)", "%9%"),
@@ -82,8 +82,8 @@ std::string Book(const std::string& work, int rows) {
   if (std::filesystem::exists(path)) return path;
   std::filesystem::create_directories(work);
   const std::string partial = path + ".partial";
-  const ChildRun made =
-      vorenta::bench::RunChild({VORENTA_SYNTH_TOOL, "big", std::to_string(rows), partial}, "/dev/null");
+  const ChildRun made = vorenta::bench::RunChild(
+      {VORENTA_SYNTH_TOOL, "big", std::to_string(rows), partial}, "/dev/null");
   if (made.status != 0) {
     std::cerr << "sql_bench: could not make " << path << '\n';
     std::exit(1);
@@ -131,9 +131,8 @@ Figures Measure(const std::string& udbtool, const std::string& book, const std::
   f.ourRows = CountOurRows(out);
   const std::string input = work + "/query.sql";
   std::ofstream(input) << q.mdbStatement << "\ngo\n";
-  f.mdb = vorenta::bench::BestOfThrough(VORENTA_BEST_RUN, runs,
-                                        {"mdb-sql", "-H", "-F", "-P", "-i", input, book}, out,
-                                        figures);
+  f.mdb = vorenta::bench::BestOfThrough(
+      VORENTA_BEST_RUN, runs, {"mdb-sql", "-H", "-F", "-P", "-i", input, book}, out, figures);
   f.mdbRows = CountMdbRows(out);
   return f;
 }
@@ -176,15 +175,15 @@ int main(int argc, char** argv) {
   std::vector<std::vector<Figures>> all;
   for (int rows : sizes) {
     const std::string book = Book(work, rows);
-    const ChildRun floor =
-        vorenta::bench::BestOfThrough(VORENTA_BEST_RUN, runs, {"cat", book}, "/dev/null",
-                                      work + "/figures.txt");
+    const ChildRun floor = vorenta::bench::BestOfThrough(VORENTA_BEST_RUN, runs, {"cat", book},
+                                                         "/dev/null", work + "/figures.txt");
     std::printf("\nbook: %s, %d rows, %.1f MB; cat (the floor) %.3f s, %.1f MiB\n", book.c_str(),
                 rows, static_cast<double>(std::filesystem::file_size(book)) / 1e6, floor.seconds,
                 MiB(floor.maxRssKiB));
-    std::printf("best of %d runs after a warm-up (in-process: median); ratio = mdb-sql / ours "
-                "(above 1: ours faster)\n",
-                runs);
+    std::printf(
+        "best of %d runs after a warm-up (in-process: median); ratio = mdb-sql / ours "
+        "(above 1: ours faster)\n",
+        runs);
     std::printf("%-27s %8s %11s %11s %10s %10s %10s %9s %9s\n", "statement", "rows", "in-proc",
                 "process", "ours MiB", "mdb-sql", "mdb MiB", "ratio", "in-proc");
     std::vector<Figures> figures;

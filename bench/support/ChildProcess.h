@@ -22,9 +22,9 @@ extern char** environ;
 namespace vorenta::bench {
 
 struct ChildRun {
-  int status = -1;        // exit status; -1 when it could not start or was killed
-  double seconds = 0;     // wall clock
-  long maxRssKiB = 0;     // peak resident memory
+  int status = -1;     // exit status; -1 when it could not start or was killed
+  double seconds = 0;  // wall clock
+  long maxRssKiB = 0;  // peak resident memory
 };
 
 // Runs `args` (found on PATH) with standard output into `out` (a path),

@@ -1,8 +1,8 @@
 #include "bench/support/ContactBook.h"
 
 #include "storage/NewBook.h"
-#include "storage/jet/Pager.h"
 #include "storage/jet/Database.h"
+#include "storage/jet/Pager.h"
 
 namespace vorenta::bench {
 

@@ -3,8 +3,8 @@
 
 #include <stdexcept>
 
-#include "storage/jet/StructureCheck.h"
 #include "storage/jet/Database.h"
+#include "storage/jet/StructureCheck.h"
 #include "tools/udbtool/Commands.h"
 
 namespace vorenta::udbtool {
@@ -14,7 +14,8 @@ void Check(const CommandLine& cl, const settings::Settings& s, std::ostream& out
   cl.RequirePositional(1, 1);
   // Read-only: an encoded book, or one on a medium that cannot be written, is
   // checked too.
-  const jet::Database db = jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
+  const jet::Database db =
+      jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
   const auto faults = jet::CheckStructure(db);
   if (faults.empty()) {
     out << "no faults\n";
@@ -28,8 +29,10 @@ void Check(const CommandLine& cl, const settings::Settings& s, std::ostream& out
 }  // namespace
 
 void AddCheckCommand(std::vector<Command>& commands) {
-  commands.push_back({"check", "check FILE [--db-password P]   structural check; exit 1 on a fault",
-                      {"db-password"}, Check});
+  commands.push_back({"check",
+                      "check FILE [--db-password P]   structural check; exit 1 on a fault",
+                      {"db-password"},
+                      Check});
 }
 
 }  // namespace vorenta::udbtool

@@ -16,15 +16,19 @@ void Create(const CommandLine& cl, const settings::Settings& s, std::ostream&) {
   storage::NewBookOptions options;
   options.databasePassword = cl.Option("db-password").value_or(s.DatabasePassword);
   // The cipher works on GBK bytes, as the program's login gate does.
-  options.passwordCipherHex = crypto::EncryptToHex(text::Utf8ToGbk(*management), text::Utf8ToGbk(s.PasswordKeyText));
+  options.passwordCipherHex =
+      crypto::EncryptToHex(text::Utf8ToGbk(*management), text::Utf8ToGbk(s.PasswordKeyText));
   storage::CreateBook(cl.positional[0], options);
 }
 
 }  // namespace
 
 void AddCreateCommand(std::vector<Command>& commands) {
-  commands.push_back({"create", "create FILE --password MGMT [--db-password P]   new book with tables data and Pass",
-                      {"password", "db-password"}, Create});
+  commands.push_back(
+      {"create",
+       "create FILE --password MGMT [--db-password P]   new book with tables data and Pass",
+       {"password", "db-password"},
+       Create});
 }
 
 }  // namespace vorenta::udbtool

@@ -25,10 +25,10 @@ void Decrypt(const CommandLine& cl, const settings::Settings& s, std::ostream& o
 }  // namespace
 
 void AddCryptoCommands(std::vector<Command>& commands) {
-  commands.push_back({"encrypt", "encrypt TEXT [--key K]   hexadecimal cipher text of TEXT",
-                      {"key"}, Encrypt});
-  commands.push_back({"decrypt", "decrypt HEX [--key K]    text back from its cipher text",
-                      {"key"}, Decrypt});
+  commands.push_back(
+      {"encrypt", "encrypt TEXT [--key K]   hexadecimal cipher text of TEXT", {"key"}, Encrypt});
+  commands.push_back(
+      {"decrypt", "decrypt HEX [--key K]    text back from its cipher text", {"key"}, Decrypt});
 }
 
 }  // namespace vorenta::udbtool

@@ -9,7 +9,8 @@ namespace {
 
 DesBlock FromHex(const std::string& hex) {
   DesBlock b{};
-  for (size_t i = 0; i < 8; ++i) b[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
+  for (size_t i = 0; i < 8; ++i)
+    b[i] = static_cast<std::uint8_t>(std::stoul(hex.substr(2 * i, 2), nullptr, 16));
   return b;
 }
 
@@ -69,7 +70,9 @@ TEST(FoldKeyText, AddsEachByteOntoPositionModEight) {
   EXPECT_EQ(FoldKeyText("kex"), (DesKey{0, 'k', 'e', 'x', 0, 0, 0, 0}));
   EXPECT_EQ(FoldKeyText("abcdefgh"), (DesKey{'h', 'a', 'b', 'c', 'd', 'e', 'f', 'g'}));
   // The ninth byte lands on key byte 1 again, wrapping modulo 256.
-  EXPECT_EQ(FoldKeyText("\xF0" "bcdefgh\x20"), (DesKey{'h', 0x10, 'b', 'c', 'd', 'e', 'f', 'g'}));
+  EXPECT_EQ(FoldKeyText("\xF0"
+                        "bcdefgh\x20"),
+            (DesKey{'h', 0x10, 'b', 'c', 'd', 'e', 'f', 'g'}));
 }
 
 TEST(EncryptToHex, BlockCountAndDigits) {
@@ -77,8 +80,12 @@ TEST(EncryptToHex, BlockCountAndDigits) {
     std::string text;
     size_t digits;
   };
-  const Case cases[] = {{"", 16}, {"a", 16}, {"12345678", 16}, {"123456789", 32},
-                        {std::string(16, 'x'), 32}, {std::string(17, 'x'), 48}};
+  const Case cases[] = {{"", 16},
+                        {"a", 16},
+                        {"12345678", 16},
+                        {"123456789", 32},
+                        {std::string(16, 'x'), 32},
+                        {std::string(17, 'x'), 48}};
   for (const auto& c : cases) {
     const std::string hex = EncryptToHex(c.text, "kex");
     EXPECT_EQ(hex.size(), c.digits) << c.text;
@@ -115,8 +122,9 @@ TEST(DecryptFromHex, AcceptsEitherCase) {
 
 TEST(DecryptFromHex, MalformedInputGivesEmptyText) {
   const std::string good = EncryptToHex("secret", "kex");
-  const std::string cases[] = {"", " " + good, good + " ", "+" + good, "0x" + good,
-                               good.substr(0, 4) + "G" + good.substr(5), "--"};
+  const std::string cases[] = {"",         " " + good,  good + " ",
+                               "+" + good, "0x" + good, good.substr(0, 4) + "G" + good.substr(5),
+                               "--"};
   for (const auto& hex : cases) EXPECT_EQ(DecryptFromHex(hex, "kex"), "") << hex;
 }
 

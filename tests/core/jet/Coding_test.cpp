@@ -1,11 +1,11 @@
 // Each encode against its decode, with the bytes pinned, so a swapped byte
 // order or a lost high byte on either side shows.
+#include "storage/jet/Coding.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <vector>
-
-#include "storage/jet/Coding.h"
 
 namespace vorenta::jet {
 namespace {
@@ -21,22 +21,41 @@ TEST(Coding, PairsPinByteOrder) {
     std::uint64_t value;
   };
   const Case cases[] = {
-      {"8", [](Bytes& b) { Put8(b, 1, 0x1AB); }, [](const Bytes& b) -> std::uint64_t { return Get8(b, 1); },
-       {0, 0xAB, 0, 0, 0, 0, 0, 0, 0, 0}, 0xAB},
-      {"16", [](Bytes& b) { Put16(b, 1, 0xBEEF); }, [](const Bytes& b) -> std::uint64_t { return Get16(b, 1); },
-       {0, 0xEF, 0xBE, 0, 0, 0, 0, 0, 0, 0}, 0xBEEF},
-      {"24", [](Bytes& b) { Put24(b, 1, 0xC0FFEE); }, [](const Bytes& b) -> std::uint64_t { return Get24(b, 1); },
-       {0, 0xEE, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0}, 0xC0FFEE},
-      {"32", [](Bytes& b) { Put32(b, 1, 0x89ABCDEF); }, [](const Bytes& b) -> std::uint64_t { return Get32(b, 1); },
-       {0, 0xEF, 0xCD, 0xAB, 0x89, 0, 0, 0, 0, 0}, 0x89ABCDEF},
-      {"64", [](Bytes& b) { Put64(b, 1, 0x0123456789ABCDEFull); },
+      {"8",
+       [](Bytes& b) { Put8(b, 1, 0x1AB); },
+       [](const Bytes& b) -> std::uint64_t { return Get8(b, 1); },
+       {0, 0xAB, 0, 0, 0, 0, 0, 0, 0, 0},
+       0xAB},
+      {"16",
+       [](Bytes& b) { Put16(b, 1, 0xBEEF); },
+       [](const Bytes& b) -> std::uint64_t { return Get16(b, 1); },
+       {0, 0xEF, 0xBE, 0, 0, 0, 0, 0, 0, 0},
+       0xBEEF},
+      {"24",
+       [](Bytes& b) { Put24(b, 1, 0xC0FFEE); },
+       [](const Bytes& b) -> std::uint64_t { return Get24(b, 1); },
+       {0, 0xEE, 0xFF, 0xC0, 0, 0, 0, 0, 0, 0},
+       0xC0FFEE},
+      {"32",
+       [](Bytes& b) { Put32(b, 1, 0x89ABCDEF); },
+       [](const Bytes& b) -> std::uint64_t { return Get32(b, 1); },
+       {0, 0xEF, 0xCD, 0xAB, 0x89, 0, 0, 0, 0, 0},
+       0x89ABCDEF},
+      {"64",
+       [](Bytes& b) { Put64(b, 1, 0x0123456789ABCDEFull); },
        [](const Bytes& b) -> std::uint64_t { return Get64(b, 1); },
-       {0, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0}, 0x0123456789ABCDEFull},
-      {"24BE", [](Bytes& b) { Put24BE(b, 1, 0xC0FFEE); }, [](const Bytes& b) -> std::uint64_t { return Get24BE(b, 1); },
-       {0, 0xC0, 0xFF, 0xEE, 0, 0, 0, 0, 0, 0}, 0xC0FFEE},
-      {"32BE", [](Bytes& b) { Put32BE(b, 1, 0x89ABCDEF); },
+       {0, 0xEF, 0xCD, 0xAB, 0x89, 0x67, 0x45, 0x23, 0x01, 0},
+       0x0123456789ABCDEFull},
+      {"24BE",
+       [](Bytes& b) { Put24BE(b, 1, 0xC0FFEE); },
+       [](const Bytes& b) -> std::uint64_t { return Get24BE(b, 1); },
+       {0, 0xC0, 0xFF, 0xEE, 0, 0, 0, 0, 0, 0},
+       0xC0FFEE},
+      {"32BE",
+       [](Bytes& b) { Put32BE(b, 1, 0x89ABCDEF); },
        [](const Bytes& b) -> std::uint64_t { return Get32BE(b, 1); },
-       {0, 0x89, 0xAB, 0xCD, 0xEF, 0, 0, 0, 0, 0}, 0x89ABCDEF},
+       {0, 0x89, 0xAB, 0xCD, 0xEF, 0, 0, 0, 0, 0},
+       0x89ABCDEF},
   };
   for (const Case& c : cases) {
     Bytes b(10, 0);

@@ -265,12 +265,14 @@ void ExpectSubsetScansMatch(const Table& t) {
       for (Cursor cur = t.Scan(order, subset); cur.Next(); ++r) {
         ASSERT_LT(r, full.size()) << t.Name();
         for (std::size_t c : subset)
-          EXPECT_TRUE(Same(cur.Values()[c], full[r][c])) << t.Name() << " row " << r << " col " << c;
+          EXPECT_TRUE(Same(cur.Values()[c], full[r][c]))
+              << t.Name() << " row " << r << " col " << c;
         for (std::size_t c : others)
           EXPECT_TRUE(cur.Values()[c].IsNull()) << t.Name() << " row " << r << " col " << c;
         cur.Fetch(others);
         for (std::size_t c = 0; c < n; ++c)
-          EXPECT_TRUE(Same(cur.Values()[c], full[r][c])) << t.Name() << " row " << r << " col " << c;
+          EXPECT_TRUE(Same(cur.Values()[c], full[r][c]))
+              << t.Name() << " row " << r << " col " << c;
       }
       EXPECT_EQ(r, full.size()) << t.Name();
     }
@@ -325,13 +327,13 @@ TEST(JetText, UnicodeCompression) {
 TEST(JetText, DecodesStraightToUtf8) {
   using B = std::vector<std::uint8_t>;
   const std::pair<B, const char*> cases[] = {
-      {{0x3D, 0xD8, 0x00, 0xDE}, "\U0001F600"},                   // a pair
-      {{0x3D, 0xD8}, "\uFFFD"},                                   // high at the end
-      {{0x3D, 0xD8, 'a', 0}, "\uFFFDa"},                          // high, then a letter
+      {{0x3D, 0xD8, 0x00, 0xDE}, "\U0001F600"},                    // a pair
+      {{0x3D, 0xD8}, "\uFFFD"},                                    // high at the end
+      {{0x3D, 0xD8, 'a', 0}, "\uFFFDa"},                           // high, then a letter
       {{0x3D, 0xD8, 0x3D, 0xD8, 0x00, 0xDE}, "\uFFFD\U0001F600"},  // high, then a pair
-      {{0x00, 0xDE, 'a', 0}, "\uFFFDa"},                          // a lone low
+      {{0x00, 0xDE, 'a', 0}, "\uFFFDa"},                           // a lone low
       {{0xFF, 0xFE, 'x', 0x00, 0x3D, 0xD8, 0x01, 0xDE, 0x00, 'y'}, "x\U0001F601y"},
-      {{0xFF, 0xFE, 0xE9, 0x00, 0xFF, 0xFF}, "\u00E9\uFFFF"},     // two- and three-byte forms
+      {{0xFF, 0xFE, 0xE9, 0x00, 0xFF, 0xFF}, "\u00E9\uFFFF"},  // two- and three-byte forms
       {{}, ""},
       // Compressed runs: ASCII longer than a word then a Latin-1 letter; a
       // pair split by an empty one-byte run; a high surrogate ending its run
@@ -360,7 +362,8 @@ TEST(JetText, DecodesStraightToUtf8) {
   };
   for (const auto& [text, want] : texts) {
     std::vector<std::uint8_t> stored;
-    for (char16_t c : text) stored.insert(stored.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
+    for (char16_t c : text)
+      stored.insert(stored.end(), {std::uint8_t(c & 0xFF), std::uint8_t(c >> 8)});
     EXPECT_EQ(DecodeJetText(stored), want) << want;
     std::string reused = "an earlier, longer value of the same column";
     DecodeJetTextInto(stored, reused);
@@ -390,7 +393,8 @@ TEST(JetText, EveryShapeReadsBackAsStored) {
   for (const auto& text : cases)
     for (const bool compressible : {true, false}) {
       const auto stored = EncodeStoredText(text, compressible);
-      EXPECT_EQ(DecodeJetText16(stored), text) << text.size() << " units, compressible " << compressible;
+      EXPECT_EQ(DecodeJetText16(stored), text)
+          << text.size() << " units, compressible " << compressible;
       if (text.size() > 1 && text[0] == u'\uFEFF') {
         EXPECT_EQ(stored[2], 0x00) << "switches to two bytes at once";
       }
@@ -425,15 +429,15 @@ TEST(JetNames, CompareWithoutRegardToCase) {
       {"data", "data ", false},
       {"Ÿ", "ÿ", true},
       {"ĲĳŁ", "ĳĳł", true},
-      {"×", "÷", false},          // not letters
-      {"ΟΔΟΣ", "οδος", true},    // Greek
-      {"οδος", "οδοσ", true},    // a final sigma is a sigma
+      {"×", "÷", false},             // not letters
+      {"ΟΔΟΣ", "οδος", true},        // Greek
+      {"οδος", "οδοσ", true},        // a final sigma is a sigma
       {"ΆΈΉΊΌΎΏ", "άέήίόύώ", true},  // the accented capitals
-      {"İ", "i", false},          // İ has no one-unit small letter
+      {"İ", "i", false},             // İ has no one-unit small letter
       {"İ", "ı", false},
       {"Ｄａｔａ", "ＤＡＴＡ", true},  // full width folds within itself
       {"Ｄａｔａ", "Data", false},
-      {"é", "e", false},          // accents stay
+      {"é", "e", false},  // accents stay
   };
   for (const auto& c : cases) EXPECT_EQ(NamesEqual(c.a, c.b), c.equal) << c.a << " / " << c.b;
 }
@@ -592,10 +596,10 @@ TEST(JetBadInput, RowsThatOverrunTheirPage) {
 
 // The longvalues sample with the first chained LVAL row's link to the next
 // set to `next(page, slot)` of that row; by default back at itself.
-std::vector<std::uint8_t> LongValueChainLoop(
-    std::uint32_t (*next)(std::size_t, std::uint16_t) = [](std::size_t p, std::uint16_t s) {
-      return static_cast<std::uint32_t>((p << 8) | s);
-    }) {
+std::vector<std::uint8_t> LongValueChainLoop(std::uint32_t (*next)(std::size_t, std::uint16_t) =
+                                                 [](std::size_t p, std::uint16_t s) {
+                                                   return static_cast<std::uint32_t>((p << 8) | s);
+                                                 }) {
   auto b = GetSample("longvalues").bytes;
   for (std::size_t p = 1; p < b.size() / 4096; ++p) {
     const std::size_t at = p * 4096;
@@ -634,9 +638,9 @@ std::vector<std::uint8_t> OverflowPointerTo(std::uint32_t (*target)(std::size_t,
 TEST(JetBadInput, BrokenLongValueChainsAndOverflowPointers) {
   EXPECT_NE(ExpectError(LongValueChainLoop(), ErrorKind::CorruptFile).find("(a loop)"),
             std::string::npos);
-  const std::string pastTheEnd = ExpectError(
-      LongValueChainLoop([](std::size_t, std::uint16_t) { return 99999u << 8; }),
-      ErrorKind::CorruptFile);
+  const std::string pastTheEnd =
+      ExpectError(LongValueChainLoop([](std::size_t, std::uint16_t) { return 99999u << 8; }),
+                  ErrorKind::CorruptFile);
   EXPECT_NE(pastTheEnd.find("of table 'longvalues' refers to page 99999, past the end"),
             std::string::npos)
       << pastTheEnd;
@@ -647,9 +651,9 @@ TEST(JetBadInput, BrokenLongValueChainsAndOverflowPointers) {
   EXPECT_NE(ExpectError(OverflowPointerTo(itself, &place), ErrorKind::CorruptFile)
                 .find("moved more than 8 times"),
             std::string::npos);
-  const std::string pointer = ExpectError(
-      OverflowPointerTo([](std::size_t, std::uint16_t) { return 99999u << 8; }, &place),
-      ErrorKind::CorruptFile);
+  const std::string pointer =
+      ExpectError(OverflowPointerTo([](std::size_t, std::uint16_t) { return 99999u << 8; }, &place),
+                  ErrorKind::CorruptFile);
   EXPECT_NE(pointer.find(place + " of table 'overflow' refers to page 99999, past the end"),
             std::string::npos)
       << pointer;

@@ -8,15 +8,14 @@
 // Prints one line per book: the file name and its database password.
 
 #include <filesystem>
+#include <fstream>
 #include <iostream>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Compaction.h"
 #include "storage/jet/JetError.h"
-#include "storage/NewBook.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
-
-#include <fstream>
 
 namespace fs = std::filesystem;
 using namespace vorenta::jet;
@@ -46,28 +45,42 @@ void ChangeMany(Database& db) {
   auto ids = db.OpenTable("data").RowIds();
   for (std::size_t n = 0; n < ids.size(); n += 4) db.OpenTable("data").Delete(ids[n]);
   for (std::size_t n = 1; n < ids.size(); n += 6)
-    db.OpenTable("data").Update(ids[n], {{"姓名", Value(LongNote(250, static_cast<int>(n)))},
-                                     {"备注", Value(LongNote(kNotes[(n + 5) % 8], static_cast<int>(n)))}});
+    db.OpenTable("data").Update(
+        ids[n], {{"姓名", Value(LongNote(250, static_cast<int>(n)))},
+                 {"备注", Value(LongNote(kNotes[(n + 5) % 8], static_cast<int>(n)))}});
   scope.Commit();
 }
 
 // A value of every kind the engine writes, for a column of a fixture's table.
 Value SampleFor(const Column& c) {
   switch (c.type) {
-    case ColumnType::Boolean: return Value(true);
-    case ColumnType::Byte: return Value(std::uint8_t{7});
-    case ColumnType::Integer: return Value(std::int16_t{-7});
-    case ColumnType::Long: return Value(std::int32_t{7007});
-    case ColumnType::Currency: return Value(Currency{123450000});
-    case ColumnType::Single: return Value(1.5f);
-    case ColumnType::Double: return Value(2.25);
-    case ColumnType::DateTime: return Value(DateTime{45000.5});
+    case ColumnType::Boolean:
+      return Value(true);
+    case ColumnType::Byte:
+      return Value(std::uint8_t{7});
+    case ColumnType::Integer:
+      return Value(std::int16_t{-7});
+    case ColumnType::Long:
+      return Value(std::int32_t{7007});
+    case ColumnType::Currency:
+      return Value(Currency{123450000});
+    case ColumnType::Single:
+      return Value(1.5f);
+    case ColumnType::Double:
+      return Value(2.25);
+    case ColumnType::DateTime:
+      return Value(DateTime{45000.5});
     // Letters and spaces: text keys the engine can write in any General index.
-    case ColumnType::Text: return Value(std::string("Written by Vorenta").substr(0, c.length / 2));
-    case ColumnType::Memo: return Value(LongNote(3000, 1));
-    case ColumnType::Binary: return Value(Bytes{1, 2, 3});
-    case ColumnType::Ole: return Value(Bytes(5000, 0x5A));
-    default: return Value();
+    case ColumnType::Text:
+      return Value(std::string("Written by Vorenta").substr(0, c.length / 2));
+    case ColumnType::Memo:
+      return Value(LongNote(3000, 1));
+    case ColumnType::Binary:
+      return Value(Bytes{1, 2, 3});
+    case ColumnType::Ole:
+      return Value(Bytes(5000, 0x5A));
+    default:
+      return Value();
   }
 }
 
@@ -173,14 +186,16 @@ void GrowPastPageOnesMap(Database& db) {
   for (std::int32_t i = 0; db.Pages().PageCount() < 33'500; ++i) {
     WriteScope scope(db.Pages());
     RowId id;
-    blobs.Insert({{"n", Value(i)}, {"blob", Value(Bytes(1'000'000, static_cast<std::uint8_t>(i)))}}, &id);
+    blobs.Insert({{"n", Value(i)}, {"blob", Value(Bytes(1'000'000, static_cast<std::uint8_t>(i)))}},
+                 &id);
     large.push_back(id);
     for (int k = 0; k < 4; ++k) data.Insert(Record(i * 4 + k));
     scope.Commit();
   }
   WriteScope scope(db.Pages());
   for (std::size_t n = 0; n + 1 < large.size(); ++n) blobs.Delete(large[n]);
-  for (int i = 0; i < 60; ++i) data.Insert({{"姓名", Value("再" + std::to_string(i))}, {"备注", Value(LongNote(20'000, i))}});
+  for (int i = 0; i < 60; ++i)
+    data.Insert({{"姓名", Value("再" + std::to_string(i))}, {"备注", Value(LongNote(20'000, i))}});
   scope.Commit();
 }
 
@@ -194,7 +209,9 @@ int main(int argc, char** argv) {
   try {
     const fs::path out = argv[1];
     fs::create_directories(out);
-    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb", "grown.udb", "wide.udb"}) fs::remove(out / n);
+    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb",
+                          "grown.udb", "wide.udb"})
+      fs::remove(out / n);
     vorenta::storage::CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
     fs::copy_file(out / "new.udb", out / "changed.udb");
@@ -206,8 +223,10 @@ int main(int argc, char** argv) {
       db->AddColumn("data", {"年龄", ColumnType::Long});
       db->AddColumn("data", {"附注", ColumnType::Memo});
       db->AddColumn("data", {"昵称", ColumnType::Text, 30});
-      db->Insert("data", {{"姓名", Value(std::string("新"))}, {"年龄", Value(std::int32_t{41})},
-                          {"附注", Value(LongNote(9000, 2))}, {"昵称", Value(std::string("阿新"))}});
+      db->Insert("data", {{"姓名", Value(std::string("新"))},
+                          {"年龄", Value(std::int32_t{41})},
+                          {"附注", Value(LongNote(9000, 2))},
+                          {"昵称", Value(std::string("阿新"))}});
     }
     std::cout << "altered.udb\t" << kDbPassword << '\n';
     CompactDatabase((out / "altered.udb").string(), (out / "compacted.udb").string(), kDbPassword);
@@ -239,10 +258,13 @@ int main(int argc, char** argv) {
     {
       auto db = OpenForChanges((out / "wide.udb").string(), kDbPassword);
       for (int i = 0; i < 140; ++i)
-        db->AddColumn("data", {"列" + std::to_string(i), i % 3 == 0 ? ColumnType::Text : ColumnType::Long, 40});
+        db->AddColumn("data", {"列" + std::to_string(i),
+                               i % 3 == 0 ? ColumnType::Text : ColumnType::Long, 40});
       db->AddColumn("data", {"长备注", ColumnType::Memo});
-      db->Insert("data", {{"姓名", Value(std::string("宽"))}, {"列139", Value(std::int32_t{139})},
-                          {"列138", Value(std::string("文本"))}, {"长备注", Value(LongNote(7000, 9))}});
+      db->Insert("data", {{"姓名", Value(std::string("宽"))},
+                          {"列139", Value(std::int32_t{139})},
+                          {"列138", Value(std::string("文本"))},
+                          {"长备注", Value(LongNote(7000, 9))}});
     }
     std::cout << "wide.udb\t" << kDbPassword << '\n';
     // The read side's synthetic books (every type, long values, moved rows, a
@@ -254,7 +276,8 @@ int main(int argc, char** argv) {
       fs::remove(out / name);
       {
         std::ofstream file(out / name, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
+        file.write(reinterpret_cast<const char*>(sample.bytes.data()),
+                   static_cast<std::streamsize>(sample.bytes.size()));
       }
       std::cerr << name << ":\n";
       WriteOnTop(*OpenForChanges((out / name).string(), sample.password));

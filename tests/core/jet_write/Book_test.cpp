@@ -8,10 +8,10 @@
 #include <fstream>
 #include <map>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Compaction.h"
 #include "storage/jet/Database.h"
 #include "storage/jet/JetError.h"
-#include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
@@ -29,7 +29,8 @@ std::string Slurp(const std::string& path) {
 void ExpectClean(const std::string& path) {
   auto db = OpenForChanges(path, kDbPassword);
   const auto faults = CheckStructure(*db, {.strict = true});
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+  EXPECT_TRUE(faults.empty()) << faults.size()
+                              << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 
 std::string NewBook(const TempFolder& dir, const std::string& name = "book.udb") {
@@ -47,8 +48,8 @@ TEST(NewBookTest, HoldsDataAndPassReadableWithItsPassword) {
   std::vector<std::string> columns;
   const Table data = db.OpenTable("data");
   for (const auto& c : data.Columns()) columns.push_back(c.name);
-  EXPECT_EQ(columns, (std::vector<std::string>{"编号", "分类", "姓名", "QQ", "手机", "电话", "传真", "邮箱", "主页",
-                                               "备注", "地址"}));
+  EXPECT_EQ(columns, (std::vector<std::string>{"编号", "分类", "姓名", "QQ", "手机", "电话", "传真",
+                                               "邮箱", "主页", "备注", "地址"}));
   EXPECT_EQ(ReadBack(path, "Pass"), (Rows{{"E308B1BD2882775F"}}));
   EXPECT_TRUE(ReadBack(path, "data").empty());
   EXPECT_EQ(db.GetHeader().password, u"Qz7rTk2mWx9p");
@@ -90,7 +91,8 @@ std::vector<std::string> AsRow(int id, const NamedValues& values) {
 }
 
 Rows Sorted(Rows rows) {
-  std::sort(rows.begin(), rows.end(), [](const auto& a, const auto& b) { return std::stoi(a[0]) < std::stoi(b[0]); });
+  std::sort(rows.begin(), rows.end(),
+            [](const auto& a, const auto& b) { return std::stoi(a[0]) < std::stoi(b[0]); });
   return rows;
 }
 
@@ -123,8 +125,9 @@ TEST(RowChangesTest, InsertsUpdatesAndDeletesReadBackExactly) {
       const int id = t.ReadRow(ids[n])[0].Get<std::int32_t>();
       if (n % 2 == 0) {
         // Grow the row: most of these no longer fit their page and move.
-        NamedValues change = {{"姓名", Value(LongNote(200, static_cast<int>(n)))},
-                              {"备注", Value(LongNote(kNoteLengths[(n + 3) % 7], static_cast<int>(n)))}};
+        NamedValues change = {
+            {"姓名", Value(LongNote(200, static_cast<int>(n)))},
+            {"备注", Value(LongNote(kNoteLengths[(n + 3) % 7], static_cast<int>(n)))}};
         db->Update("data", ids[n], change);
         model[id][2] = change[0].second.Get<std::string>();
         model[id][9] = change[1].second.Get<std::string>();
@@ -186,12 +189,31 @@ TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
     ErrorKind kind;
   };
   const Case cases[] = {
-      {"duplicate key", [&] { db->Insert("data", {{"编号", Value(std::int32_t{1})}}); }, ErrorKind::Constraint},
-      {"text too long", [&] { db->Insert("data", {{"姓名", Value(std::string(256, 'x'))}}); }, ErrorKind::Constraint},
-      {"unknown column", [&] { db->Insert("data", {{"无此列", Value(std::string("x"))}}); }, ErrorKind::NotFound},
+      {"duplicate key",
+       [&] {
+         db->Insert("data", {{"编号", Value(std::int32_t{1})}});
+       },
+       ErrorKind::Constraint},
+      {"text too long",
+       [&] {
+         db->Insert("data", {{"姓名", Value(std::string(256, 'x'))}});
+       },
+       ErrorKind::Constraint},
+      {"unknown column",
+       [&] {
+         db->Insert("data", {{"无此列", Value(std::string("x"))}});
+       },
+       ErrorKind::NotFound},
       {"unknown table", [&] { db->Insert("nope", {}); }, ErrorKind::NotFound},
-      {"deleted row", [&] { db->Delete("data", RowId{3, 200}); }, ErrorKind::NotFound},
-      {"AutoNumber update", [&] { db->Update("data", db->OpenTable("data").RowIds()[0], {{"编号", Value(std::int32_t{9})}}); },
+      {"deleted row",
+       [&] {
+         db->Delete("data", RowId{3, 200});
+       },
+       ErrorKind::NotFound},
+      {"AutoNumber update",
+       [&] {
+         db->Update("data", db->OpenTable("data").RowIds()[0], {{"编号", Value(std::int32_t{9})}});
+       },
        ErrorKind::Constraint},
   };
   for (const auto& c : cases) {
@@ -220,8 +242,10 @@ TEST(AlterTableTest, AddsColumnsAndRefusesAnExistingName) {
   db->AddColumn("data", {"年龄", ColumnType::Long});
   db->AddColumn("DATA", {"附注", ColumnType::Memo});
   db->AddColumn("data", {"昵称", ColumnType::Text, 20});
-  db->Insert("data", {{"姓名", Value(std::string("李四"))}, {"年龄", Value(std::int32_t{30})},
-                      {"附注", Value(LongNote(5000, 3))}, {"昵称", Value(std::string("小李"))}});
+  db->Insert("data", {{"姓名", Value(std::string("李四"))},
+                      {"年龄", Value(std::int32_t{30})},
+                      {"附注", Value(LongNote(5000, 3))},
+                      {"昵称", Value(std::string("小李"))}});
   EXPECT_THROW(db->Insert("data", {{"昵称", Value(std::string(21, 'x'))}}), JetError);
   db.reset();
   const Rows rows = ReadBack(path, "data");
@@ -256,13 +280,17 @@ TEST(AlterTableTest, FirstVariableColumnOfATableOfFixedColumnsOnly) {
     {
       auto db = OpenForChanges(path, kDbPassword);
       db->CreateTable({"fixed",
-                       {{"id", ColumnType::Long}, {"amount", ColumnType::Double}, {"done", ColumnType::Boolean},
+                       {{"id", ColumnType::Long},
+                        {"amount", ColumnType::Double},
+                        {"done", ColumnType::Boolean},
                         {"at", ColumnType::DateTime}},
                        {{"PrimaryKey", {"id"}, true, true}}});
       WriteScope scope(db->Pages());
       Table t = db->OpenTable("fixed");
       for (int i = 0; i < c.rows; ++i)
-        t.Insert({{"id", Value(std::int32_t{i})}, {"amount", Value(i * 0.5)}, {"done", Value(i % 2 == 0)},
+        t.Insert({{"id", Value(std::int32_t{i})},
+                  {"amount", Value(i * 0.5)},
+                  {"done", Value(i % 2 == 0)},
                   {"at", Value(DateTime{45000.0 + i})}});
       scope.Commit();
     }
@@ -320,7 +348,8 @@ TEST(IndexSupportTest, RefusesWritesItCannotIndexExactly) {
   db->CreateTable({"tags", {{"名称", ColumnType::Text, 50}}, {{"ByName", {"名称"}, false, true}}});
   db->Insert("tags", {{"名称", Value(std::string("Alpha beta_2"))}});
   db->Insert("tags", {{"名称", Value(std::string("alpha"))}});
-  EXPECT_THROW(db->Insert("tags", {{"名称", Value(std::string("ALPHA"))}}), JetError) << "unique, without case";
+  EXPECT_THROW(db->Insert("tags", {{"名称", Value(std::string("ALPHA"))}}), JetError)
+      << "unique, without case";
   const std::string before = Slurp(path);
   EXPECT_THROW(db->Insert("tags", {{"名称", Value(std::string("中文"))}}), JetError);
   EXPECT_EQ(Slurp(path), before);
@@ -335,7 +364,8 @@ TEST(EncodedBookTest, IsRefusedAndLeftAsItWas) {
     const std::string path = dir.Path("encoded.mdb");
     {
       std::ofstream file(path, std::ios::binary);
-      file.write(reinterpret_cast<const char*>(sample.bytes.data()), static_cast<std::streamsize>(sample.bytes.size()));
+      file.write(reinterpret_cast<const char*>(sample.bytes.data()),
+                 static_cast<std::streamsize>(sample.bytes.size()));
     }
     try {
       OpenForChanges(path, sample.password);

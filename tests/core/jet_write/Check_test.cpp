@@ -6,9 +6,9 @@
 #include <fstream>
 #include <functional>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
-#include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet_write/TestBooks.h"
 
@@ -41,13 +41,20 @@ struct Damage {
 };
 
 const Damage kDamages[] = {
-    {"row count", [](const std::string& p, const Places& at) { Poke(p, at.data.firstPage * 4096ull + 16, Le32(99)); },
+    {"row count",
+     [](const std::string& p, const Places& at) {
+       Poke(p, at.data.firstPage * 4096ull + 16, Le32(99));
+     },
      "the definition counts 99 rows but 30 were found"},
     {"data page claimed by no table",
-     [](const std::string& p, const Places& at) { Poke(p, at.firstRow.page * 4096ull + 4, Le32(3)); },
+     [](const std::string& p, const Places& at) {
+       Poke(p, at.firstRow.page * 4096ull + 4, Le32(3));
+     },
      "is in its usage map but is not its data page"},
     {"free-space count of a data page",
-     [](const std::string& p, const Places& at) { Poke(p, at.firstRow.page * 4096ull + 2, {0x01, 0x00}); },
+     [](const std::string& p, const Places& at) {
+       Poke(p, at.firstRow.page * 4096ull + 2, {0x01, 0x00});
+     },
      "has a wrong free-space count"},
     {"page in use marked free",
      [](const std::string& p, const Places& at) {
@@ -67,7 +74,8 @@ const Damage kDamages[] = {
        std::vector<std::uint8_t> bytes(4096);
        in.seekg(static_cast<std::streamoff>(page * 4096ull));
        in.read(reinterpret_cast<char*>(bytes.data()), 4096);
-       const auto slot = datapage::GetSlot(p, bytes.data(), static_cast<std::uint16_t>(at.data.ownedPagesMap & 0xFF), page);
+       const auto slot = datapage::GetSlot(
+           p, bytes.data(), static_cast<std::uint16_t>(at.data.ownedPagesMap & 0xFF), page);
        Poke(p, page * 4096ull + slot.begin + 1, Le32(100000));  // the map's first page
      },
      "past the end of the file"},
@@ -79,7 +87,8 @@ const Damage kDamages[] = {
        std::vector<std::uint8_t> bytes(4096);
        in.seekg(static_cast<std::streamoff>(page * 4096ull));
        in.read(reinterpret_cast<char*>(bytes.data()), 4096);
-       const auto slot = datapage::GetSlot(p, bytes.data(), static_cast<std::uint16_t>(at.memoRow & 0xFF), page);
+       const auto slot =
+           datapage::GetSlot(p, bytes.data(), static_cast<std::uint16_t>(at.memoRow & 0xFF), page);
        Poke(p, page * 4096ull + slot.begin, Le32(0x7FFFFF00));
      },
      "column '备注'"},
@@ -94,15 +103,21 @@ const Damage kDamages[] = {
        const auto slot = datapage::GetSlot(p, bytes.data(), at.firstRow.row, at.firstRow.page);
        const std::uint8_t mask = bytes[slot.end - 1];
        ASSERT_TRUE(mask & 0x02) << "the first row's memo is null";
-       Poke(p, at.firstRow.page * 4096ull + slot.end - 1, {static_cast<std::uint8_t>(mask & ~0x02)});
+       Poke(p, at.firstRow.page * 4096ull + slot.end - 1,
+            {static_cast<std::uint8_t>(mask & ~0x02)});
      },
      "belongs to no row (leaked)"},
-    // A definition's count of variable columns (at byte 43) decides whether rows are read with their offsets.
+    // A definition's count of variable columns (at byte 43) decides whether rows are read with
+    // their offsets.
     {"table with variable columns counting none",
-     [](const std::string& p, const Places& at) { Poke(p, at.data.firstPage * 4096ull + 43, {0, 0}); },
+     [](const std::string& p, const Places& at) {
+       Poke(p, at.data.firstPage * 4096ull + 43, {0, 0});
+     },
      "table 'data' claims 0 variable columns but has some"},
     {"catalog whose rows read without their names",
-     [](const std::string& p, const Places&) { Poke(p, 2 * 4096ull + 43, {0, 0}); },
+     [](const std::string& p, const Places&) {
+       Poke(p, 2 * 4096ull + 43, {0, 0});
+     },
      "page 2: the catalog's definition is listed as table ''"},
 };
 
@@ -118,7 +133,8 @@ TEST_P(CheckTest, NamesTheDamage) {
   {
     auto db = OpenForChanges(path, kDbPassword);
     for (int i = 0; i < 30; ++i)
-      db->Insert("data", {{"姓名", Value("名" + std::to_string(i))}, {"备注", Value(LongNote(i == 0 ? 5000 : 10, i))}});
+      db->Insert("data", {{"姓名", Value("名" + std::to_string(i))},
+                          {"备注", Value(LongNote(i == 0 ? 5000 : 10, i))}});
     Table t = db->OpenTable("data");
     at.data = t.Definition();
     at.firstRow = t.RowIds()[0];
@@ -131,7 +147,8 @@ TEST_P(CheckTest, NamesTheDamage) {
   const auto faults = CheckStructure(*db);
   bool named = false;
   for (const auto& f : faults) named |= f.find(GetParam().fault) != std::string::npos;
-  EXPECT_TRUE(named) << GetParam().what << ": " << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+  EXPECT_TRUE(named) << GetParam().what << ": " << faults.size()
+                     << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, CheckTest, ::testing::ValuesIn(kDamages), [](const auto& param) {

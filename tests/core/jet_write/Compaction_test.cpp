@@ -4,6 +4,8 @@
 // that the read side refuses is refused, with no copy left behind and the
 // source as it was.
 
+#include "storage/jet/Compaction.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -15,7 +17,6 @@
 
 #include "storage/NewBook.h"
 #include "storage/jet/Coding.h"
-#include "storage/jet/Compaction.h"
 #include "storage/jet/DataPage.h"
 #include "storage/jet/Database.h"
 #include "storage/jet/JetError.h"
@@ -30,7 +31,8 @@ std::string Slurp(const std::string& path) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-void Poke(const std::string& path, std::uint64_t offset, std::uint32_t value, std::size_t size = 4) {
+void Poke(const std::string& path, std::uint64_t offset, std::uint32_t value,
+          std::size_t size = 4) {
   std::vector<std::uint8_t> bytes(4);
   Put32(bytes.data(), 0, value);
   bytes.resize(size);
@@ -44,7 +46,8 @@ std::string NewBook(const TempFolder& dir, const std::string& dbPassword) {
   storage::CreateBook(path, {dbPassword, "E308B1BD2882775F"});
   auto db = OpenForChanges(path, dbPassword);
   for (int i = 0; i < 20; ++i)
-    db->Insert("data", {{"姓名", Value("名" + std::to_string(i))}, {"备注", Value(LongNote(i ? 10 : 5000, i))}});
+    db->Insert("data", {{"姓名", Value("名" + std::to_string(i))},
+                        {"备注", Value(LongNote(i ? 10 : 5000, i))}});
   return path;
 }
 
@@ -66,32 +69,36 @@ std::vector<std::string> DefinitionFacts(const Database& db, const TableDef& def
   facts.push_back(fact.str());
   for (const auto& c : def.columns) {
     fact.str("");
-    fact << "column " << c.name << ": type " << static_cast<int>(c.type) << " number " << c.number << " slot "
-         << c.varIndex << " offset " << c.fixedOffset << " length " << c.length << " flags " << +c.flags << "/"
-         << +c.miscFlags << " sort " << c.sortOrder << "/" << +c.sortOrderVersion;
+    fact << "column " << c.name << ": type " << static_cast<int>(c.type) << " number " << c.number
+         << " slot " << c.varIndex << " offset " << c.fixedOffset << " length " << c.length
+         << " flags " << +c.flags << "/" << +c.miscFlags << " sort " << c.sortOrder << "/"
+         << +c.sortOrderVersion;
     facts.push_back(fact.str());
   }
   for (const auto& x : def.indexes) {
     fact.str("");
-    fact << "index " << x.name << ": number " << x.number << " kind " << static_cast<int>(x.kind) << " flags "
-         << +x.flags << " on";
+    fact << "index " << x.name << ": number " << x.number << " kind " << static_cast<int>(x.kind)
+         << " flags " << +x.flags << " on";
     for (const auto& ic : x.columns) fact << " " << ic.columnNumber << (ic.ascending ? "+" : "-");
     if (x.kind == IndexKind::ForeignKey)
-      fact << " related '" << (tableAt.count(x.relatedTablePage) ? tableAt[x.relatedTablePage] : "none")
-           << "' index " << x.relatedIndex << " type " << +x.relatedTableType << " cascades " << x.cascadeUpdates
-           << x.cascadeDeletes;
+      fact << " related '"
+           << (tableAt.count(x.relatedTablePage) ? tableAt[x.relatedTablePage] : "none")
+           << "' index " << x.relatedIndex << " type " << +x.relatedTableType << " cascades "
+           << x.cascadeUpdates << x.cascadeDeletes;
     facts.push_back(fact.str());
   }
   return facts;
 }
 
 bool IsJetsOwnTable(const std::string& name) {
-  return name == "MSysObjects" || name == "MSysACEs" || name == "MSysQueries" || name == "MSysRelationships";
+  return name == "MSysObjects" || name == "MSysACEs" || name == "MSysQueries" ||
+         name == "MSysRelationships";
 }
 
 std::vector<std::string> ColumnNamesAndTypes(const TableDef& def) {
   std::vector<std::string> columns;
-  for (const auto& c : def.columns) columns.push_back(c.name + ":" + std::to_string(static_cast<int>(c.type)));
+  for (const auto& c : def.columns)
+    columns.push_back(c.name + ":" + std::to_string(static_cast<int>(c.type)));
   return columns;
 }
 
@@ -100,13 +107,15 @@ std::vector<std::string> CatalogFacts(const Database& db) {
   std::vector<std::string> facts;
   for (const auto& e : db.Catalog()) facts.push_back(std::to_string(e.type) + " " + e.name);
   for (const char* table : {"MSysACEs", "MSysQueries", "MSysRelationships"})
-    if (auto t = db.FindTable(table)) facts.push_back(std::string(table) + " rows " + std::to_string(t->RowIds().size()));
+    if (auto t = db.FindTable(table))
+      facts.push_back(std::string(table) + " rows " + std::to_string(t->RowIds().size()));
   std::sort(facts.begin(), facts.end());
   return facts;
 }
 
 TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
-  const std::filesystem::path fixtures = std::filesystem::path(VORENTA_SHARED) / "fixtures" / "jet4";
+  const std::filesystem::path fixtures =
+      std::filesystem::path(VORENTA_SHARED) / "fixtures" / "jet4";
   if (!std::filesystem::exists(fixtures)) GTEST_SKIP() << "no fixtures at " << fixtures;
   std::size_t foreignKeys = 0;
   for (const auto& entry : std::filesystem::directory_iterator(fixtures)) {
@@ -137,7 +146,8 @@ TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
     EXPECT_EQ(CatalogFacts(compacted), CatalogFacts(source));
     if (name == "northwind-zh-CN.mdb") {  // queries, relationships and modules all carried
       const auto facts = CatalogFacts(compacted);
-      EXPECT_EQ(std::count_if(facts.begin(), facts.end(), [](const std::string& f) { return f.rfind("5 ", 0) == 0; }),
+      EXPECT_EQ(std::count_if(facts.begin(), facts.end(),
+                              [](const std::string& f) { return f.rfind("5 ", 0) == 0; }),
                 23);
       EXPECT_NE(std::find(facts.begin(), facts.end(), "MSysQueries rows 139"), facts.end());
       EXPECT_NE(std::find(facts.begin(), facts.end(), "MSysRelationships rows 8"), facts.end());
@@ -146,7 +156,8 @@ TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
     for (const auto& e : compacted.Catalog()) copiedTables += e.type == 1;
     EXPECT_EQ(copiedTables, tables);
     const auto faults = CheckStructure(compacted);
-    EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+    EXPECT_TRUE(faults.empty()) << faults.size()
+                                << " faults, first: " << (faults.empty() ? "" : faults[0]);
   }
   EXPECT_GT(foreignKeys, 0u) << "the fixtures hold relationships";
 }
@@ -154,12 +165,14 @@ TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
 // A relationship whose related table is not in the file cannot be carried:
 // the compaction says which and leaves nothing behind.
 TEST(CompactionOfFixturesTest, ARelationshipToNoTableIsRefusedByName) {
-  const auto fixture = std::filesystem::path(VORENTA_SHARED) / "fixtures" / "jet4" / "jackcess-indexTestV2000.mdb";
+  const auto fixture =
+      std::filesystem::path(VORENTA_SHARED) / "fixtures" / "jet4" / "jackcess-indexTestV2000.mdb";
   if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "no fixture " << fixture;
   TempFolder dir;
   const std::string path = dir.Path("source.mdb");
   std::filesystem::copy_file(fixture, path);
-  std::filesystem::permissions(path, std::filesystem::perms::owner_write, std::filesystem::perm_options::add);
+  std::filesystem::permissions(path, std::filesystem::perms::owner_write,
+                               std::filesystem::perm_options::add);
   std::string index;
   {
     const Database db = Database::Open(path, "");
@@ -173,7 +186,8 @@ TEST(CompactionOfFixturesTest, ARelationshipToNoTableIsRefusedByName) {
     const std::string page = Slurp(path).substr(def.firstPage * 4096ull, 4096);
     const auto layout =
         LocateSections(path, std::vector<std::uint8_t>(page.begin(), page.end()), def.firstPage);
-    Poke(path, def.firstPage * 4096ull + layout.logicalIndexes + 28 * at + 17, 1);  // page 1: no table
+    Poke(path, def.firstPage * 4096ull + layout.logicalIndexes + 28 * at + 17,
+         1);  // page 1: no table
   }
   const std::string before = Slurp(path);
   const std::string copy = dir.Path("copy.mdb");
@@ -182,7 +196,8 @@ TEST(CompactionOfFixturesTest, ARelationshipToNoTableIsRefusedByName) {
     ADD_FAILURE() << "a relationship to no table was carried";
   } catch (const JetError& e) {
     EXPECT_EQ(e.Kind(), ErrorKind::Unsupported) << e.what();
-    EXPECT_NE(std::string(e.what()).find("'" + index + "' of table 'Table2'"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("'" + index + "' of table 'Table2'"), std::string::npos)
+        << e.what();
   }
   EXPECT_FALSE(std::filesystem::exists(copy));
   EXPECT_EQ(Slurp(path), before);
@@ -225,7 +240,8 @@ TEST(CompactionPasswordTest, TheCopyHasTheSourcesPasswordWhateverOpenedIt) {
     const std::string path = NewBook(dir, c.stored);
     const std::string copy = dir.Path("copy.udb");
     CompactDatabase(path, copy, c.given);
-    EXPECT_EQ(Database::Open(copy, c.stored).GetHeader().password, Database::Open(path, c.stored).GetHeader().password);
+    EXPECT_EQ(Database::Open(copy, c.stored).GetHeader().password,
+              Database::Open(path, c.stored).GetHeader().password);
     EXPECT_EQ(ReadBack(copy, "data"), ReadBack(path, "data"));
   }
 }
@@ -243,11 +259,14 @@ std::uint64_t RowOffset(const std::string& path, std::uint32_t pointer) {
   std::vector<std::uint8_t> bytes(4096);
   in.seekg(static_cast<std::streamoff>(page * 4096ull));
   in.read(reinterpret_cast<char*>(bytes.data()), 4096);
-  return page * 4096ull + datapage::GetSlot(path, bytes.data(), static_cast<std::uint16_t>(pointer & 0xFF), page).begin;
+  return page * 4096ull +
+         datapage::GetSlot(path, bytes.data(), static_cast<std::uint16_t>(pointer & 0xFF), page)
+             .begin;
 }
 
 // Where the catalog row of table `name` keeps its fixed column `column`.
-std::uint64_t CatalogFieldOffset(const std::string& path, const std::string& name, const std::string& column) {
+std::uint64_t CatalogFieldOffset(const std::string& path, const std::string& name,
+                                 const std::string& column) {
   auto db = OpenReadOnly(path);
   const Table catalog = db->OpenTable("MSysObjects");
   const auto& columns = catalog.Columns();
@@ -284,23 +303,31 @@ struct Damage {
 const Damage kDamages[] = {
     // The inline map's start page moved past the end: every page it lists is outside the file.
     {"usage map listing only pages past the end",
-     [](const std::string& p, const Places& at) { Poke(p, RowOffset(p, at.data.ownedPagesMap) + 1, 0x00FFFF00); }},
+     [](const std::string& p, const Places& at) {
+       Poke(p, RowOffset(p, at.data.ownedPagesMap) + 1, 0x00FFFF00);
+     }},
     {"data page owned by another table",
      [](const std::string& p, const Places& at) { Poke(p, at.firstRow.page * 4096ull + 4, 3); }},
     {"long-value chain pointing past the file",
      [](const std::string& p, const Places& at) { Poke(p, RowOffset(p, at.memoRow), 0x7FFFFF00); }},
     // The copy's catalog is filled from the source's catalog only when the source lists it as such.
     {"catalog listing itself as a query",
-     [](const std::string& p, const Places&) { Poke(p, CatalogFieldOffset(p, "MSysObjects", "Type"), 5, 2); },
+     [](const std::string& p, const Places&) {
+       Poke(p, CatalogFieldOffset(p, "MSysObjects", "Type"), 5, 2);
+     },
      "page 2: the catalog does not list itself"},
     {"catalog whose rows read without their names",
      [](const std::string& p, const Places&) { Poke(p, 2 * 4096ull + kVarColumnsAt, 0, 2); },
      "page 2: the catalog's definition is listed as table ''"},
     {"fixed-only table claiming variable columns",
-     [](const std::string& p, const Places&) { Poke(p, AddFixedOnlyTable(p) * 4096ull + kVarColumnsAt, 52992, 2); },
+     [](const std::string& p, const Places&) {
+       Poke(p, AddFixedOnlyTable(p) * 4096ull + kVarColumnsAt, 52992, 2);
+     },
      "table 'Numbers' claims 52992 variable columns but has none"},
     {"table with variable columns claiming none",
-     [](const std::string& p, const Places& at) { Poke(p, at.data.firstPage * 4096ull + kVarColumnsAt, 0, 2); },
+     [](const std::string& p, const Places& at) {
+       Poke(p, at.data.firstPage * 4096ull + kVarColumnsAt, 0, 2);
+     },
      "table 'data' claims 0 variable columns but has some"},
 };
 

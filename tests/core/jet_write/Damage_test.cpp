@@ -47,7 +47,9 @@ void Poke(const std::string& path, std::uint64_t offset, const std::vector<std::
   f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-std::vector<std::uint8_t> Le16(std::uint16_t v) { return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)}; }
+std::vector<std::uint8_t> Le16(std::uint16_t v) {
+  return {static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v >> 8)};
+}
 
 std::vector<std::uint8_t> Le32(std::uint32_t v) {
   std::vector<std::uint8_t> b(4);
@@ -59,9 +61,9 @@ std::vector<std::uint8_t> Le32(std::uint32_t v) {
 struct Places {
   std::string path;
   TableDef data;
-  RowId singleMemoRow;  // a row of data whose memo is one LVAL row
-  RowId chainMemoRow;   // a row of data whose memo is a chain of LVAL rows
-  std::uint32_t mapPage = 0;        // the page holding the tables' usage maps
+  RowId singleMemoRow;               // a row of data whose memo is one LVAL row
+  RowId chainMemoRow;                // a row of data whose memo is a chain of LVAL rows
+  std::uint32_t mapPage = 0;         // the page holding the tables' usage maps
   std::uint32_t catalogRowPage = 0;  // a data page of the catalog
   std::uint32_t catalogMap = 0;      // the catalog's usage map (row pointer)
   TableDef catalog;
@@ -74,7 +76,8 @@ struct Places {
     const auto page = PageOf(path, id.page);
     const auto slot = datapage::GetSlot(path, page.data(), id.row, id.page);
     const auto begin = page.begin() + static_cast<std::ptrdiff_t>(slot.begin);
-    const auto at = std::search(begin, page.begin() + static_cast<std::ptrdiff_t>(slot.end), field.begin(), field.end());
+    const auto at = std::search(begin, page.begin() + static_cast<std::ptrdiff_t>(slot.end),
+                                field.begin(), field.end());
     return id.page * 4096ull + static_cast<std::uint64_t>(at - page.begin()) + 4;
   }
   std::vector<std::uint8_t> singleField, chainField;
@@ -88,7 +91,10 @@ Places MakeBook(const std::string& path) {
   for (int i = 0; i < 6; ++i)
     db->Insert("data", {{"分类", Value(std::string("x"))},
                         {"姓名", Value("名" + std::to_string(i))},
-                        {"备注", Value(LongNote(i == 0 ? 300 : i == 1 ? 5000 : 10, i))}});
+                        {"备注", Value(LongNote(i == 0   ? 300
+                                                : i == 1 ? 5000
+                                                         : 10,
+                                                i))}});
   Table t = db->OpenTable("data");
   at.data = t.Definition();
   const auto ids = t.RowIds();
@@ -123,7 +129,8 @@ void SetMapBit(const std::string& path, std::uint32_t map, std::uint32_t page, b
   const std::uint32_t bit = page - Get32(bytes.data() + slot.begin, 1);
   const std::size_t at = slot.begin + 5 + bit / 8;
   const auto mask = static_cast<std::uint8_t>(1u << (bit % 8));
-  Poke(path, (map >> 8) * 4096ull + at, {static_cast<std::uint8_t>(on ? bytes[at] | mask : bytes[at] & ~mask)});
+  Poke(path, (map >> 8) * 4096ull + at,
+       {static_cast<std::uint8_t>(on ? bytes[at] | mask : bytes[at] & ~mask)});
 }
 
 // Sets page `page`'s bit (free) in the global usage map, page 1 row 0.
@@ -139,7 +146,8 @@ std::uint32_t MakeReferenceMap(const std::string& path, std::uint32_t map) {
   bitmap[0] = format::kPageUsageMap;
   bitmap[1] = 0x01;
   for (std::uint32_t bit = 0; bit < (slot.Size() - 5) * 8; ++bit)
-    if ((bytes[slot.begin + 5 + bit / 8] >> (bit % 8)) & 1) bitmap[4 + (start + bit) / 8] |= static_cast<std::uint8_t>(1u << ((start + bit) % 8));
+    if ((bytes[slot.begin + 5 + bit / 8] >> (bit % 8)) & 1)
+      bitmap[4 + (start + bit) / 8] |= static_cast<std::uint8_t>(1u << ((start + bit) % 8));
   const auto mapPage = static_cast<std::uint32_t>(FileBytes(path).size() / 4096);
   Poke(path, mapPage * 4096ull, bitmap);
   std::vector<std::uint8_t> reference = {format::kMapReference};
@@ -154,7 +162,8 @@ std::uint32_t MakeReferenceMap(const std::string& path, std::uint32_t map) {
 std::uint32_t AddWideTable(const Places& at) {
   auto db = OpenForChanges(at.path, kDbPassword);
   TableSpec spec{"wide", {}, {}};
-  for (int i = 0; i < 120; ++i) spec.columns.push_back({"a column with a long name " + std::to_string(i), ColumnType::Long});
+  for (int i = 0; i < 120; ++i)
+    spec.columns.push_back({"a column with a long name " + std::to_string(i), ColumnType::Long});
   db->CreateTable(spec);
   const auto pages = db->OpenTable("wide").Definition().pages;
   EXPECT_GE(pages.size(), 2u);
@@ -171,13 +180,15 @@ std::uint32_t AddIndexedTable(const Places& at) {
     scope.Commit();
   }
   const RealIndex index = db->OpenTable("keyed").Definition().realIndexes.at(0);
-  const auto pages = IndexTree(db->Pages(), db->Maps(), index.rootPage, index.usageMap, 0).AllPages();
+  const auto pages =
+      IndexTree(db->Pages(), db->Maps(), index.rootPage, index.usageMap, 0).AllPages();
   EXPECT_GE(pages.size(), 3u);
   return pages.back();
 }
 
 // Makes the memo field of column `column` in row `id` a copy of `field`.
-void CopyMemoField(const Places& at, RowId id, std::size_t column, const std::vector<std::uint8_t>& field) {
+void CopyMemoField(const Places& at, RowId id, std::size_t column,
+                   const std::vector<std::uint8_t>& field) {
   auto db = OpenForChanges(at.path, kDbPassword);
   const auto own = *db->OpenTable("data").ReadStored(id).at(column);
   db.reset();
@@ -187,7 +198,8 @@ void CopyMemoField(const Places& at, RowId id, std::size_t column, const std::ve
   ASSERT_NE(found, bytes.end());
   ASSERT_EQ(std::search(found + 1, bytes.end(), own.begin(), own.end()), bytes.end());
   Poke(at.path, static_cast<std::uint64_t>(found - bytes.begin()), field);
-  EXPECT_EQ(*OpenForChanges(at.path, kDbPassword)->OpenTable("data").ReadStored(id).at(column), field);
+  EXPECT_EQ(*OpenForChanges(at.path, kDbPassword)->OpenTable("data").ReadStored(id).at(column),
+            field);
 }
 
 // A second memo column m, and a new row whose m field names the long-value
@@ -201,7 +213,9 @@ void ShareLongValueWithinRow(Places& at) {
     db->Insert("data", {{"备注", Value(LongNote(300, 8))}, {"m", Value(LongNote(300, 7))}});
     Table t = db->OpenTable("data");
     const auto& columns = t.Definition().columns;
-    m = static_cast<std::size_t>(std::find_if(columns.begin(), columns.end(), [](const Column& c) { return c.name == "m"; }) - columns.begin());
+    m = static_cast<std::size_t>(std::find_if(columns.begin(), columns.end(),
+                                              [](const Column& c) { return c.name == "m"; }) -
+                                 columns.begin());
     for (RowId id : t.RowIds())
       if (t.ReadStored(id).at(m)) at.damagedRow = id;
     memo = *t.ReadStored(at.damagedRow).at(kMemoColumn);
@@ -213,7 +227,9 @@ void ShareLongValueWithinRow(Places& at) {
 const RealIndex& CatalogIndex(const Places& at) { return at.catalog.realIndexes.at(0); }
 
 // A memo that fills a long-value page of its own.
-void InsertPageOfMemo(Database& db, const Places&) { db.Insert("data", {{"备注", Value(std::string(4070, 'z'))}}); }
+void InsertPageOfMemo(Database& db, const Places&) {
+  db.Insert("data", {{"备注", Value(std::string(4070, 'z'))}});
+}
 
 struct Damage {
   const char* what;
@@ -228,13 +244,16 @@ void PointMemoFreeMapAtCatalogMap(const Places& at) {
   const auto own = Le32(at.data.columns[kMemoColumn].ownedPagesMap);
   const auto entry = std::search(tdef.begin(), tdef.end(), own.begin(), own.end());
   ASSERT_NE(entry, tdef.end());
-  Poke(at.path, at.data.firstPage * 4096ull + static_cast<std::uint64_t>(entry - tdef.begin()) + 4, Le32(at.catalogMap));
+  Poke(at.path, at.data.firstPage * 4096ull + static_cast<std::uint64_t>(entry - tdef.begin()) + 4,
+       Le32(at.catalogMap));
 }
 
 void NewMemo(Database& db, RowId id) { db.Update("data", id, {{"备注", Value(LongNote(20, 3))}}); }
 
 // A change whose first new page is a definition's, for no usage map of its own.
-void CreateSmallTable(Database& db, const Places&) { db.CreateTable({"small", {{"n", ColumnType::Long}}, {}}); }
+void CreateSmallTable(Database& db, const Places&) {
+  db.CreateTable({"small", {{"n", ColumnType::Long}}, {}});
+}
 
 std::uint32_t DamagedPage(const Places& at) { return at.damagedPage; }
 
@@ -243,10 +262,14 @@ const Damage kDamages[] = {
      [](const Places& at) {
        const auto page = PageOf(at.path, at.mapPage);
        const std::uint16_t count = datapage::SlotCount(page.data());
-       // The last row now starts right after the slot table: no room left, whatever the free space says.
-       Poke(at.path, at.mapPage * 4096ull + 14 + 2 * (count - 1u), Le16(static_cast<std::uint16_t>(14 + 2 * count)));
+       // The last row now starts right after the slot table: no room left, whatever the free space
+       // says.
+       Poke(at.path, at.mapPage * 4096ull + 14 + 2 * (count - 1u),
+            Le16(static_cast<std::uint16_t>(14 + 2 * count)));
      },
-     [](Database& db, const Places&) { db.AddColumn("data", {"m", ColumnType::Memo}); },
+     [](Database& db, const Places&) {
+       db.AddColumn("data", {"m", ColumnType::Memo});
+     },
      [](const Places& at) { return at.mapPage; }},
     {"last slot of the map page before the slot table",
      [](const Places& at) {
@@ -254,43 +277,54 @@ const Damage kDamages[] = {
        const std::uint16_t count = datapage::SlotCount(page.data());
        Poke(at.path, at.mapPage * 4096ull + 14 + 2 * (count - 1u), Le16(0));
      },
-     [](Database& db, const Places&) { db.AddColumn("data", {"m", ColumnType::Memo}); },
+     [](Database& db, const Places&) {
+       db.AddColumn("data", {"m", ColumnType::Memo});
+     },
      [](const Places& at) { return at.mapPage; }},
     {"free space of a data page claiming room it has not",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.singleMemoRow.page);
        const std::uint16_t count = datapage::SlotCount(page.data());
-       Poke(at.path, at.singleMemoRow.page * 4096ull + 14 + 2 * (count - 1u), Le16(static_cast<std::uint16_t>(14 + 2 * count + 4)));
+       Poke(at.path, at.singleMemoRow.page * 4096ull + 14 + 2 * (count - 1u),
+            Le16(static_cast<std::uint16_t>(14 + 2 * count + 4)));
      },
-     [](Database& db, const Places&) { db.Insert("data", {{"姓名", Value(std::string("新"))}}); },
+     [](Database& db, const Places&) {
+       db.Insert("data", {{"姓名", Value(std::string("新"))}});
+     },
      [](const Places& at) { return at.singleMemoRow.page; }},
     {"memo pointing past the rows of its LVAL page",
      [](const Places& at) {
        const std::uint32_t ptr = Get32(at.singleField.data(), 4);
-       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField), Le32((ptr & ~0xFFu) | 0xC8));
+       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField),
+            Le32((ptr & ~0xFFu) | 0xC8));
      },
      [](Database& db, const Places& at) { NewMemo(db, at.singleMemoRow); },
      [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
     {"memo pointing at a catalog row",
      [](const Places& at) {
-       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField), Le32(at.catalogRowPage << 8));
+       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField),
+            Le32(at.catalogRowPage << 8));
      },
      [](Database& db, const Places& at) { NewMemo(db, at.singleMemoRow); },
      [](const Places& at) { return at.catalogRowPage; }},
     {"deleted row's memo pointing at a catalog row",
      [](const Places& at) {
-       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField), Le32(at.catalogRowPage << 8));
+       Poke(at.path, at.MemoPointerAt(at.singleMemoRow, at.singleField),
+            Le32(at.catalogRowPage << 8));
      },
      [](Database& db, const Places& at) { db.Delete("data", at.singleMemoRow); },
      [](const Places& at) { return at.catalogRowPage; }},
     {"memo chain pointing at a catalog row",
      [](const Places& at) {
-       Poke(at.path, at.MemoPointerAt(at.chainMemoRow, at.chainField), Le32(at.catalogRowPage << 8));
+       Poke(at.path, at.MemoPointerAt(at.chainMemoRow, at.chainField),
+            Le32(at.catalogRowPage << 8));
      },
      [](Database& db, const Places& at) { NewMemo(db, at.chainMemoRow); },
      [](const Places& at) { return at.catalogRowPage; }},
     {"AutoNumber field shorter than a Long", MakeAutoNumberVariable,
-     [](Database& db, const Places&) { db.Insert("data", {{"分类", Value(std::string("x"))}}); },
+     [](Database& db, const Places&) {
+       db.Insert("data", {{"分类", Value(std::string("x"))}});
+     },
      [](const Places& at) { return at.singleMemoRow.page; }},
     {"memo column's usage map made a reference to the catalog's definition",
      [](const Places& at) {
@@ -305,15 +339,17 @@ const Damage kDamages[] = {
      },
      InsertPageOfMemo,
      [](const Places& at) { return at.data.columns[kMemoColumn].ownedPagesMap >> 8; }},
-    {"global map marking the header free", [](const Places& at) { MarkFree(at, 0); }, InsertPageOfMemo,
-     [](const Places&) { return 0u; }},
+    {"global map marking the header free", [](const Places& at) { MarkFree(at, 0); },
+     InsertPageOfMemo, [](const Places&) { return 0u; }},
     {"global map marking a long-value page free",
      [](const Places& at) { MarkFree(at, Get32(at.singleField.data(), 4) >> 8); }, InsertPageOfMemo,
      [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
-    {"global map marking a data page of data free", [](const Places& at) { MarkFree(at, at.singleMemoRow.page); },
-     InsertPageOfMemo, [](const Places& at) { return at.singleMemoRow.page; }},
-    {"global map marking the definition of data free", [](const Places& at) { MarkFree(at, at.data.firstPage); },
-     InsertPageOfMemo, [](const Places& at) { return at.data.firstPage; }},
+    {"global map marking a data page of data free",
+     [](const Places& at) { MarkFree(at, at.singleMemoRow.page); }, InsertPageOfMemo,
+     [](const Places& at) { return at.singleMemoRow.page; }},
+    {"global map marking the definition of data free",
+     [](const Places& at) { MarkFree(at, at.data.firstPage); }, InsertPageOfMemo,
+     [](const Places& at) { return at.data.firstPage; }},
     {"global map marking a long-value page free before a new definition",
      [](const Places& at) { MarkFree(at, Get32(at.singleField.data(), 4) >> 8); }, CreateSmallTable,
      [](const Places& at) { return Get32(at.singleField.data(), 4) >> 8; }},
@@ -328,8 +364,9 @@ const Damage kDamages[] = {
        MarkFree(at, at.damagedPage);
      },
      CreateSmallTable, DamagedPage},
-    {"global map marking the page of the tables' usage maps free", [](const Places& at) { MarkFree(at, at.mapPage); },
-     CreateSmallTable, [](const Places& at) { return at.mapPage; }},
+    {"global map marking the page of the tables' usage maps free",
+     [](const Places& at) { MarkFree(at, at.mapPage); }, CreateSmallTable,
+     [](const Places& at) { return at.mapPage; }},
     {"global map marking the second page of a definition free",
      [](Places& at) {
        at.damagedPage = AddWideTable(at);
@@ -354,10 +391,12 @@ const Damage kDamages[] = {
        at.damagedPage = MakeReferenceMap(at.path, kGlobalMap);
      },
      InsertPageOfMemo, DamagedPage},
-    {"two memo fields of a row naming one long-value row when the row is deleted", ShareLongValueWithinRow,
+    {"two memo fields of a row naming one long-value row when the row is deleted",
+     ShareLongValueWithinRow,
      [](Database& db, const Places& at) { db.Delete("data", at.damagedRow); }, DamagedPage},
-    {"two memo fields of a row naming one long-value row when one is replaced", ShareLongValueWithinRow,
-     [](Database& db, const Places& at) { NewMemo(db, at.damagedRow); }, DamagedPage},
+    {"two memo fields of a row naming one long-value row when one is replaced",
+     ShareLongValueWithinRow, [](Database& db, const Places& at) { NewMemo(db, at.damagedRow); },
+     DamagedPage},
     {"memo column naming the catalog's usage map",
      [](const Places& at) {
        // The column's map pointers follow the columns' names, as 10-byte entries.
@@ -365,27 +404,33 @@ const Damage kDamages[] = {
        const auto own = Le32(at.data.columns[kMemoColumn].ownedPagesMap);
        const auto entry = std::search(tdef.begin(), tdef.end(), own.begin(), own.end());
        ASSERT_NE(entry, tdef.end());
-       Poke(at.path, at.data.firstPage * 4096ull + static_cast<std::uint64_t>(entry - tdef.begin()), Le32(at.catalogMap));
+       Poke(at.path, at.data.firstPage * 4096ull + static_cast<std::uint64_t>(entry - tdef.begin()),
+            Le32(at.catalogMap));
      },
      InsertPageOfMemo, [](const Places& at) { return at.catalogRowPage; }},
     // A long-value page that gains or loses a row is marked in the free-space map too.
-    {"memo column's free-space map naming the catalog's usage map", PointMemoFreeMapAtCatalogMap, InsertPageOfMemo,
-     [](const Places& at) { return at.catalogRowPage; }},
-    {"replaced memo whose column's free-space map names the catalog's usage map", PointMemoFreeMapAtCatalogMap,
+    {"memo column's free-space map naming the catalog's usage map", PointMemoFreeMapAtCatalogMap,
+     InsertPageOfMemo, [](const Places& at) { return at.catalogRowPage; }},
+    {"replaced memo whose column's free-space map names the catalog's usage map",
+     PointMemoFreeMapAtCatalogMap,
      [](Database& db, const Places& at) { NewMemo(db, at.singleMemoRow); },
      [](const Places& at) { return at.catalogRowPage; }},
     {"usage map listing only pages past the end",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.data.ownedPagesMap >> 8);
-       const auto slot = datapage::GetSlot(at.path, page.data(), at.data.ownedPagesMap & 0xFF, at.data.ownedPagesMap >> 8);
+       const auto slot = datapage::GetSlot(at.path, page.data(), at.data.ownedPagesMap & 0xFF,
+                                           at.data.ownedPagesMap >> 8);
        std::vector<std::uint8_t> map = {0x00};
        const auto start = Le32(at.pageCount + 100);
        map.insert(map.end(), start.begin(), start.end());
        map.push_back(0x0F);
        Poke(at.path, (at.data.ownedPagesMap >> 8) * 4096ull + slot.begin, map);
-       Poke(at.path, (at.data.ownedPagesMap >> 8) * 4096ull + slot.begin + map.size(), std::vector<std::uint8_t>(slot.Size() - map.size(), 0));
+       Poke(at.path, (at.data.ownedPagesMap >> 8) * 4096ull + slot.begin + map.size(),
+            std::vector<std::uint8_t>(slot.Size() - map.size(), 0));
      },
-     [](Database& db, const Places&) { db.Insert("data", {{"姓名", Value(std::string("新"))}}); },
+     [](Database& db, const Places&) {
+       db.Insert("data", {{"姓名", Value(std::string("新"))}});
+     },
      [](const Places& at) { return at.data.ownedPagesMap >> 8; }},
 };
 
@@ -405,11 +450,13 @@ TEST_P(DamageTest, IsRefusedBeforeAnythingIsWritten) {
   } catch (const JetError& e) {
     EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << e.what();
     const std::string message = e.what();
-    const std::string damaged = at.path + " is damaged: page " + std::to_string(GetParam().page(at)) + ": ";
+    const std::string damaged =
+        at.path + " is damaged: page " + std::to_string(GetParam().page(at)) + ": ";
     EXPECT_EQ(message.substr(0, damaged.size()), damaged) << message;
     // A page the global map marks free is refused as such, not by what breaks once it was used.
     if (std::string_view(GetParam().what).starts_with("global map marking")) {
-      EXPECT_NE(message.find("the global usage map marks this page free"), std::string::npos) << message;
+      EXPECT_NE(message.find("the global usage map marks this page free"), std::string::npos)
+          << message;
     }
   }
   EXPECT_TRUE(FileBytes(at.path) == before) << "the file changed";
@@ -431,10 +478,12 @@ TEST(CreationDateTest, AnyStoredDateOpensForChanges) {
     const std::string path = dir.Path("book.udb");
     storage::CreateBook(path, {"", "E308B1BD2882775F"});
     auto page0 = PageOf(path, 0);
-    const std::span<std::uint8_t> masked(page0.data() + format::kHeaderMaskOffset, format::kHeaderMaskSize);
+    const std::span<std::uint8_t> masked(page0.data() + format::kHeaderMaskOffset,
+                                         format::kHeaderMaskSize);
     Rc4Apply(format::kHeaderMaskKey, masked);
     Put64(page0.data(), format::kHeaderCreationDateOffset, std::bit_cast<std::uint64_t>(date));
-    std::fill_n(page0.begin() + format::kHeaderPasswordOffset, format::kHeaderPasswordSize, std::uint8_t{0});
+    std::fill_n(page0.begin() + format::kHeaderPasswordOffset, format::kHeaderPasswordSize,
+                std::uint8_t{0});
     Rc4Apply(format::kHeaderMaskKey, masked);
     Poke(path, 0, page0);
     auto db = OpenForChanges(path, "");
@@ -454,7 +503,9 @@ TEST(DamagedCompactionTest, RefusesAFieldShorterThanItsType) {
     ADD_FAILURE() << "the damaged book was compacted";
   } catch (const JetError& e) {
     EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << e.what();
-    EXPECT_NE(std::string(e.what()).find("column '编号' of table 'data', which needs 4"), std::string::npos) << e.what();
+    EXPECT_NE(std::string(e.what()).find("column '编号' of table 'data', which needs 4"),
+              std::string::npos)
+        << e.what();
   }
   EXPECT_FALSE(DiskFiles().Exists(copy));
   EXPECT_TRUE(FileBytes(at.path) == before);
@@ -466,7 +517,9 @@ TEST(DamagedCheckTest, NamesAFieldShorterThanItsType) {
   MakeAutoNumberVariable(at);
   const auto faults = CheckStructure(*OpenReadOnly(at.path));
   bool named = false;
-  for (const auto& f : faults) named |= f.find("holds 2 bytes for column '编号' of table 'data', which needs 4") != std::string::npos;
+  for (const auto& f : faults)
+    named |= f.find("holds 2 bytes for column '编号' of table 'data', which needs 4") !=
+             std::string::npos;
   EXPECT_TRUE(named) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 
@@ -484,12 +537,17 @@ TEST(DamagedCheckTest, NamesTwoFieldsUsingOneLongValueRow) {
   }
   CopyMemoField(at, other, kMemoColumn, at.singleField);
   const std::uint32_t ptr = Get32(at.singleField.data(), 4);
-  const std::string shared = "long-value row " + std::to_string(ptr >> 8) + ":" + std::to_string(ptr & 0xFF) + " is used by two fields: ";
-  auto name = [](RowId id) { return "row " + std::to_string(id.page) + ":" + std::to_string(id.row) + " column '备注' of table 'data'"; };
+  const std::string shared = "long-value row " + std::to_string(ptr >> 8) + ":" +
+                             std::to_string(ptr & 0xFF) + " is used by two fields: ";
+  auto name = [](RowId id) {
+    return "row " + std::to_string(id.page) + ":" + std::to_string(id.row) +
+           " column '备注' of table 'data'";
+  };
   const auto faults = CheckStructure(*OpenReadOnly(at.path));
   bool named = false;
   for (const auto& f : faults)
-    named |= f == shared + name(at.singleMemoRow) + " and " + name(other) || f == shared + name(other) + " and " + name(at.singleMemoRow);
+    named |= f == shared + name(at.singleMemoRow) + " and " + name(other) ||
+             f == shared + name(other) + " and " + name(at.singleMemoRow);
   EXPECT_TRUE(named) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 

@@ -8,10 +8,10 @@
 #include <filesystem>
 #include <functional>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Compaction.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
-#include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet_write/FaultyFiles.h"
 #include "tests/core/jet_write/TestBooks.h"
@@ -42,18 +42,27 @@ struct Change {
 };
 
 const Change kChanges[] = {
-    {"insert", [](Database& db) {
-       db.Insert("data", {{"姓名", Value(std::string("王五"))}, {"备注", Value(LongNote(6000, 1))}});
+    {"insert",
+     [](Database& db) {
+       db.Insert("data",
+                 {{"姓名", Value(std::string("王五"))}, {"备注", Value(LongNote(6000, 1))}});
      }},
-    {"update that moves the row", [](Database& db) {
-       db.Update("data", db.OpenTable("data").RowIds()[0], {{"备注", Value(LongNote(20, 2))},
-                                                        {"地址", Value(LongNote(250, 2))},
-                                                        {"分类", Value(LongNote(250, 5))}});
+    {"update that moves the row",
+     [](Database& db) {
+       db.Update("data", db.OpenTable("data").RowIds()[0],
+                 {{"备注", Value(LongNote(20, 2))},
+                  {"地址", Value(LongNote(250, 2))},
+                  {"分类", Value(LongNote(250, 5))}});
      }},
     {"delete", [](Database& db) { db.Delete("data", db.OpenTable("data").RowIds()[1]); }},
-    {"alter table add", [](Database& db) { db.AddColumn("data", {"附注", ColumnType::Memo}); }},
-    {"password update", [](Database& db) {
-       db.Update("Pass", db.OpenTable("Pass").RowIds()[0], {{"密码", Value(std::string("0123456789ABCDEF"))}});
+    {"alter table add",
+     [](Database& db) {
+       db.AddColumn("data", {"附注", ColumnType::Memo});
+     }},
+    {"password update",
+     [](Database& db) {
+       db.Update("Pass", db.OpenTable("Pass").RowIds()[0],
+                 {{"密码", Value(std::string("0123456789ABCDEF"))}});
      }},
 };
 
@@ -75,8 +84,9 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
     WriteScope scope(db->Pages());
     // Enough rows to fill several pages, so that changes touch many pages.
     for (int i = 0; i < 60; ++i)
-      db->OpenTable("data").Insert({{"姓名", Value("行" + std::to_string(i))}, {"地址", Value(LongNote(100, i))},
-                                {"备注", Value(LongNote(i % 2 ? 40 : 2000, i))}});
+      db->OpenTable("data").Insert({{"姓名", Value("行" + std::to_string(i))},
+                                    {"地址", Value(LongNote(100, i))},
+                                    {"备注", Value(LongNote(i % 2 ? 40 : 2000, i))}});
     scope.Commit();
   }
   const State oldState = Read(base);
@@ -106,7 +116,8 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
     // The read side opens first, as the program does after a crash; it rolls
     // back a journal left behind.
     const Rows viaReader = ReadBack(work, "data");
-    EXPECT_TRUE(viaReader == oldState.data || viaReader == newState.data) << "fault at operation " << k;
+    EXPECT_TRUE(viaReader == oldState.data || viaReader == newState.data)
+        << "fault at operation " << k;
     const State after = Read(work);
     EXPECT_FALSE(std::filesystem::exists(JournalPath(work)));
     if (threw) {
@@ -117,8 +128,8 @@ TEST_P(FaultInjectionTest, EveryFailedFileOperationLeavesOldOrNewState) {
     }
     auto db = OpenForChanges(work, kDbPassword);
     const auto faults = CheckStructure(*db, {.strict = true});
-    EXPECT_TRUE(faults.empty()) << "fault at operation " << k << ": " << faults.size() << " faults, first: "
-                                << (faults.empty() ? "" : faults[0]);
+    EXPECT_TRUE(faults.empty()) << "fault at operation " << k << ": " << faults.size()
+                                << " faults, first: " << (faults.empty() ? "" : faults[0]);
     if (!faulty.Fired()) break;
   }
   EXPECT_GE(failures, 4u) << "every change journals, writes, flushes and removes";
@@ -132,7 +143,8 @@ INSTANTIATE_TEST_SUITE_P(Changes, FaultInjectionTest,
                          [](const auto& param) {
                            std::string n = std::get<0>(param.param).name;
                            n += std::get<1>(param.param) ? "_crash" : "_fault";
-                           for (auto& c : n) if (c == ' ') c = '_';
+                           for (auto& c : n)
+                             if (c == ' ') c = '_';
                            return n;
                          });
 
@@ -171,7 +183,9 @@ TEST(CompactionFaultTest, AFailedCompactionLeavesNoCopyAndTheSourceAsItWas) {
   storage::CreateBook(source, {kDbPassword, "E308B1BD2882775F"});
   {
     auto db = OpenForChanges(source, kDbPassword);
-    for (int i = 0; i < 40; ++i) db->Insert("data", {{"姓名", Value("行" + std::to_string(i))}, {"备注", Value(LongNote(900, i))}});
+    for (int i = 0; i < 40; ++i)
+      db->Insert("data",
+                 {{"姓名", Value("行" + std::to_string(i))}, {"备注", Value(LongNote(900, i))}});
   }
   const State before = Read(source);
   const std::string copy = dir.Path("copy.udb");

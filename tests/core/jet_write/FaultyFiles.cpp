@@ -36,7 +36,8 @@ class FaultyFile : public RandomFile {
 void FaultyFiles::Count() {
   ++calls_;
   if (failAt_ != 0 && (calls_ == failAt_ || (crash_ && calls_ > failAt_)))
-    throw JetError(ErrorKind::Io, "Injected fault at file operation " + std::to_string(calls_) + ".");
+    throw JetError(ErrorKind::Io,
+                   "Injected fault at file operation " + std::to_string(calls_) + ".");
 }
 
 std::unique_ptr<RandomFile> FaultyFiles::Open(const std::string& path, OpenMode mode) {

@@ -11,10 +11,10 @@
 #include <optional>
 #include <random>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Compaction.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/StructureCheck.h"
-#include "storage/NewBook.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -32,7 +32,8 @@ std::string NewBook(const TempFolder& dir, const std::string& name = "book.udb")
 
 void ExpectClean(Database& db) {
   const auto faults = CheckStructure(db, {.strict = true});
-  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
+  EXPECT_TRUE(faults.empty()) << faults.size()
+                              << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 
 std::string Bytes(const std::string& path, std::uint64_t offset, std::size_t size) {
@@ -48,13 +49,15 @@ std::string Bytes(const std::string& path, std::uint64_t offset, std::size_t siz
 // the cost of text conversion, so that a test writes 130 MB in seconds.
 std::string BlobBook(const TempFolder& dir) {
   const std::string path = NewBook(dir);
-  OpenForChanges(path, kDbPassword)->CreateTable({"blobs", {{"n", ColumnType::Long}, {"blob", ColumnType::Ole}}, {}});
+  OpenForChanges(path, kDbPassword)
+      ->CreateTable({"blobs", {{"n", ColumnType::Long}, {"blob", ColumnType::Ole}}, {}});
   return path;
 }
 
 vorenta::jet::Bytes Blob(std::int32_t seed, std::size_t size) {
   vorenta::jet::Bytes out(size);
-  for (std::size_t k = 0; k < size; ++k) out[k] = static_cast<std::uint8_t>(k * 7 + static_cast<std::size_t>(seed) * 13);
+  for (std::size_t k = 0; k < size; ++k)
+    out[k] = static_cast<std::uint8_t>(k * 7 + static_cast<std::size_t>(seed) * 13);
   return out;
 }
 
@@ -79,7 +82,8 @@ std::map<std::int32_t, std::size_t> Stored(Database& db) {
 // The first byte of page 1's row 0, the global map: 0 inline, 1 reference.
 std::uint8_t GlobalMapForm(const std::string& path) {
   const std::string page1 = Bytes(path, kPageSize, kPageSize);
-  const std::size_t rowStart = static_cast<unsigned char>(page1[14]) | (static_cast<unsigned char>(page1[15]) << 8);
+  const std::size_t rowStart =
+      static_cast<unsigned char>(page1[14]) | (static_cast<unsigned char>(page1[15]) << 8);
   return static_cast<std::uint8_t>(page1[rowStart & 0x1FFF]);
 }
 
@@ -123,7 +127,8 @@ TEST(GrowthTest, PassesWhatPageOneCanMapAndUsesFreedPagesAgain) {
     model[n] = kBlob;
   }
   scope.Commit();
-  EXPECT_LT(db->Pages().PageCount() - pages, pages / 400) << "a quarter of the book was written again";
+  EXPECT_LT(db->Pages().PageCount() - pages, pages / 400)
+      << "a quarter of the book was written again";
   ExpectClean(*db);
   EXPECT_EQ(Stored(*db), model);
 }
@@ -170,8 +175,10 @@ TEST(GrowthTest, ChurnOfLargeValuesStaysNearTheLiveSize) {
   db.reset();
   const std::string compacted = dir.Path("compacted.udb");
   CompactDatabase(path, compacted, kDbPassword);
-  const double ratio = static_cast<double>(fs::file_size(path)) / static_cast<double>(fs::file_size(compacted));
-  EXPECT_LT(ratio, 1.5) << fs::file_size(path) << " bytes for " << fs::file_size(compacted) << " live";
+  const double ratio =
+      static_cast<double>(fs::file_size(path)) / static_cast<double>(fs::file_size(compacted));
+  EXPECT_LT(ratio, 1.5) << fs::file_size(path) << " bytes for " << fs::file_size(compacted)
+                        << " live";
 }
 
 // At 2 GB a change is refused and the book stays as it was. The book is
@@ -187,7 +194,8 @@ TEST(GrowthTest, RefusesToPassTwoGigabytesAndStaysIntact) {
   std::string refusal;
   for (int i = 0; i < 200 && refusal.empty(); ++i) {
     const std::uint64_t size = fs::file_size(path);
-    const std::string head = Bytes(path, 0, written), tail = Bytes(path, size - 256 * kPageSize, 256 * kPageSize);
+    const std::string head = Bytes(path, 0, written),
+                      tail = Bytes(path, size - 256 * kPageSize, 256 * kPageSize);
     try {
       OpenForChanges(path, kDbPassword)->Insert("blobs", BlobRow(i, 100'000));
       ++added;
@@ -211,7 +219,6 @@ TEST(GrowthTest, RefusesToPassTwoGigabytesAndStaysIntact) {
   EXPECT_EQ(Stored(*db).size(), static_cast<std::size_t>(added - 1));
 }
 
-
 // The 0x05 pages of the grown global map are pages in use: the check names
 // one that the map marks free (it would be handed out and overwritten).
 TEST(GrowthTest, CheckNamesAMapPageMarkedFree) {
@@ -233,8 +240,9 @@ TEST(GrowthTest, CheckNamesAMapPageMarkedFree) {
   }
   const auto faults = CheckStructure(*db);
   const std::string expected = "page " + std::to_string(mapPage) + " is in use but marked free";
-  EXPECT_TRUE(std::any_of(faults.begin(), faults.end(),
-                          [&](const std::string& f) { return f.find(expected) != std::string::npos; }))
+  EXPECT_TRUE(
+      std::any_of(faults.begin(), faults.end(),
+                  [&](const std::string& f) { return f.find(expected) != std::string::npos; }))
       << faults.size() << " faults";
 }
 

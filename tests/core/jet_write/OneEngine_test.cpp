@@ -10,11 +10,11 @@
 #include <functional>
 #include <limits>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Compaction.h"
 #include "storage/jet/Database.h"
 #include "storage/jet/Header.h"
 #include "storage/jet/JetError.h"
-#include "storage/NewBook.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tests/core/jet_write/TestBooks.h"
@@ -29,7 +29,8 @@ std::string NewBook(const TempFolder& dir, const std::string& name = "book.udb")
   return path;
 }
 
-std::string Write(const TempFolder& dir, const std::string& name, const std::vector<std::uint8_t>& bytes) {
+std::string Write(const TempFolder& dir, const std::string& name,
+                  const std::vector<std::uint8_t>& bytes) {
   const std::string path = dir.Path(name);
   synth::WriteFile(path, bytes);
   return path;
@@ -37,7 +38,9 @@ std::string Write(const TempFolder& dir, const std::string& name, const std::vec
 
 std::vector<std::string> Faults(Database& db) { return CheckStructure(db, {.strict = true}); }
 
-std::string First(const std::vector<std::string>& faults) { return faults.empty() ? "" : faults[0]; }
+std::string First(const std::vector<std::string>& faults) {
+  return faults.empty() ? "" : faults[0];
+}
 
 TEST(IndexCountTest, UpdatesKeepTheCountOfDistinctKeys) {
   TempFolder dir;
@@ -53,12 +56,14 @@ TEST(IndexCountTest, UpdatesKeepTheCountOfDistinctKeys) {
   };
   for (const Step& step : {Step{"b", 2}, Step{"a", 1}, Step{"c", 2}}) {
     db->Update("tags", first, {{"名称", Value(std::string(step.to))}});
-    EXPECT_EQ(db->OpenTable("tags").Definition().realIndexes[0].rowCount, step.distinct) << "after " << step.to;
+    EXPECT_EQ(db->OpenTable("tags").Definition().realIndexes[0].rowCount, step.distinct)
+        << "after " << step.to;
     const auto faults = Faults(*db);
     EXPECT_TRUE(faults.empty()) << "after " << step.to << ": " << First(faults);
   }
   db.reset();
-  EXPECT_EQ(Database::Open(path, kDbPassword).OpenTable("tags").Definition().realIndexes[0].rowCount, 2u);
+  EXPECT_EQ(
+      Database::Open(path, kDbPassword).OpenTable("tags").Definition().realIndexes[0].rowCount, 2u);
 }
 
 TEST(NameFoldTest, ColumnNamesDifferingInCaseAreOneName) {
@@ -76,11 +81,15 @@ TEST(NameFoldTest, ColumnNamesDifferingInCaseAreOneName) {
       db->AddColumn("data", {c.again, ColumnType::Text, 10});
       ADD_FAILURE() << c.again << " was added beside " << c.taken;
     } catch (const JetError& e) {
-      EXPECT_EQ(std::string(e.what()), std::string("Field '") + c.again + "' already exists in table 'data'.");
+      EXPECT_EQ(std::string(e.what()),
+                std::string("Field '") + c.again + "' already exists in table 'data'.");
     }
-    db->Insert("data", {{c.again, Value(std::string("x"))}});  // the write side finds the column by either name
+    db->Insert(
+        "data",
+        {{c.again, Value(std::string("x"))}});  // the write side finds the column by either name
   }
-  EXPECT_THROW(db->CreateTable({"t", {{"Name", ColumnType::Long}, {"NAME", ColumnType::Long}}, {}}), JetError);
+  EXPECT_THROW(db->CreateTable({"t", {{"Name", ColumnType::Long}, {"NAME", ColumnType::Long}}, {}}),
+               JetError);
   db.reset();
   const Database read = Database::Open(path, kDbPassword);
   const Table data = read.OpenTable("DATA");
@@ -98,7 +107,8 @@ TEST(NameFoldTest, ColumnNamesDifferingInCaseAreOneName) {
 // are no number at all.
 TEST(PasswordMaskTest, BothSidesTakeTheSameMask) {
   TempFolder dir;
-  const double dates[] = {45000.25, -1.5, -700000.75, 0.0, std::numeric_limits<double>::quiet_NaN(), 1e300};
+  const double dates[] = {45000.25, -1.5, -700000.75, 0.0, std::numeric_limits<double>::quiet_NaN(),
+                          1e300};
   for (double date : dates) {
     SCOPED_TRACE(date);
     synth::Options options;
@@ -159,9 +169,13 @@ TEST(ReadOnlyOpenTest, CheckAndCompactionOnlyReadTheirBook) {
     Table data = readOnly.OpenTable("data");
     const std::function<void()> changes[] = {
         [&] { readOnly.Insert("data", {}); },
-        [&] { data.Insert({{"姓名", Value(std::string("李四"))}}); },
+        [&] {
+          data.Insert({{"姓名", Value(std::string("李四"))}});
+        },
         [&] { data.Delete(data.RowIds()[0]); },
-        [&] { readOnly.AddColumn("data", {"年龄", ColumnType::Long}); },
+        [&] {
+          readOnly.AddColumn("data", {"年龄", ColumnType::Long});
+        },
     };
     for (const auto& change : changes) {
       try {
@@ -197,7 +211,8 @@ TEST(ReadOnlyOpenTest, AnEncodedBookIsCheckedButNotCompacted) {
 // A book opened read-only and opened for changes is seen alike: header,
 // password rule, catalog, definitions and every row, by a scan and by a
 // change's row lookup.
-void ExpectSameView(const std::string& path, const std::string& password, Access access = Access::kReadWrite) {
+void ExpectSameView(const std::string& path, const std::string& password,
+                    Access access = Access::kReadWrite) {
   const Database read = Database::Open(path, password);
   const Database change = Database::Open(path, password, access);
   EXPECT_EQ(read.GetHeader().password, change.GetHeader().password);
@@ -229,8 +244,10 @@ void ExpectSameView(const std::string& path, const std::string& password, Access
     std::vector<ColumnType> types;
     for (const auto& c : a.columns) types.push_back(c.type);
     std::vector<std::string> scanned, fetched;  // canonical literals: NaN equals NaN there
-    for (Cursor c = table.Scan(); c.Next();) scanned.push_back(udbtool::canon::RowLiteral(types, c.Values()));
-    for (RowId id : writer.RowIds()) fetched.push_back(udbtool::canon::RowLiteral(types, writer.ReadRow(id)));
+    for (Cursor c = table.Scan(); c.Next();)
+      scanned.push_back(udbtool::canon::RowLiteral(types, c.Values()));
+    for (RowId id : writer.RowIds())
+      fetched.push_back(udbtool::canon::RowLiteral(types, writer.ReadRow(id)));
     EXPECT_EQ(scanned, fetched);
   }
 }
@@ -241,7 +258,8 @@ TEST(OneViewTest, ReadingAndChangingSeeTheSameBook) {
   {
     auto db = OpenForChanges(path, kDbPassword);
     for (int i = 0; i < 40; ++i)
-      db->Insert("data", {{"姓名", Value("王" + std::to_string(i))}, {"备注", Value(LongNote(i * 150, i))}});
+      db->Insert("data", {{"姓名", Value("王" + std::to_string(i))},
+                          {"备注", Value(LongNote(i * 150, i))}});
     db->AddColumn("data", {"Ärger", ColumnType::Memo});
     db->Delete("data", db->OpenTable("data").RowIds()[3]);
   }

@@ -346,7 +346,8 @@ TEST(RegularFileTest, AFolderAPipeOrADeviceIsRefusedAtOnce) {
   const std::string folder = dir.Path("folder.udb");
   std::filesystem::create_directory(folder);
   const char* notRegular = "it is not a regular file (a pipe, a socket or a device).";
-  std::vector<std::pair<std::string, const char*>> cases = {{folder, "it is a folder, not a file."}};
+  std::vector<std::pair<std::string, const char*>> cases = {
+      {folder, "it is a folder, not a file."}};
 #ifdef _WIN32
   cases.emplace_back("NUL", notRegular);
 #else

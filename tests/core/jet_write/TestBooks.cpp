@@ -52,16 +52,19 @@ std::vector<std::vector<std::string>> ReadBackWriter(Database& db, const std::st
   return rows;
 }
 
-std::unique_ptr<Database> OpenForChanges(const std::string& path, std::string_view password, FileSystem& files) {
+std::unique_ptr<Database> OpenForChanges(const std::string& path, std::string_view password,
+                                         FileSystem& files) {
   return std::make_unique<Database>(Database::Open(path, password, Access::kReadWrite, files));
 }
 
-std::unique_ptr<Database> OpenReadOnly(const std::string& path, std::string_view password, FileSystem& files) {
+std::unique_ptr<Database> OpenReadOnly(const std::string& path, std::string_view password,
+                                       FileSystem& files) {
   return std::make_unique<Database>(Database::Open(path, password, Access::kReadOnly, files));
 }
 
 std::string LongNote(std::size_t length, int seed) {
-  static const char* pieces[] = {"备注", "\"引号\"", "'单引号'", "\r\n", "line\n", "一", "Ünïcødé", "x", "通讯录"};
+  static const char* pieces[] = {"备注", "\"引号\"", "'单引号'", "\r\n",  "line\n",
+                                 "一",   "Ünïcødé",  "x",        "通讯录"};
   std::string out;
   std::size_t chars = 0;
   for (std::size_t i = 0; chars < length; ++i) {

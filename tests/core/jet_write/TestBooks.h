@@ -4,11 +4,10 @@
 
 #include <filesystem>
 #include <map>
-#include <string>
-#include <vector>
-
 #include <memory>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "storage/jet/Database.h"
 
@@ -35,9 +34,11 @@ std::vector<std::vector<std::string>> ReadBackWriter(Database& db, const std::st
 
 // The book at `path` open for changes, or read-only, held by pointer so that a
 // test can close it before it looks at the file.
-std::unique_ptr<Database> OpenForChanges(const std::string& path, std::string_view password = kDbPassword,
+std::unique_ptr<Database> OpenForChanges(const std::string& path,
+                                         std::string_view password = kDbPassword,
                                          FileSystem& files = DiskFiles());
-std::unique_ptr<Database> OpenReadOnly(const std::string& path, std::string_view password = kDbPassword,
+std::unique_ptr<Database> OpenReadOnly(const std::string& path,
+                                       std::string_view password = kDbPassword,
                                        FileSystem& files = DiskFiles());
 
 // A note with Chinese text, quotes, line breaks and `length` characters.

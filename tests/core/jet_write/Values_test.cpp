@@ -7,10 +7,10 @@
 #include <limits>
 #include <optional>
 
+#include "storage/NewBook.h"
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/RowCodec.h"
-#include "storage/NewBook.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {

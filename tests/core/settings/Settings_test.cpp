@@ -58,9 +58,8 @@ TEST(Settings, MissingIniGivesDefaults) {
 // A folder or a pipe under the settings file's name is refused at once
 // (a pipe that nobody writes would hold the start for ever), naming it.
 TEST(Settings, AnIniThatIsNoFileIsRefusedNamingIt) {
-  const std::filesystem::path base =
-      std::filesystem::temp_directory_path() /
-      ("vorenta-settings-" + std::to_string(std::random_device{}()));
+  const std::filesystem::path base = std::filesystem::temp_directory_path() /
+                                     ("vorenta-settings-" + std::to_string(std::random_device{}()));
   const std::vector<std::pair<std::string, std::string>> kinds = {
       {"folder", "it is a folder, not a file."},
 #ifndef _WIN32

@@ -69,7 +69,7 @@ constexpr LikeCase kCases[] = {
     {"%a[b%", "xabx", false},
     {"%[1]%", "x1x", true},  // a closed set is a set
     {"%[1]%", "x[1]x", true},
-    {"%]%", "a]b", true},  // ']' alone is a literal
+    {"%]%", "a]b", true},   // ']' alone is a literal
     {"a*c", "abc", false},  // the other mode's wildcards are plain characters here
     {"a*c", "a*c", true},
     {"a?c", "abc", false},

@@ -20,9 +20,9 @@ TEST(Unicode, MalformedInputBecomesReplacementCharacters) {
     std::u16string utf16;
   };
   const Case cases[] = {
-      {"a\x80z", u"a\uFFFDz"},            // stray continuation byte
-      {"\xE7\xBD", u"\uFFFD\uFFFD"},      // truncated sequence
-      {"\xC0\xAF", u"\uFFFD\uFFFD"},      // overlong '/'
+      {"a\x80z", u"a\uFFFDz"},                  // stray continuation byte
+      {"\xE7\xBD", u"\uFFFD\uFFFD"},            // truncated sequence
+      {"\xC0\xAF", u"\uFFFD\uFFFD"},            // overlong '/'
       {"\xED\xA0\x80", u"\uFFFD\uFFFD\uFFFD"},  // encoded surrogate
       {"\xFF", u"\uFFFD"},
   };
@@ -52,10 +52,13 @@ TEST(Gbk, InvalidBytesBecomeReplacementAndDecodingResumes) {
     std::string utf8;
   };
   const Case cases[] = {
-      {"\xCD", "\xEF\xBF\xBD"},                       // lead byte at the end
-      {"\xCD ", "\xEF\xBF\xBD "},                     // lead byte, then a byte no pair ends in
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},               // byte that starts nothing
-      {"\xCD\xF8\xCD", "网\xEF\xBF\xBD"},             // good character, then a lone lead
+      {"\xCD", "\xEF\xBF\xBD"},    // lead byte at the end
+      {"\xCD ", "\xEF\xBF\xBD "},  // lead byte, then a byte no pair ends in
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},                               // byte that starts nothing
+      {"\xCD\xF8\xCD", "网\xEF\xBF\xBD"},  // good character, then a lone lead
   };
   for (const auto& c : cases) EXPECT_EQ(GbkToUtf8(c.gbk), c.utf8);
 }

@@ -37,8 +37,8 @@ std::filesystem::path Write(const std::filesystem::path& path, const std::string
 const std::string kBinary("a\0\r\n\xFF\xFE z", 8);
 
 const Case kCases[] = {
-    {"file with every kind of byte", [](const auto& p) { return Write(p, kBinary); }, Outcome::kRead,
-     kBinary, ""},
+    {"file with every kind of byte", [](const auto& p) { return Write(p, kBinary); },
+     Outcome::kRead, kBinary, ""},
     {"empty file", [](const auto& p) { return Write(p, ""); }, Outcome::kRead, "", ""},
     {"file larger than one read", [](const auto& p) { return Write(p, std::string(200000, 'x')); },
      Outcome::kRead, std::string(200000, 'x'), ""},
@@ -49,13 +49,16 @@ const Case kCases[] = {
        return p;
      },
      Outcome::kNotRegular, "", "a folder"},
-    {"device", [](const auto&) { return std::filesystem::path(
+    {"device",
+     [](const auto&) {
+       return std::filesystem::path(
 #ifdef _WIN32
-                                     "NUL"
+           "NUL"
 #else
-                                     "/dev/null"
+           "/dev/null"
 #endif
-                                 ); },
+       );
+     },
      Outcome::kNotRegular, "", "a pipe, a socket or a device"},
 #ifndef _WIN32
     // Opening a pipe that nobody writes would wait for ever.
@@ -66,15 +69,17 @@ const Case kCases[] = {
      },
      Outcome::kNotRegular, "", "a pipe, a socket or a device"},
 #endif
-    {"file with a Chinese name", [](const auto& p) { return Write(p.parent_path() / PathOf("类别.dat"), "x"); },
-     Outcome::kRead, "x", ""},
+    {"file with a Chinese name",
+     [](const auto& p) { return Write(p.parent_path() / PathOf("类别.dat"), "x"); }, Outcome::kRead,
+     "x", ""},
 };
 
 class ReadRegularFileTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(ReadRegularFileTest, ReadsOnlyARegularFile) {
   const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("vorenta-regular-" + std::to_string(std::random_device{}()));
+      std::filesystem::temp_directory_path() /
+      ("vorenta-regular-" + std::to_string(std::random_device{}()));
   std::filesystem::create_directories(folder);
   const RegularFileRead read = ReadRegularFile(GetParam().make(folder / "thing"));
   EXPECT_EQ(read.outcome, GetParam().outcome);
@@ -83,12 +88,13 @@ TEST_P(ReadRegularFileTest, ReadsOnlyARegularFile) {
   std::filesystem::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReadRegularFileTest, ::testing::ValuesIn(kCases), [](const auto& param) {
-  std::string n = param.param.what;
-  for (auto& c : n)
-    if (c == ' ') c = '_';
-  return n;
-});
+INSTANTIATE_TEST_SUITE_P(Files, ReadRegularFileTest, ::testing::ValuesIn(kCases),
+                         [](const auto& param) {
+                           std::string n = param.param.what;
+                           for (auto& c : n)
+                             if (c == ' ') c = '_';
+                           return n;
+                         });
 
 }  // namespace
 }  // namespace vorenta::text

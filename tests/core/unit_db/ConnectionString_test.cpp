@@ -24,9 +24,26 @@ TEST(ConnectionString, TheCompactionTemplateTakesPathAndPassword) {
 // Passwords (at most Jet's 20 characters) that a naive split on ';' or '=',
 // a quote detector that skips blanks, or a trim of bare values would change.
 const char* const kAwkwardPasswords[] = {
-    "Qz7rTk2mWx9p", "", "a;b", "a=b", "\"quoted\"", "'single", " 'pw", "  \"pw",
-    " spaced ", "pw ", " ", "\tpw\t", "'", "\"", "''", "{pw}", "}{;=", " \"a\"\"b\" ",
-    "=;'\" {}", "密码 ;'x ",
+    "Qz7rTk2mWx9p",
+    "",
+    "a;b",
+    "a=b",
+    "\"quoted\"",
+    "'single",
+    " 'pw",
+    "  \"pw",
+    " spaced ",
+    "pw ",
+    " ",
+    "\tpw\t",
+    "'",
+    "\"",
+    "''",
+    "{pw}",
+    "}{;=",
+    " \"a\"\"b\" ",
+    "=;'\" {}",
+    "密码 ;'x ",
 };
 
 TEST(ConnectionString, ReadsBackWhatTheBuildersWrite) {

@@ -249,8 +249,8 @@ const std::string kRelatedRequired =
     "You cannot add or change a record because a related record is required in table '";
 const std::string kRelatedExist = "The record cannot be deleted or changed because table '";
 std::string NotCascaded(const std::string& table, const std::string& relationship, bool deleting) {
-  return kRelatedExist + table + "' includes related records, which relationship '" +
-         relationship + "' would " + (deleting ? "delete" : "change") +
+  return kRelatedExist + table + "' includes related records, which relationship '" + relationship +
+         "' would " + (deleting ? "delete" : "change") +
          " with it; this program does not carry such changes on to related records.";
 }
 
@@ -292,7 +292,9 @@ TEST_F(Refusals, CascadingRelationshipsAllowWhatNeedsNoCascade) {
        "DELETE FROM Person WHERE PersonID = 1",
        {},
        NotCascaded("Doctor", "PersonDoctor", true)},
-      {"a doctor of no one", "INSERT INTO Doctor (PersonID, Taxonomy) VALUES (?, ?)", {"77", "x"},
+      {"a doctor of no one",
+       "INSERT INTO Doctor (PersonID, Taxonomy) VALUES (?, ?)",
+       {"77", "x"},
        kRelatedRequired + "Person'."},
       {"moved to no one", "UPDATE Patient SET PersonID = ?", {"77"}, kRelatedRequired + "Person'."},
       {"a person no row refers to", "DELETE FROM Person WHERE PersonID = 3", {}, "no error"},
@@ -300,7 +302,9 @@ TEST_F(Refusals, CascadingRelationshipsAllowWhatNeedsNoCascade) {
        "INSERT INTO Doctor (PersonID, Taxonomy) VALUES (?, ?)",
        {"4", "x"},
        "no error"},
-      {"a person's other fields", "UPDATE Person SET FirstName = ? WHERE PersonID = ?", {"J", "4"},
+      {"a person's other fields",
+       "UPDATE Person SET FirstName = ? WHERE PersonID = ?",
+       {"J", "4"},
        "no error"},
       {"the referring rows first", "DELETE FROM Doctor WHERE PersonID = 1", {}, "no error"},
       {"then the person they referred to", "DELETE FROM Person WHERE PersonID = 1", {}, "no error"},
@@ -322,7 +326,8 @@ TEST_F(Refusals, CascadingRelationshipsAllowWhatNeedsNoCascade) {
 TEST_F(Refusals, ATableThatRefersToItself) {
   {
     jet::Database db = jet::Database::Open(path_, "Qz7rTk2mWx9p", jet::Access::kReadWrite);
-    db.CreateTable({"node", {{"id", jet::ColumnType::Long}, {"parent", jet::ColumnType::Long}}, {}});
+    db.CreateTable(
+        {"node", {{"id", jet::ColumnType::Long}, {"parent", jet::ColumnType::Long}}, {}});
     db.Insert("MSysRelationships", {{"szRelationship", jet::Value(std::string("nodenode"))},
                                     {"grbit", jet::Value(std::int32_t{0})},
                                     {"ccolumn", jet::Value(std::int32_t{1})},
@@ -335,9 +340,18 @@ TEST_F(Refusals, ATableThatRefersToItself) {
   Check({
       {"a root", "INSERT INTO node (id) VALUES (1)", {}, "no error"},
       {"its child", "INSERT INTO node (id, parent) VALUES (2, 1)", {}, "no error"},
-      {"a child of no node", "INSERT INTO node (id, parent) VALUES (3, 9)", {}, kRelatedRequired + "node'."},
-      {"the root alone", "DELETE FROM node WHERE id = 1", {}, kRelatedExist + "node' includes related records."},
-      {"the root's key", "UPDATE node SET id = 5 WHERE id = 1", {}, kRelatedExist + "node' includes related records."},
+      {"a child of no node",
+       "INSERT INTO node (id, parent) VALUES (3, 9)",
+       {},
+       kRelatedRequired + "node'."},
+      {"the root alone",
+       "DELETE FROM node WHERE id = 1",
+       {},
+       kRelatedExist + "node' includes related records."},
+      {"the root's key",
+       "UPDATE node SET id = 5 WHERE id = 1",
+       {},
+       kRelatedExist + "node' includes related records."},
       {"every node together", "DELETE FROM node", {}, "no error"},
   });
 }

@@ -6,10 +6,10 @@
 #include <sstream>
 
 #include "platform/TempFiles.h"
-#include "storage/Unit_DB.h"
-#include "storage/jet/JetError.h"
 #include "storage/NewBook.h"
+#include "storage/Unit_DB.h"
 #include "storage/jet/Database.h"
+#include "storage/jet/JetError.h"
 
 namespace vorenta::testing {
 
@@ -79,7 +79,8 @@ std::string MakeBook(const TempFolder& folder, const BookOptions& options) {
     return path;
   }
   // The layout of a book from before the schema upgrade.
-  auto db = std::make_unique<jet::Database>(jet::Database::CreateEmpty(path, options.databasePassword));
+  auto db =
+      std::make_unique<jet::Database>(jet::Database::CreateEmpty(path, options.databasePassword));
   using T = jet::ColumnType;
   db->CreateTable({"data",
                    {{"编号", T::Long, 0, true},

@@ -25,8 +25,9 @@ class Access : public ::testing::Test {
   Access() : app_(toolkit::Application::Instance().Handle()) {
     savedStyle_ = GetWindowLongA(app_, GWL_EXSTYLE);
     const std::string cipher = EncryptPassword(kPassword, kDefaults.PasswordKeyText);
-    storage::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
-                    {.databasePassword = kDefaults.DatabasePassword, .passwordCipherHex = cipher});
+    storage::CreateBook(
+        toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
+        {.databasePassword = kDefaults.DatabasePassword, .passwordCipherHex = cipher});
     main_ = std::make_unique<TForm1>(kDefaults);
     login_ = std::make_unique<TForm2>(*main_);
     // In-process the main window is not the application's main form, so a

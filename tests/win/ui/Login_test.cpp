@@ -42,7 +42,7 @@ class LoginGate : public ::testing::Test {
   void MakeBook(const std::string& cipher,
                 const std::string& databasePassword = kDefaults.DatabasePassword) {
     storage::CreateBook(BookPath(),
-                    {.databasePassword = databasePassword, .passwordCipherHex = cipher});
+                        {.databasePassword = databasePassword, .passwordCipherHex = cipher});
   }
   // Changes the book before the program opens it.
   void Execute(const std::string& statement,

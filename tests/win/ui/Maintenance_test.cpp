@@ -92,7 +92,7 @@ class MaintenanceWithoutAUsableBook : public ::testing::Test {
 
 TEST_F(MaintenanceWithoutAUsableBook, CompactionThatFailsSaysSoAndLeavesTheBook) {
   storage::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
-                  {.databasePassword = "the book's", .passwordCipherHex = ""});
+                      {.databasePassword = "the book's", .passwordCipherHex = ""});
   const std::string before = folder_.Read("_.udb");
   TForm1 form{settings::Settings{}};  // with another database password
   testing::ClickControl(form.Button11);

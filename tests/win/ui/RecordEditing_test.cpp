@@ -21,8 +21,8 @@ class RecordEditing : public RecordsTab {
 
 TEST_F(RecordEditing, AClickCopiesTheElevenFieldsAndTheRowNumber) {
   ClickRow(1);
-  EXPECT_EQ(EditorTexts(), (Texts{Key(1), "同事", "李四", "20002", "", "", "", "", "li@example.com",
-                                  "", ""}));
+  EXPECT_EQ(EditorTexts(),
+            (Texts{Key(1), "同事", "李四", "20002", "", "", "", "", "li@example.com", "", ""}));
   EXPECT_EQ(Panel(1), "2");
   ClickRow(0);
   EXPECT_EQ(form_->Memo_BeiZhu.Text(), "第一行\r\n第二行");
@@ -54,7 +54,10 @@ TEST_F(RecordEditing, TheChecksRunInOrderAndChangeNothing) {
     const char* message;
   };
   const Case cases[] = {
-      {"modify without a choice", false, {.fenLei = "a", .xingMing = "b"}, &TForm1::Button2,
+      {"modify without a choice",
+       false,
+       {.fenLei = "a", .xingMing = "b"},
+       &TForm1::Button2,
        "不可编辑"},
       {"modify without a category", true, {.xingMing = "b"}, &TForm1::Button2, "请选择分类."},
       {"modify without a name", true, {.fenLei = "a"}, &TForm1::Button2, "请填写姓名."},

@@ -8,28 +8,24 @@ namespace {
 class RecordListing : public RecordsTab {
  protected:
   void FillEditors(const std::string& text) {
-    toolkit::Control* controls[] = {&form_->Edit_BianHao,  &form_->Edit_FenLei,
-                                    &form_->Edit_XingMing, &form_->Edit_QQ,
-                                    &form_->Edit_ShouJi,   &form_->Edit_DianHua,
-                                    &form_->Edit_ChuanZhen, &form_->Edit_DiZhi,
-                                    &form_->Edit_YouXiang, &form_->Edit_WangZhi,
-                                    &form_->Memo_BeiZhu,   &form_->ComboBoxClass};
+    toolkit::Control* controls[] = {
+        &form_->Edit_BianHao,  &form_->Edit_FenLei,  &form_->Edit_XingMing,  &form_->Edit_QQ,
+        &form_->Edit_ShouJi,   &form_->Edit_DianHua, &form_->Edit_ChuanZhen, &form_->Edit_DiZhi,
+        &form_->Edit_YouXiang, &form_->Edit_WangZhi, &form_->Memo_BeiZhu,    &form_->ComboBoxClass};
     for (auto* control : controls) control->SetText(text);
   }
   bool EditorsEmpty() const {
-    const toolkit::Control* controls[] = {&form_->Edit_BianHao,  &form_->Edit_FenLei,
-                                          &form_->Edit_XingMing, &form_->Edit_QQ,
-                                          &form_->Edit_ShouJi,   &form_->Edit_DianHua,
-                                          &form_->Edit_ChuanZhen, &form_->Edit_DiZhi,
-                                          &form_->Edit_YouXiang, &form_->Edit_WangZhi,
-                                          &form_->Memo_BeiZhu,   &form_->ComboBoxClass};
+    const toolkit::Control* controls[] = {
+        &form_->Edit_BianHao,  &form_->Edit_FenLei,  &form_->Edit_XingMing,  &form_->Edit_QQ,
+        &form_->Edit_ShouJi,   &form_->Edit_DianHua, &form_->Edit_ChuanZhen, &form_->Edit_DiZhi,
+        &form_->Edit_YouXiang, &form_->Edit_WangZhi, &form_->Memo_BeiZhu,    &form_->ComboBoxClass};
     for (const auto* control : controls)
       if (!control->Text().empty()) return false;
     return true;
   }
   void Wheel(short delta) {
-    SendMessageW(form_->DBGrid1.Handle(), WM_MOUSEWHEEL,
-                 MAKEWPARAM(0, static_cast<WORD>(delta)), 0);
+    SendMessageW(form_->DBGrid1.Handle(), WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(delta)),
+                 0);
   }
 };
 
@@ -111,8 +107,8 @@ TEST_F(RecordListing, AnEmptyBookListsNoRowAndNavigationWritesMinusOne) {
   EXPECT_EQ(Panel(0), "共0条信息");
   EXPECT_EQ(form_->DBGrid1.ColumnCount(), 11);
   EXPECT_EQ(ListView_GetItemCount(form_->DBGrid1.Handle()), 1);  // the blank row
-  for (toolkit::Button* button : {&form_->Button_First, &form_->Button_Prior,
-                                  &form_->Button_Next, &form_->Button_Last}) {
+  for (toolkit::Button* button :
+       {&form_->Button_First, &form_->Button_Prior, &form_->Button_Next, &form_->Button_Last}) {
     form_->StatusBar1.SetPanelText(1, "");
     Press(*button);
     EXPECT_EQ(Panel(1), "-1");
@@ -160,8 +156,8 @@ TEST_F(RecordListing, AListingThatCannotOpenGoesToTheErrorReportAndKeepsTheCount
   StoreNames({"张三"});
   Press(form_->Button_Refresh);
   // A wrong database password: the next use of the connection fails.
-  form_->ADOConnection1.SetConnectionString(storage::BookConnectionString(
-      toolkit::Seams().programFolder(), "wrong-password"));
+  form_->ADOConnection1.SetConnectionString(
+      storage::BookConnectionString(toolkit::Seams().programFolder(), "wrong-password"));
   FillEditors("kept");
   Press(form_->Button_Refresh);
   ASSERT_EQ(boxes_.Boxes().size(), 1u);

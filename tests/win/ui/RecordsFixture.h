@@ -25,18 +25,19 @@ class RecordsTab : public ::testing::Test {
  protected:
   RecordsTab() {
     storage::CreateBook(toolkit::Narrow((folder_.Path() / L"_.udb").wstring()),
-                    {.databasePassword = settings::Settings{}.DatabasePassword,
-                     .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
+                        {.databasePassword = settings::Settings{}.DatabasePassword,
+                         .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
     form_ = std::make_unique<TForm1>(settings::Settings{});
   }
 
   // Stores a record behind the window's back, as another copy would.
   void Store(const RecordTexts& r) {
     storage::TADOQuery& q = form_->ADOQuery1;
-    q.SetSQL("INSERT INTO data (分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注) "
-             "VALUES (?,?,?,?,?,?,?,?,?,?)");
-    const std::string* texts[] = {&r.fenLei, &r.xingMing, &r.qq,       &r.shouJi,  &r.dianHua,
-                                  &r.chuanZhen, &r.diZhi, &r.youXiang, &r.wangZhi, &r.beiZhu};
+    q.SetSQL(
+        "INSERT INTO data (分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注) "
+        "VALUES (?,?,?,?,?,?,?,?,?,?)");
+    const std::string* texts[] = {&r.fenLei,    &r.xingMing, &r.qq,       &r.shouJi,  &r.dianHua,
+                                  &r.chuanZhen, &r.diZhi,    &r.youXiang, &r.wangZhi, &r.beiZhu};
     for (size_t i = 0; i < std::size(texts); ++i) q.Parameters()[i].SetText(*texts[i]);
     q.ExecSQL();
   }
@@ -49,7 +50,8 @@ class RecordsTab : public ::testing::Test {
     q.SetSQL("Select 姓名 from data");
     q.Open();
     std::vector<std::string> names;
-    for (int row = 0; row < q.RecordCount(); ++row) names.push_back(q.FieldOfRow(row, 0).AsString());
+    for (int row = 0; row < q.RecordCount(); ++row)
+      names.push_back(q.FieldOfRow(row, 0).AsString());
     return names;
   }
   // The names the grid lists, top to bottom.
@@ -57,7 +59,8 @@ class RecordsTab : public ::testing::Test {
     std::vector<std::string> names;
     const storage::TADOQuery& q = form_->ADOQuery1;
     if (!q.Active()) return names;
-    for (int row = 0; row < q.RecordCount(); ++row) names.push_back(form_->DBGrid1.DisplayText(row, 2));
+    for (int row = 0; row < q.RecordCount(); ++row)
+      names.push_back(form_->DBGrid1.DisplayText(row, 2));
     return names;
   }
   // A click by the user: through the system, so that an error goes to the
@@ -76,9 +79,9 @@ class RecordsTab : public ::testing::Test {
   // The texts of the editor panel in record column order.
   std::vector<std::string> EditorTexts() const {
     const toolkit::Control* editors[] = {
-        &form_->Edit_BianHao,   &form_->Edit_FenLei, &form_->Edit_XingMing, &form_->Edit_QQ,
-        &form_->Edit_ShouJi,    &form_->Edit_DianHua, &form_->Edit_ChuanZhen, &form_->Edit_DiZhi,
-        &form_->Edit_YouXiang,  &form_->Edit_WangZhi, &form_->Memo_BeiZhu};
+        &form_->Edit_BianHao,  &form_->Edit_FenLei,  &form_->Edit_XingMing,  &form_->Edit_QQ,
+        &form_->Edit_ShouJi,   &form_->Edit_DianHua, &form_->Edit_ChuanZhen, &form_->Edit_DiZhi,
+        &form_->Edit_YouXiang, &form_->Edit_WangZhi, &form_->Memo_BeiZhu};
     std::vector<std::string> texts;
     for (const auto* editor : editors) texts.push_back(editor->Text());
     return texts;

@@ -40,12 +40,12 @@ TEST_F(SearchAndFilter, SearchListsTheMatchesInTheChosenColumn) {
   };
   const Case cases[] = {
       {"姓名", "张", {"张三", "张小明"}},
-      {"备注", "北京", {"张三"}},            // anywhere inside the notes, across lines
-      {"QQ", "_", {"张三", "张小明", "王五"}},  // one character at least
+      {"备注", "北京", {"张三"}},                         // anywhere inside the notes, across lines
+      {"QQ", "_", {"张三", "张小明", "王五"}},            // one character at least
       {"备注", "%", {"张三", "李四", "张小明", "王五"}},  // wildcards keep their meaning
       {"备注", "同_", {"张三"}},
       {"备注", "0[%]", {"张小明"}},
-      {"邮箱", "EXAMPLE", {"李四"}},          // letter case aside
+      {"邮箱", "EXAMPLE", {"李四"}},               // letter case aside
       {"分类", "帐号", {"张三", "李四", "王五"}},  // a column not offered, but one of data's
   };
   for (const Case& c : cases) {
@@ -146,8 +146,8 @@ TEST_F(SearchAndFilter, TheFilterListsACategoryOnEveryChangeOfItsText) {
 }
 
 TEST_F(SearchAndFilter, ADatabaseErrorGoesToTheErrorReportAndLeavesTheGridEmpty) {
-  form_->ADOConnection1.SetConnectionString(storage::BookConnectionString(
-      toolkit::Seams().programFolder(), "wrong-password"));
+  form_->ADOConnection1.SetConnectionString(
+      storage::BookConnectionString(toolkit::Seams().programFolder(), "wrong-password"));
   Search("姓名", "张");
   TypeFilter("帐号");
   ASSERT_EQ(boxes_.Boxes().size(), 2u);

@@ -7,8 +7,8 @@
 #include "crypto/Unit_DESCrypt.h"
 #include "records/CategoryFile.h"
 #include "storage/NewBook.h"
-#include "toolkit/Text.h"
 #include "tests/win/support/WinTestSupport.h"
+#include "toolkit/Text.h"
 #include "ui/Unit1.h"
 
 namespace vorenta::ui {
@@ -73,7 +73,7 @@ TEST_F(StartUp, ConnectionStringNamesTheBookBesideTheProgram) {
 TEST_F(StartUp, ARealBookIsOpenedByTheUpgradeAndClosedByTheCloseHandler) {
   const std::string book = toolkit::Narrow((folder_.Path() / L"_.udb").wstring());
   storage::CreateBook(book, {.databasePassword = settings::Settings{}.DatabasePassword,
-                         .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
+                             .passwordCipherHex = crypto::EncryptToHex("abc123", "kex")});
   auto form = Start();
   // The book already has 地址: the upgrade's refusal stays silent, but it
   // was the connection's first use.
