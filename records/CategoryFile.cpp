@@ -1,52 +1,14 @@
 #include "records/CategoryFile.h"
 
-#include <chrono>
-#include <cstdio>
-#include <filesystem>
 #include <stdexcept>
-#include <thread>
 
 #include "text/Gbk.h"
 #include "text/RegularFile.h"
 #include "text/Utf8Path.h"
 
-#ifdef _WIN32
-#include <io.h>  // _commit
-#else
-#include <unistd.h>  // fsync
-#endif
-
 namespace vorenta::records {
-namespace {
 
 using text::PathOf;
-
-// Writes `bytes` to a new file at `file` and flushes it to the disk; on any
-// failure removes what it wrote and throws, naming `shownPath`.
-void WriteDurably(const std::filesystem::path& file, const std::string& bytes,
-                  const std::string& shownPath) {
-#ifdef _WIN32
-  std::FILE* f = _wfopen(file.c_str(), L"wb");
-#else
-  std::FILE* f = std::fopen(file.c_str(), "wb");
-#endif
-  if (!f) throw std::runtime_error("无法创建文件 \"" + shownPath + "\".");
-  bool written = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  written = std::fflush(f) == 0 && written;
-#ifdef _WIN32
-  written = _commit(_fileno(f)) == 0 && written;
-#else
-  written = fsync(fileno(f)) == 0 && written;
-#endif
-  written = std::fclose(f) == 0 && written;
-  if (!written) {
-    std::error_code ignored;
-    std::filesystem::remove(file, ignored);
-    throw std::runtime_error("无法写入文件 \"" + shownPath + "\".");
-  }
-}
-
-}  // namespace
 
 const std::vector<std::string>& DefaultCategories() {
   static const std::vector<std::string> kDefaults = {"网站帐号", "论坛帐号", "邮箱帐号",
@@ -87,37 +49,12 @@ std::vector<std::string> LoadCategoryFile(const std::string& path) {
   return ParseCategoryText(file.bytes);
 }
 
-namespace {
-
-// Another program that reads the list (a virus scanner, an editor, a backup)
-// may hold it open for a moment, and Windows refuses to replace a file held
-// so: the rename is tried again for about a second before the save fails.
-bool RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
-  constexpr int kTries = 40;
-  constexpr auto kPause = std::chrono::milliseconds(25);
-  std::error_code error;
-  for (int attempt = 1;; ++attempt) {
-    std::filesystem::rename(from, to, error);
-    if (!error || attempt == kTries) return !error;
-    std::this_thread::sleep_for(kPause);
-  }
-}
-
-}  // namespace
-
 void SaveCategoryFile(const std::string& path, const std::vector<std::string>& items) {
-  // Written beside the file and renamed over it once it is on the disk, so
-  // that a crash or a full disk leaves the old list whole.
-  const std::string bytes = FormatCategoryText(items);
-  const std::filesystem::path target = PathOf(path);
-  std::filesystem::path temporary = target;
-  temporary += ".tmp";
-  WriteDurably(temporary, bytes, path);
-  if (!RenameOver(temporary, target)) {
-    std::error_code error;
-    std::filesystem::remove(temporary, error);
+  // A crash or a full disk part way leaves the old list whole.
+  const text::RegularFileWrite file =
+      text::WriteRegularFile(PathOf(path), FormatCategoryText(items));
+  if (file.outcome != text::RegularFileWrite::Outcome::kWritten)
     throw std::runtime_error("无法写入文件 \"" + path + "\".");
-  }
 }
 
 }  // namespace vorenta::records

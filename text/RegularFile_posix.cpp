@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+#include <string>
+#include <system_error>
 
 #include "text/RegularFile.h"
 
@@ -15,13 +18,73 @@ constexpr const char* kOther = "a pipe, a socket or a device";
 class Descriptor {
  public:
   explicit Descriptor(int fd) : fd_(fd) {}
-  ~Descriptor() { ::close(fd_); }
+  ~Descriptor() {
+    if (fd_ >= 0) ::close(fd_);
+  }
   Descriptor(const Descriptor&) = delete;
   Descriptor& operator=(const Descriptor&) = delete;
+  // Closes it now: a close can report the failure of a write before it.
+  bool Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return ::close(fd) == 0;
+  }
 
  private:
   int fd_;
 };
+
+RegularFileWrite WriteFailed(int error) {
+  return {RegularFileWrite::Outcome::kWriteFailed, {}, std::strerror(error)};
+}
+
+bool WriteAll(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool IsNullDevice(const struct stat& st) {
+  struct stat null;
+  return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
+}
+
+RegularFileWrite WriteToNullDevice(const std::filesystem::path& path, std::string_view bytes) {
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return WriteFailed(errno);
+  Descriptor device(fd);
+  if (!WriteAll(fd, bytes) || !device.Close()) return WriteFailed(errno);
+  return {RegularFileWrite::Outcome::kWritten, {}, {}};
+}
+
+// Writes `bytes` to a new file at `temporary` with `mode` and flushes it to
+// the disk; 0 or the error.
+int WriteDurably(const std::filesystem::path& temporary, std::string_view bytes, mode_t mode) {
+  // O_NOFOLLOW: a link planted under the name must not carry the bytes elsewhere.
+  const int fd =
+      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  if (fd < 0) return errno;
+  Descriptor file(fd);
+  // The umask has had its say on the mode at the open; a replaced file's own
+  // mode is kept exactly.
+  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0 || !file.Close())
+    return errno;
+  return 0;
+}
+
+void FlushFolderOf(const std::filesystem::path& file) {
+  const std::filesystem::path folder = file.has_parent_path() ? file.parent_path() : ".";
+  const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  ::fsync(fd);  // the rename has happened; this only makes it last
+  ::close(fd);
+}
 
 }  // namespace
 
@@ -52,6 +115,40 @@ RegularFileRead ReadRegularFile(const std::filesystem::path& path) {
   }
   result.outcome = Outcome::kRead;
   return result;
+}
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+  std::filesystem::path temporary = target;
+  temporary += "." + std::to_string(::getpid()) + ".tmp";
+  return temporary;
+}
+
+RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string_view bytes) {
+  using Outcome = RegularFileWrite::Outcome;
+  std::filesystem::path target = path;
+  mode_t mode = 0666;  // a new file: as the umask allows
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return {Outcome::kNotRegular, kFolder, {}};
+    if (IsNullDevice(st)) return WriteToNullDevice(path, bytes);
+    if (!S_ISREG(st.st_mode)) return {Outcome::kNotRegular, kOther, {}};
+    mode = st.st_mode & 07777;
+    std::error_code error;
+    const std::filesystem::path resolved = std::filesystem::canonical(path, error);
+    if (!error) target = resolved;
+  }
+  const std::filesystem::path temporary = TemporaryBeside(target);
+  if (const int error = WriteDurably(temporary, bytes, mode)) {
+    ::unlink(temporary.c_str());
+    return WriteFailed(error);
+  }
+  if (::rename(temporary.c_str(), target.c_str()) != 0) {
+    const int error = errno;
+    ::unlink(temporary.c_str());
+    return WriteFailed(error);
+  }
+  FlushFolderOf(target);
+  return {Outcome::kWritten, {}, {}};
 }
 
 }  // namespace vorenta::text

@@ -3,7 +3,12 @@
 #endif
 #include <windows.h>
 
+#include <algorithm>
+#include <cwctype>
+#include <string>
+
 #include "text/RegularFile.h"
+#include "text/Unicode.h"
 
 namespace vorenta::text {
 namespace {
@@ -14,13 +19,109 @@ constexpr const char* kOther = "a pipe, a socket or a device";
 class Handle {
  public:
   explicit Handle(HANDLE h) : h_(h) {}
-  ~Handle() { CloseHandle(h_); }
+  ~Handle() {
+    if (h_ != INVALID_HANDLE_VALUE) CloseHandle(h_);
+  }
   Handle(const Handle&) = delete;
   Handle& operator=(const Handle&) = delete;
+  HANDLE Get() const { return h_; }
+  bool Valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  // Closes it now: a close can report the failure of a write before it.
+  bool Close() {
+    const HANDLE h = h_;
+    h_ = INVALID_HANDLE_VALUE;
+    return CloseHandle(h) != 0;
+  }
 
  private:
   HANDLE h_;
 };
+
+// The system's text for `error`, in UTF-8 (std::system_category gives it in
+// the ANSI code page), without the line break that ends it.
+std::string SystemMessage(DWORD error) {
+  wchar_t* text = nullptr;
+  const DWORD size = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+  if (size == 0) return "error " + std::to_string(error);
+  std::u16string message(reinterpret_cast<const char16_t*>(text), size);
+  LocalFree(text);
+  message.erase(message.find_last_not_of(u" \r\n") + 1);
+  return Utf16ToUtf8(message);
+}
+
+RegularFileWrite WriteFailed(DWORD error) {
+  return {RegularFileWrite::Outcome::kWriteFailed, {}, SystemMessage(error)};
+}
+
+bool WriteAll(HANDLE h, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(bytes.size(), 1u << 30));
+    DWORD n = 0;
+    if (!WriteFile(h, bytes.data(), chunk, &n, nullptr)) return false;
+    bytes.remove_prefix(n);
+  }
+  return true;
+}
+
+// The system's device names: "\\.\..." (pipes among them) and the old DOS
+// names, which name a device in every folder and with any extension.
+enum class DeviceName { kNotADevice, kNullDevice, kOtherDevice };
+
+DeviceName DeviceNameOf(const std::filesystem::path& path) {
+  const std::wstring whole = path.wstring();
+  std::wstring stem = path.filename().wstring();
+  stem = stem.substr(0, stem.find(L'.'));
+  std::transform(stem.begin(), stem.end(), stem.begin(),
+                 [](wchar_t c) { return static_cast<wchar_t>(std::towupper(c)); });
+  // Trailing blanks are dropped by the system ("NUL  .txt" is the device).
+  stem.erase(stem.find_last_not_of(L' ') + 1);
+  if (stem == L"NUL") return DeviceName::kNullDevice;
+  static const wchar_t* const kDevices[] = {L"CON", L"PRN", L"AUX", L"CONIN$", L"CONOUT$"};
+  for (const wchar_t* device : kDevices)
+    if (stem == device) return DeviceName::kOtherDevice;
+  if (stem.size() == 4 && (stem.starts_with(L"COM") || stem.starts_with(L"LPT")) &&
+      stem[3] >= L'1' && stem[3] <= L'9')
+    return DeviceName::kOtherDevice;
+  if (whole.starts_with(L"\\\\.\\") || whole.starts_with(L"//./")) return DeviceName::kOtherDevice;
+  return DeviceName::kNotADevice;
+}
+
+RegularFileWrite WriteToNullDevice(const std::filesystem::path& path, std::string_view bytes) {
+  Handle device(CreateFileW(path.wstring().c_str(), GENERIC_WRITE,
+                            FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                            nullptr));
+  if (!device.Valid() || !WriteAll(device.Get(), bytes) || !device.Close())
+    return WriteFailed(GetLastError());
+  return {RegularFileWrite::Outcome::kWritten, {}, {}};
+}
+
+// Writes `bytes` to a new file at `temporary` and flushes it to the disk;
+// 0 or the error.
+DWORD WriteDurably(const std::wstring& temporary, std::string_view bytes) {
+  Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Valid() || !WriteAll(file.Get(), bytes) || !FlushFileBuffers(file.Get()) ||
+      !file.Close())
+    return GetLastError();
+  return 0;
+}
+
+// Another program that reads the file (a virus scanner, an editor, a backup)
+// may hold it open for a moment, and Windows refuses to replace a file held
+// so: the rename is tried again for about a second.
+DWORD RenameOver(const std::wstring& from, const std::wstring& to) {
+  constexpr int kTries = 40;
+  constexpr DWORD kPauseMs = 25;
+  for (int attempt = 1;; ++attempt) {
+    if (MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+      return 0;
+    const DWORD error = GetLastError();
+    if (attempt == kTries) return error;
+    Sleep(kPauseMs);
+  }
+}
 
 }  // namespace
 
@@ -48,6 +149,35 @@ RegularFileRead ReadRegularFile(const std::filesystem::path& path) {
   }
   result.outcome = Outcome::kRead;
   return result;
+}
+
+std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
+  std::filesystem::path temporary = target;
+  temporary += L"." + std::to_wstring(GetCurrentProcessId()) + L".tmp";
+  return temporary;
+}
+
+RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string_view bytes) {
+  using Outcome = RegularFileWrite::Outcome;
+  // Told apart by name, never opened: opening a pipe would connect to it.
+  switch (DeviceNameOf(path)) {
+    case DeviceName::kNullDevice:
+      return WriteToNullDevice(path, bytes);
+    case DeviceName::kOtherDevice:
+      return {Outcome::kNotRegular, kOther, {}};
+    case DeviceName::kNotADevice:
+      break;
+  }
+  const std::wstring target = path.wstring();
+  const DWORD attributes = GetFileAttributesW(target.c_str());
+  if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+    return {Outcome::kNotRegular, kFolder, {}};
+  const std::wstring temporary = TemporaryBeside(path).wstring();
+  DWORD error = WriteDurably(temporary, bytes);
+  if (!error) error = RenameOver(temporary, target);
+  if (!error) return {Outcome::kWritten, {}, {}};
+  DeleteFileW(temporary.c_str());
+  return WriteFailed(error);
 }
 
 }  // namespace vorenta::text

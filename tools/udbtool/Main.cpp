@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "tools/udbtool/Commands.h"
+#include "tools/udbtool/Output.h"
 
 namespace vorenta::udbtool {
 namespace {
@@ -29,34 +30,57 @@ void PrintHelp(const std::vector<Command>& commands, std::ostream& out) {
          "Exit status: 0 success, 1 failure, 2 bad usage.\n";
 }
 
+// The command's result goes to `out`; its failure to stderr, after what it
+// wrote before it.
+// What was written before a failure still goes out (a dump's rows before the
+// damage); the failure itself is the error to report, so a failure of this
+// last write is not.
+void FinishBeforeTheError(StandardOutput& out) {
+  try {
+    out.Finish();
+  } catch (const std::exception&) {
+  }
+}
+
+int RunCommand(const Command& command, const std::vector<std::string>& rest, StandardOutput& out) {
+  try {
+    const CommandLine cl =
+        ParseCommandLine(rest, command.options, command.flags, command.optionsEndAfter);
+    command.run(cl, settings::LoadSettings(ProgramFolder()), out.Stream());
+    out.Finish();
+    return 0;
+  } catch (const UsageError& e) {
+    FinishBeforeTheError(out);
+    std::cerr << "udbtool " << command.name << ": " << e.what() << "\nusage: udbtool "
+              << command.usage << '\n';
+    return 2;
+  } catch (const std::exception& e) {
+    FinishBeforeTheError(out);
+    std::cerr << "udbtool " << command.name << ": " << e.what() << '\n';
+    return 1;
+  }
+}
+
 int Run(const std::vector<std::string>& args) {
   const std::vector<Command> commands = AllCommands();
   if (args.empty()) {
     PrintHelp(commands, std::cerr);
     return 2;
   }
+  StandardOutput out;
   if (args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
-    PrintHelp(commands, std::cout);
-    return 0;
-  }
-  for (const auto& command : commands) {
-    if (command.name != args[0]) continue;
     try {
-      const std::vector<std::string> rest(args.begin() + 1, args.end());
-      const CommandLine cl =
-          ParseCommandLine(rest, command.options, command.flags, command.optionsEndAfter);
-      command.run(cl, settings::LoadSettings(ProgramFolder()), std::cout);
-      std::cout.flush();
+      PrintHelp(commands, out.Stream());
+      out.Finish();
       return 0;
-    } catch (const UsageError& e) {
-      std::cerr << "udbtool " << command.name << ": " << e.what() << "\nusage: udbtool "
-                << command.usage << '\n';
-      return 2;
     } catch (const std::exception& e) {
-      std::cerr << "udbtool " << command.name << ": " << e.what() << '\n';
+      std::cerr << "udbtool: " << e.what() << '\n';
       return 1;
     }
   }
+  for (const auto& command : commands)
+    if (command.name == args[0])
+      return RunCommand(command, std::vector<std::string>(args.begin() + 1, args.end()), out);
   std::cerr << "udbtool: unknown command: " << args[0] << '\n';
   PrintHelp(commands, std::cerr);
   return 2;

@@ -4,7 +4,6 @@
 // adds them with the program's insert.
 
 #include <filesystem>
-#include <fstream>
 #include <optional>
 #include <stdexcept>
 #include <utility>
@@ -18,6 +17,7 @@
 #include "text/RegularFile.h"
 #include "text/Utf8Path.h"
 #include "tools/udbtool/Commands.h"
+#include "tools/udbtool/Output.h"
 
 namespace vorenta::udbtool {
 namespace {
@@ -62,14 +62,6 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(PathOf(a), PathOf(b), error);
 }
 
-void WriteFile(const std::string& path, const std::string& bytes) {
-  std::ofstream file(PathOf(path), std::ios::binary | std::ios::trunc);
-  if (!file) throw std::runtime_error("cannot create " + path);
-  file.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  file.close();
-  if (!file) throw std::runtime_error("cannot write " + path);
-}
-
 // Every record of the listing, its fields as their text forms.
 std::vector<records::ContactRecord> ListRecords(storage::TADOConnection& connection) {
   storage::TADOQuery query(connection);
@@ -97,9 +89,10 @@ void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
   if (format == RecordFormat::Csv) text += records::FormatCsvHeader();
   for (const records::ContactRecord& r : ListRecords(connection))
     text += format == RecordFormat::VCard ? records::FormatVCard(r) : records::FormatCsvRow(r);
-  // Written only once the whole text stands, so a failure leaves no partial file.
+  // Written only once the whole text stands, and beside the file first, so
+  // that a failure leaves the file that was there.
   if (outPath)
-    WriteFile(*outPath, text);
+    WriteResultFile(*outPath, text, out);
   else
     out << text;
 }

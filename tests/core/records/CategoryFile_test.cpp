@@ -12,6 +12,8 @@
 #include <iterator>
 #include <thread>
 
+#include "text/RegularFile.h"
+
 namespace vorenta::records {
 namespace {
 
@@ -82,16 +84,16 @@ TEST_F(CategoryFileOnDisk, SaveReplacesWholeContentAndLoadsBack) {
 TEST_F(CategoryFileOnDisk, AFailedSaveLeavesTheOldFileWholeAndNoTemporaryBehind) {
   const std::string path = PathOf("class.dat");
   SaveCategoryFile(path, DefaultCategories());
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "class.dat.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(text::TemporaryBeside(dir_ / "class.dat")));
   // The file written beside it cannot be made: the old list stays.
-  std::filesystem::create_directory(dir_ / "class.dat.tmp");
+  std::filesystem::create_directory(text::TemporaryBeside(dir_ / "class.dat"));
   EXPECT_THROW(SaveCategoryFile(path, {"x"}), std::runtime_error);
   EXPECT_EQ(LoadCategoryFile(path), DefaultCategories());
-  std::filesystem::remove(dir_ / "class.dat.tmp");
+  std::filesystem::remove(text::TemporaryBeside(dir_ / "class.dat"));
   // Nor can it replace a folder: the temporary goes again.
   std::filesystem::create_directory(dir_ / "other.dat");
   EXPECT_THROW(SaveCategoryFile(PathOf("other.dat"), {"x"}), std::runtime_error);
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "other.dat.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(text::TemporaryBeside(dir_ / "other.dat")));
 }
 
 #ifdef _WIN32
@@ -124,7 +126,7 @@ TEST_F(CategoryFileOnDisk, AReaderThatKeepsTheFileFailsTheSaveAndTheOldListStays
   EXPECT_THROW(SaveCategoryFile(path, {"x"}), std::runtime_error);
   CloseHandle(reader);
   EXPECT_EQ(LoadCategoryFile(path), DefaultCategories());
-  EXPECT_FALSE(std::filesystem::exists(dir_ / "class.dat.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(text::TemporaryBeside(dir_ / "class.dat")));
 }
 #endif
 

@@ -1,14 +1,20 @@
 // A whole file read only when what was opened is a regular file: a folder, a
-// pipe nobody writes or a device is refused at once, saying what it is.
+// pipe nobody writes or a device is refused at once, saying what it is. A
+// whole file written beside its target and renamed over it: a failure leaves
+// the old file, and what is no regular file is refused before any write.
 
 #include <gtest/gtest.h>
 #ifndef _WIN32
-#include <sys/stat.h>  // mkfifo
+#include <sys/resource.h>  // setrlimit
+#include <sys/stat.h>      // mkfifo
+
+#include <csignal>
 #endif
 
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -95,6 +101,145 @@ INSTANTIATE_TEST_SUITE_P(Files, ReadRegularFileTest, ::testing::ValuesIn(kCases)
                              if (c == ' ') c = '_';
                            return n;
                          });
+
+// A fresh folder of the test's own, removed at the end.
+class WrittenFileTest : public ::testing::Test {
+ protected:
+  WrittenFileTest()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("vorenta-write-" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(folder_);
+  }
+  ~WrittenFileTest() override { std::filesystem::remove_all(folder_); }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::path folder_;
+};
+
+using WriteOutcome = RegularFileWrite::Outcome;
+
+struct WriteCase {
+  const char* what;
+  // Makes what is at the target (in a fresh folder); returns the target.
+  std::function<std::filesystem::path(const std::filesystem::path& folder)> make;
+  WriteOutcome outcome;
+  std::string kind;          // kNotRegular
+  std::string contentAfter;  // of a regular target, when it is one
+};
+
+const std::string kOld = "the old content, longer than the new one";
+const std::string kNew = "new";
+
+const WriteCase kWriteCases[] = {
+    {"new file", [](const auto& f) { return f / "out.vcf"; }, WriteOutcome::kWritten, "", kNew},
+    {"longer file replaced whole", [](const auto& f) { return Write(f / "out.vcf", kOld); },
+     WriteOutcome::kWritten, "", kNew},
+    {"file with a Chinese name",
+     [](const auto& f) { return Write(f / PathOf("通讯录.csv"), kOld); }, WriteOutcome::kWritten,
+     "", kNew},
+    {"null device",
+     [](const auto&) {
+       return std::filesystem::path(
+#ifdef _WIN32
+           "NUL"
+#else
+           "/dev/null"
+#endif
+       );
+     },
+     WriteOutcome::kWritten, "", ""},
+    {"folder",
+     [](const auto& f) {
+       std::filesystem::create_directory(f / "out");
+       return f / "out";
+     },
+     WriteOutcome::kNotRegular, "a folder", ""},
+    // Something in the way of the file written beside it: the old file stays.
+    {"temporary cannot be made",
+     [](const auto& f) {
+       std::filesystem::create_directory(TemporaryBeside(f / "out.csv"));
+       return Write(f / "out.csv", kOld);
+     },
+     WriteOutcome::kWriteFailed, "", kOld},
+#ifdef _WIN32
+    {"console device", [](const auto& f) { return f / "CON"; }, WriteOutcome::kNotRegular,
+     "a pipe, a socket or a device", ""},
+    {"serial port with an extension", [](const auto& f) { return f / "com1.txt"; },
+     WriteOutcome::kNotRegular, "a pipe, a socket or a device", ""},
+    {"named pipe", [](const auto&) { return std::filesystem::path(L"\\\\.\\pipe\\vorenta-none"); },
+     WriteOutcome::kNotRegular, "a pipe, a socket or a device", ""},
+#else
+    // Opening a pipe that nobody reads would wait for ever.
+    {"pipe nobody reads",
+     [](const auto& f) {
+       EXPECT_EQ(mkfifo((f / "out").c_str(), 0600), 0);
+       return f / "out";
+     },
+     WriteOutcome::kNotRegular, "a pipe, a socket or a device", ""},
+    {"device other than null", [](const auto&) { return std::filesystem::path("/dev/zero"); },
+     WriteOutcome::kNotRegular, "a pipe, a socket or a device", ""},
+#endif
+};
+
+class WriteRegularFileTest : public WrittenFileTest,
+                             public ::testing::WithParamInterface<WriteCase> {};
+
+TEST_P(WriteRegularFileTest, WritesOnlyARegularFileAndLeavesNoTemporary) {
+  const WriteCase& c = GetParam();
+  const std::filesystem::path target = c.make(folder_);
+  const RegularFileWrite written = WriteRegularFile(target, kNew);
+  EXPECT_EQ(written.outcome, c.outcome);
+  EXPECT_EQ(written.kind, c.kind);
+  EXPECT_EQ(written.reason.empty(), c.outcome != WriteOutcome::kWriteFailed) << written.reason;
+  if (std::filesystem::is_regular_file(target)) {
+    EXPECT_EQ(Read(target), c.contentAfter);
+  }
+  EXPECT_FALSE(std::filesystem::is_regular_file(TemporaryBeside(target)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, WriteRegularFileTest, ::testing::ValuesIn(kWriteCases),
+                         [](const auto& param) {
+                           std::string n = param.param.what;
+                           for (auto& c : n)
+                             if (c == ' ') c = '_';
+                           return n;
+                         });
+
+#ifndef _WIN32
+TEST_F(WrittenFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
+  const std::filesystem::path file = Write(folder_ / "private.vcf", kOld);
+  std::filesystem::permissions(
+      file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+  const std::filesystem::path link = folder_ / "link.vcf";
+  std::filesystem::create_symlink(file, link);
+  ASSERT_EQ(WriteRegularFile(link, kNew).outcome, WriteOutcome::kWritten);
+  EXPECT_TRUE(std::filesystem::is_symlink(link));
+  EXPECT_EQ(Read(file), kNew);
+  EXPECT_EQ(std::filesystem::status(file).permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
+// A disk that fills part way, as a file size limit makes it: the write fails
+// with the system's reason and the old file is whole.
+TEST_F(WrittenFileTest, ADiskThatFillsPartWayLeavesTheOldFileWhole) {
+  const std::filesystem::path file = Write(folder_ / "big.csv", kOld);
+  struct rlimit saved;
+  ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+  const auto savedSignal = std::signal(SIGXFSZ, SIG_IGN);  // a failed write instead of a kill
+  struct rlimit small = saved;
+  small.rlim_cur = 4096;
+  ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+  const RegularFileWrite written = WriteRegularFile(file, std::string(100000, 'x'));
+  setrlimit(RLIMIT_FSIZE, &saved);
+  std::signal(SIGXFSZ, savedSignal);
+  EXPECT_EQ(written.outcome, WriteOutcome::kWriteFailed);
+  EXPECT_EQ(written.reason, "File too large");
+  EXPECT_EQ(Read(file), kOld);
+  EXPECT_FALSE(std::filesystem::exists(TemporaryBeside(file)));
+}
+#endif
 
 }  // namespace
 }  // namespace vorenta::text

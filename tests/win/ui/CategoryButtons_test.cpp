@@ -4,6 +4,7 @@
 
 #include "records/CategoryFile.h"
 #include "tests/win/ui/RecordsFixture.h"
+#include "text/RegularFile.h"
 
 namespace vorenta::ui {
 namespace {
@@ -34,7 +35,7 @@ TEST_F(CategoryButtons, AddAppendsToTheFileAndBothListsAndEmptiesOnlyTheCategory
   EXPECT_EQ(form_->ComboBoxClass.Items(), expected);
   EXPECT_EQ(form_->Edit_FenLei.Text(), "");
   EXPECT_EQ(form_->Edit_XingMing.Text(), "张三");
-  EXPECT_FALSE(folder_.Exists("class.dat.tmp"));
+  EXPECT_FALSE(std::filesystem::exists(text::TemporaryBeside(folder_.Path() / L"class.dat")));
 }
 
 TEST_F(CategoryButtons, AnEmptyTextAndADuplicateAreRefused) {
@@ -94,7 +95,7 @@ TEST_F(CategoryButtons, DeleteWithATypedTextRemovesNothingButStillRewritesAndCle
 TEST_F(CategoryButtons, AFailedWriteKeepsTheOldFileAndGoesToTheErrorReport) {
   const std::string before = folder_.Read("class.dat");
   // Something in the way of the file written beside it.
-  std::filesystem::create_directory(folder_.Path() / L"class.dat.tmp");
+  std::filesystem::create_directory(text::TemporaryBeside(folder_.Path() / L"class.dat"));
   form_->Edit_FenLei.SetText("客户");
   Press(form_->Button_Edit_FenLei_add);
   ASSERT_EQ(boxes_.Boxes().size(), 1u);
