@@ -15,6 +15,7 @@
 #include "storage/jet/TextCodec.h"
 #include "text/Unicode.h"
 #include "tools/udbtool/InOrder.h"
+#include "tools/udbtool/Processors.h"
 
 namespace vorenta::udbtool::canon {
 namespace {
@@ -708,7 +709,7 @@ FormattedPart FormatPart(const jet::Table& table, jet::RowOrder order, const Row
 
 }  // namespace
 
-unsigned DumpThreads() { return std::clamp(std::thread::hardware_concurrency(), 1u, 8u); }
+unsigned DumpThreads() { return std::clamp(UsableProcessors(), 1u, kMostDumpThreads); }
 
 void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out,
                unsigned threads) {

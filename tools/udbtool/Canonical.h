@@ -117,7 +117,9 @@ class DocumentWriter {
 // Table names in the document's order: UTF-16 code unit order.
 std::vector<std::string> SortedByName(std::vector<std::string> names);
 
-// The threads a dump formats a large table on: the processors, up to a few.
+// The threads a dump formats a large table on: the processors the process may
+// run on (see Processors.h), up to kMostDumpThreads.
+inline constexpr unsigned kMostDumpThreads = 8;
 unsigned DumpThreads();
 
 // Every column and row of `table`, rows in `order`, as one table of `out`,

@@ -3,6 +3,11 @@
 // thread meets it, at the first damaged page in the table's order.
 
 #include <gtest/gtest.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
 
 #include <cstring>
 #include <sstream>
@@ -13,6 +18,7 @@
 #include "storage/jet/JetError.h"
 #include "tests/core/jet/SynthSamples.h"
 #include "tools/udbtool/Canonical.h"
+#include "tools/udbtool/Processors.h"
 
 namespace vorenta::udbtool::canon {
 namespace {
@@ -61,6 +67,65 @@ TEST_F(DumpParts, TheFirstDamagedPageInTheTablesOrderIsTheOneReported) {
   EXPECT_NE(single.find("page " + std::to_string(pages[pages.size() / 3])), std::string::npos)
       << single;
   for (unsigned threads : {2u, 8u}) EXPECT_EQ(Dump(damaged, threads), single) << threads;
+}
+
+// The processors the process may run on, limited for the test's length to
+// the first `count` of those it may run on now (all when fewer); every
+// thread of the process on Windows, this one on Linux.
+class AffinityLimit {
+ public:
+  explicit AffinityLimit(unsigned count) {
+#ifdef _WIN32
+    DWORD_PTR system = 0;
+    GetProcessAffinityMask(GetCurrentProcess(), &saved_, &system);
+    DWORD_PTR mask = 0;
+    for (DWORD_PTR bit = 1, taken = 0; bit != 0 && taken < count; bit <<= 1) {
+      if (!(saved_ & bit)) continue;
+      mask |= bit;
+      ++taken;
+    }
+    limited_ = SetProcessAffinityMask(GetCurrentProcess(), mask) != 0;
+#else
+    limited_ = sched_getaffinity(0, sizeof saved_, &saved_) == 0;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    for (int cpu = 0, taken = 0; cpu < CPU_SETSIZE && taken < static_cast<int>(count); ++cpu) {
+      if (!CPU_ISSET(cpu, &saved_)) continue;
+      CPU_SET(cpu, &set);
+      ++taken;
+    }
+    limited_ = limited_ && sched_setaffinity(0, sizeof set, &set) == 0;
+#endif
+  }
+  ~AffinityLimit() {
+#ifdef _WIN32
+    SetProcessAffinityMask(GetCurrentProcess(), saved_);
+#else
+    sched_setaffinity(0, sizeof saved_, &saved_);
+#endif
+  }
+  bool Limited() const { return limited_; }
+
+ private:
+#ifdef _WIN32
+  DWORD_PTR saved_ = 0;
+#else
+  cpu_set_t saved_;
+#endif
+  bool limited_ = false;
+};
+
+TEST(DumpThreads, FollowTheProcessorsTheProcessMayRunOnUpToEight) {
+  const unsigned all = UsableProcessors();
+  ASSERT_GE(all, 1u);
+  EXPECT_EQ(DumpThreads(), std::min(all, kMostDumpThreads));
+  for (unsigned count : {1u, 2u}) {
+    const AffinityLimit limit(count);
+    ASSERT_TRUE(limit.Limited());
+    EXPECT_EQ(UsableProcessors(), std::min(count, all));
+    EXPECT_EQ(DumpThreads(), std::min(count, all));
+  }
+  EXPECT_EQ(UsableProcessors(), all);  // as it was
 }
 
 }  // namespace
