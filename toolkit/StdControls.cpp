@@ -1,5 +1,7 @@
 #include "toolkit/StdControls.h"
 
+#include <optional>
+
 #include "toolkit/Text.h"
 
 namespace vorenta::toolkit {
@@ -11,6 +13,21 @@ DWORD EdgeStyle(bool border) { return border ? WS_EX_CLIENTEDGE : WS_EX_STATICED
 std::string JoinLines(const std::vector<std::string>& lines) {
   std::string text;
   for (size_t i = 0; i < lines.size(); ++i) text += (i ? "\r\n" : "") + lines[i];
+  return text;
+}
+
+// The clipboard's text, or nothing when it holds none or another program
+// holds it open.
+std::optional<std::wstring> ClipboardText(HWND owner) {
+  if (!OpenClipboard(owner)) return std::nullopt;
+  std::optional<std::wstring> text;
+  if (HANDLE data = GetClipboardData(CF_UNICODETEXT)) {
+    if (const auto* chars = static_cast<const wchar_t*>(GlobalLock(data))) {
+      text = std::wstring(chars);
+      GlobalUnlock(data);
+    }
+  }
+  CloseClipboard();
   return text;
 }
 
@@ -75,6 +92,18 @@ LRESULT EditBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         wParam = key;
       }
       break;
+    case WM_PASTE:
+      if (onPaste && !ReadOnly() && PasteThroughHandler()) return 0;
+      break;
+    case WM_KEYDOWN:
+      // The control pastes on Shift+Insert by itself, without a WM_PASTE that
+      // the handler would see.
+      if (onPaste && wParam == VK_INSERT && GetKeyState(VK_SHIFT) < 0 &&
+          GetKeyState(VK_CONTROL) >= 0) {
+        SendMessageW(Handle(), WM_PASTE, 0, 0);
+        return 0;
+      }
+      break;
     case WM_GETTEXT:
     case WM_GETTEXTLENGTH:
     case EM_GETLINE:
@@ -100,6 +129,20 @@ LRESULT EditBase::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       break;
   }
   return Control::HandleMessage(message, wParam, lParam);
+}
+
+bool EditBase::PasteThroughHandler() {
+  const std::optional<std::wstring> clipboard = ClipboardText(Handle());
+  if (!clipboard) return false;
+  std::string text = Narrow(*clipboard);
+  bool handled = false;  // a handler that fails pastes nothing
+  RunHandler([&] {
+    onPaste(text);
+    handled = true;
+  });
+  if (handled && !text.empty())
+    SendMessageW(Handle(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(Wide(text).c_str()));
+  return true;
 }
 
 void EditBase::OnCommand(WORD code) {

@@ -50,10 +50,19 @@ class EditBase : public Control {
   std::function<void()> onDblClick;
   // A typed character; setting it to 0 discards it.
   std::function<void(wchar_t& key)> onKeyPress;
+  // The clipboard's text as a paste is about to put it in (Shift+Insert, the
+  // context menu, WM_PASTE); what the handler leaves of it is pasted, and an
+  // empty text pastes nothing. A paste does not pass through onKeyPress.
+  std::function<void(std::string& text)> onPaste;
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
   void OnCommand(WORD code) override;
+
+ private:
+  // False when the clipboard holds no text or cannot be opened: the
+  // control's own paste then does what it does.
+  bool PasteThroughHandler();
 };
 
 class Edit : public EditBase {

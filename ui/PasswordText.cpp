@@ -1,5 +1,7 @@
 #include "ui/PasswordText.h"
 
+#include <algorithm>
+
 #include "crypto/Unit_DESCrypt.h"
 #include "text/Gbk.h"
 #include "toolkit/Seams.h"
@@ -7,10 +9,12 @@
 namespace vorenta::ui {
 namespace {
 
-bool IsPasswordKey(wchar_t key) {
-  return key == L'\b' || (key >= L'0' && key <= L'9') || (key >= L'A' && key <= L'Z') ||
-         (key >= L'a' && key <= L'z');
+// A character a password may hold: a digit or an ASCII letter.
+bool IsPasswordCharacter(char32_t c) {
+  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
 }
+
+void Beep() { toolkit::Seams().messageBeep(1); }
 
 }  // namespace
 
@@ -23,14 +27,22 @@ std::string DecryptPassword(const std::string& cipherHex, const std::string& key
       crypto::DecryptFromHex(text::Utf8ToGbk(cipherHex), text::Utf8ToGbk(keyText)));
 }
 
-bool PasswordCanBeStored(const std::string& password) {
-  return text::GbkToUtf8(text::Utf8ToGbk(password)) == password;
+bool PasswordCanBeTyped(const std::string& password) {
+  // Every byte of a UTF-8 text outside ASCII is at least 0x80: none passes.
+  return std::all_of(password.begin(), password.end(),
+                     [](char c) { return IsPasswordCharacter(static_cast<unsigned char>(c)); });
 }
 
 void FilterPasswordKey(wchar_t& key) {
-  if (IsPasswordKey(key)) return;
+  if (key == L'\b' || IsPasswordCharacter(key)) return;
   key = 0;
-  toolkit::Seams().messageBeep(1);
+  Beep();
+}
+
+void FilterPastedPassword(std::string& text) {
+  const std::size_t before = text.size();
+  std::erase_if(text, [](char c) { return !IsPasswordCharacter(static_cast<unsigned char>(c)); });
+  if (text.size() != before) Beep();
 }
 
 }  // namespace vorenta::ui

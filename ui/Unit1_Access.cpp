@@ -64,7 +64,13 @@ void TForm1::Button7Click() {
     Button_PassCleal.Click();
     return;
   }
-  if (!PasswordCanBeStored(confirmation)) return toolkit::ShowMessage("密码中有无法保存的字符.");
+  // The edits' filter stops typed characters only; one pasted past it would
+  // lock the user out, since the login field can never receive it.
+  if (!PasswordCanBeTyped(confirmation)) {
+    toolkit::ShowMessage("密码只能由数字和字母组成.");
+    Button_PassCleal.Click();
+    return;
+  }
   BackUpBook();  // it still holds the old password
   ADOQuery1.SetSQL("UPDATE Pass SET 密码 = ?");
   ADOQuery1.Parameters()[0].SetText(EncryptPassword(confirmation, settings_.PasswordKeyText));

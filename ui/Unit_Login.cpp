@@ -52,6 +52,7 @@ void TForm2::ConnectHandlers() {
   Edit_LoginPass.onClick = [this] { Edit_LoginPassClick(); };
   Edit_LoginPass.onChange = [this] { Edit_LoginPassChange(); };
   Edit_LoginPass.onKeyPress = [this](wchar_t& key) { Edit_LoginPassKeyPress(key); };
+  Edit_LoginPass.onPaste = [this](std::string& text) { Edit_LoginPassPaste(text); };
   Edit_Error.onChange = [this] { Edit_ErrorChange(); };
 }
 
@@ -84,6 +85,8 @@ void TForm2::Edit_LoginPassClick() { Edit_LoginPass.SetText(""); }
 void TForm2::Edit_LoginPassChange() { SetDefaultButton(&Button_Logining); }
 
 void TForm2::Edit_LoginPassKeyPress(wchar_t& key) { FilterPasswordKey(key); }
+
+void TForm2::Edit_LoginPassPaste(std::string& text) { FilterPastedPassword(text); }
 
 void TForm2::Edit_ErrorChange() {
   if (Edit_Error.Text() != "3") return;

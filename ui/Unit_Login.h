@@ -31,6 +31,8 @@ class TForm2 : public toolkit::Form {
   void Edit_LoginPassClick();
   void Edit_LoginPassChange();
   void Edit_LoginPassKeyPress(wchar_t& key);
+  // A pasted text, filtered as typed text is.
+  void Edit_LoginPassPaste(std::string& text);
   void Edit_ErrorChange();
 
  private:

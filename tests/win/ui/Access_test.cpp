@@ -8,6 +8,7 @@
 
 #include "storage/ConnectionString.h"
 #include "storage/NewBook.h"
+#include "tests/win/support/ClipboardText.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "toolkit/Text.h"
 #include "ui/PasswordText.h"
@@ -253,9 +254,14 @@ TEST_F(PasswordChange, TheChecksRunInTheirOrderAndAFailedOneWritesNothing) {
       {"", "new1", "请填写密码.", false},
       {"new1", "", "请填写确认密码.", false},
       {"new1", "New1", "两次输入的密码不相同.", true},  // letter case counts
-      // Pasted in, past the key filter: GBK has no such character, so the
-      // stored password would differ from the one typed at the login.
-      {"a\U0001F600", "a\U0001F600", "密码中有无法保存的字符.", false},
+      // Put in past the key filter (pasted, dropped, set by another
+      // program): the login field could never receive it.
+      {"a\U0001F600", "a\U0001F600", "密码只能由数字和字母组成.", true},
+      {"密码1", "密码1", "密码只能由数字和字母组成.", true},
+      {"abc 123", "abc 123", "密码只能由数字和字母组成.", true},
+      {"abc-123", "abc-123", "密码只能由数字和字母组成.", true},
+      {"ab\tc", "ab\tc", "密码只能由数字和字母组成.", true},
+      {"abc\b", "abc\b", "密码只能由数字和字母组成.", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.password) + "/" + c.confirmation);
@@ -271,6 +277,29 @@ TEST_F(PasswordChange, TheChecksRunInTheirOrderAndAFailedOneWritesNothing) {
   EXPECT_TRUE(Backups().empty());
   EXPECT_EQ(StoredCipher(), cipherBefore);
   EXPECT_EQ(closes_, 0);
+}
+
+TEST_F(PasswordChange, APastedPasswordTheLoginCannotTakeIsRefusedAndOneItCanIsStored) {
+  const std::string cipherBefore = StoredCipher();
+  ASSERT_TRUE(testing::PutClipboardText(L"new-pass 1"));
+  testing::PasteFromContextMenu(main_->Edit_Pass_A.Handle());
+  testing::PasteWithShiftInsert(main_->Edit_Pass_B.Handle());
+  EXPECT_EQ(main_->Edit_Pass_B.Text(), "new-pass 1");  // these edits take a paste whole
+  Press(main_->Button7);
+  EXPECT_EQ(BoxTexts(), std::vector<std::string>{"密码只能由数字和字母组成."});
+  EXPECT_EQ(main_->Edit_Pass_A.Text(), "");
+  EXPECT_EQ(main_->Edit_Pass_B.Text(), "");
+  EXPECT_TRUE(Backups().empty());
+  EXPECT_EQ(StoredCipher(), cipherBefore);
+  EXPECT_EQ(closes_, 0);
+
+  ASSERT_TRUE(testing::PutClipboardText(L"newpass1"));
+  testing::PasteFromContextMenu(main_->Edit_Pass_A.Handle());
+  testing::PasteWithShiftInsert(main_->Edit_Pass_B.Handle());
+  Press(main_->Button7);
+  EXPECT_EQ(BoxTexts().back(), "密码设置成功,请重新登录.");
+  EXPECT_EQ(DecryptPassword(StoredCipher(), kDefaults.PasswordKeyText), "newpass1");
+  EXPECT_EQ(closes_, 1);
 }
 
 TEST_F(PasswordChange, ASuccessfulChangeBacksUpTheBookStoresTheCipherAndEnds) {

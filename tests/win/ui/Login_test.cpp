@@ -9,6 +9,7 @@
 #include "crypto/Unit_DESCrypt.h"
 #include "storage/ConnectionString.h"
 #include "storage/NewBook.h"
+#include "tests/win/support/ClipboardText.h"
 #include "tests/win/support/WinTestSupport.h"
 #include "text/Gbk.h"
 #include "toolkit/Text.h"
@@ -182,6 +183,45 @@ TEST_F(LoginGate, OnlyDigitsLettersAndBackspaceCanBeTyped) {
   EXPECT_EQ(beeps_.size(), 12u);
   login_->Edit_LoginPass.SetText("a b!");  // text from code is not filtered
   EXPECT_EQ(login_->Edit_LoginPass.Text(), "a b!");
+}
+
+TEST_F(LoginGate, APastedTextIsFilteredAsTypedTextIs) {
+  MakeBook(CipherOf("abc123"));
+  Start();
+  Tick();
+  HWND field = login_->Edit_LoginPass.Handle();
+  struct Case {
+    const wchar_t* clipboard;
+    const char* pasted;
+    size_t beeps;
+  };
+  const Case cases[] = {
+      {L"abc123", "abc123", 0},
+      {L" abc-123\r\n", "abc123", 1},  // one beep for the paste, as for a key
+      {L"a\x4E2D\x00E9"
+       L"b\t1",
+       "ab1", 1},
+      {L"-- !", "", 1},
+  };
+  for (const auto& paste : {testing::PasteFromContextMenu, testing::PasteWithShiftInsert}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(toolkit::Narrow(c.clipboard));
+      ASSERT_TRUE(testing::PutClipboardText(c.clipboard));
+      login_->Edit_LoginPass.SetText("");
+      beeps_.clear();
+      paste(field);
+      EXPECT_EQ(login_->Edit_LoginPass.Text(), c.pasted);
+      EXPECT_EQ(beeps_, std::vector<unsigned>(c.beeps, 1u));
+    }
+  }
+  // What is left of a pasted password lets the user in, through the change
+  // event that made "进入" the default button.
+  ASSERT_TRUE(testing::PutClipboardText(L"abc-123"));
+  login_->Edit_LoginPass.SetText("");
+  testing::PasteWithShiftInsert(field);
+  EXPECT_EQ(login_->DefaultButton(), &login_->Button_Logining);
+  Press(login_->Button_Logining);
+  ExpectLoggedIn("abc123");
 }
 
 TEST_F(LoginGate, AClickEmptiesTheFieldAndAfterAChangeEnterPressesEnter) {
