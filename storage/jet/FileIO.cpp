@@ -32,11 +32,48 @@ std::filesystem::path NativePath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
 }
 
+// What the system's error code of a failed call says to a user: a full disk
+// and a refused access are worded apart from other failures.
+ErrorKind KindOfSystemError() {
+#ifdef _WIN32
+  switch (GetLastError()) {
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ErrorKind::DiskFull;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_WRITE_PROTECT:
+      return ErrorKind::AccessDenied;
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+      return ErrorKind::InUse;
+    default:
+      return ErrorKind::Io;
+  }
+#else
+  switch (errno) {
+    case ENOSPC:
+    case EDQUOT:
+      return ErrorKind::DiskFull;
+    case EACCES:
+    case EPERM:
+    case EROFS:
+      return ErrorKind::AccessDenied;
+    default:
+      return ErrorKind::Io;
+  }
+#endif
+}
+
 [[noreturn]] void ThrowIo(const std::string& message) { throw JetError(ErrorKind::Io, message); }
 
+// For a call that has just failed: the kind its error code says.
+[[noreturn]] void ThrowSystemIo(const std::string& message) {
+  throw JetError(KindOfSystemError(), message);
+}
+
 [[noreturn]] void ThrowCannotOpen(const std::string& path, OpenMode mode) {
-  ThrowIo("The engine cannot open the file '" + path + "'. It is missing, locked" +
-          (mode == OpenMode::kReadOnly ? " or not readable." : " or read-only."));
+  ThrowSystemIo("The engine cannot open the file '" + path + "'. It is missing, locked" +
+                (mode == OpenMode::kReadOnly ? " or not readable." : " or read-only."));
 }
 
 [[noreturn]] void ThrowNotRegular(const std::string& path, bool folder) {
@@ -53,7 +90,7 @@ class FileBase : public RandomFile {
  protected:
   explicit FileBase(std::string path) : path_(std::move(path)) {}
   [[noreturn]] void Fail(const char* what) const {
-    ThrowIo(std::string("The engine ") + what + " the file '" + path_ + "'.");
+    ThrowSystemIo(std::string("The engine ") + what + " the file '" + path_ + "'.");
   }
   std::string path_;
 };
@@ -79,6 +116,7 @@ class DiskFile : public FileBase {
       OVERLAPPED ov = At(offset);
       DWORD done = 0;
       const DWORD chunk = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+      SetLastError(0);  // a read that ends the file early fails with no code of its own
       if (!ReadFile(h_, at, chunk, &done, &ov) || done == 0) Fail("cannot read");
       at += done, offset += done, size -= done;
     }
@@ -162,7 +200,7 @@ class Disk : public FileSystem {
   }
   void Remove(const std::string& path) override {
     if (!DeleteFileW(NativePath(path).wstring().c_str()) && GetLastError() != ERROR_FILE_NOT_FOUND)
-      ThrowIo("The engine cannot delete the file '" + path + "'.");
+      ThrowSystemIo("The engine cannot delete the file '" + path + "'.");
   }
   void RenameToNew(const std::string& from, const std::string& to) override {
     // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
@@ -171,7 +209,7 @@ class Disk : public FileSystem {
       return;
     const DWORD error = GetLastError();
     if (error == ERROR_ALREADY_EXISTS || error == ERROR_FILE_EXISTS) ThrowExists(to);
-    ThrowIo("The engine cannot rename the file '" + from + "' to '" + to + "'.");
+    ThrowSystemIo("The engine cannot rename the file '" + from + "' to '" + to + "'.");
   }
 };
 
@@ -190,6 +228,7 @@ class DiskFile : public FileBase {
   void ReadAt(std::uint64_t offset, void* data, std::size_t size) override {
     auto* at = static_cast<char*>(data);
     while (size > 0) {
+      errno = 0;  // a read that ends the file early fails with no code of its own
       const ssize_t done = ::pread(fd_, at, size, static_cast<off_t>(offset));
       if (done < 0 && errno == EINTR) continue;
       if (done <= 0) Fail("cannot read");
@@ -268,7 +307,7 @@ class Disk : public FileSystem {
   }
   void Remove(const std::string& path) override {
     if (::unlink(path.c_str()) != 0 && errno != ENOENT)
-      ThrowIo("The engine cannot delete the file '" + path + "'.");
+      ThrowSystemIo("The engine cannot delete the file '" + path + "'.");
   }
   void RenameToNew(const std::string& from, const std::string& to) override {
     int rc = ::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE);
@@ -280,7 +319,7 @@ class Disk : public FileSystem {
     }
     if (rc != 0) {
       if (errno == EEXIST) ThrowExists(to);
-      ThrowIo("The engine cannot rename the file '" + from + "' to '" + to + "'.");
+      ThrowSystemIo("The engine cannot rename the file '" + from + "' to '" + to + "'.");
     }
     FlushFolderOf(to);
   }

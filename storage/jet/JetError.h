@@ -7,26 +7,36 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace vorenta::jet {
 
 enum class ErrorKind {
-  CorruptFile,    // the file breaks the format (or is not a Jet 4 file at all)
-  WrongPassword,  // the database password does not match: "Not a valid password."
-  NotFound,       // a table, column or other named object does not exist
-  Constraint,     // a write would break a rule of the table (write side)
-  Io,             // the operating system failed to open, read or write the file
-  Unsupported,    // a genuine structure that this engine does not handle
-  InUse,          // another program holds the file's lock past the wait
+  CorruptFile,     // the file breaks the format (or is not a Jet 4 file at all)
+  WrongPassword,   // the database password does not match: "Not a valid password."
+  NotFound,        // a table, column or other named object does not exist
+  Constraint,      // a write would break a rule of the table (write side)
+  Io,              // the operating system failed to open, read or write the file
+  Unsupported,     // a genuine structure that this engine does not handle
+  InUse,           // another program holds the file's lock past the wait
+  TextTooLong,     // a text longer than its column holds; Subject() names the column
+  DiskFull,        // a write failed for want of room on the disk
+  AccessDenied,    // the system refused to open, change or remove a file
+  ForeignJournal,  // the journal beside the book is not one of its unfinished change
 };
 
 class JetError : public std::runtime_error {
  public:
-  JetError(ErrorKind kind, const std::string& message) : std::runtime_error(message), kind_(kind) {}
+  JetError(ErrorKind kind, const std::string& message, std::string subject = {})
+      : std::runtime_error(message), kind_(kind), subject_(std::move(subject)) {}
   ErrorKind Kind() const { return kind_; }
+  // What a caller that words the error itself must name (the column of
+  // TextTooLong); empty for the other kinds.
+  const std::string& Subject() const { return subject_; }
 
  private:
   ErrorKind kind_;
+  std::string subject_;
 };
 
 // "<file> is damaged: page <page>: <what>" (kind CorruptFile).

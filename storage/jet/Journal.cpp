@@ -64,7 +64,7 @@ class JournalReader {
       : fs_(fs), databasePath_(std::move(databasePath)), path_(JournalPath(databasePath_)) {}
 
   [[noreturn]] void Refuse(const std::string& why) const {
-    throw JetError(ErrorKind::CorruptFile,
+    throw JetError(ErrorKind::ForeignJournal,
                    "The journal '" + path_ + "' left by an unfinished change does not fit '" +
                        databasePath_ + "': " + why +
                        ". It was not applied; both files are left as they are.");

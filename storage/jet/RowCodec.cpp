@@ -373,10 +373,11 @@ std::vector<std::uint8_t> StoredText(const Column& c, const std::u16string& u) {
 }
 
 [[noreturn]] void TooSmall(const Column& c) {
-  throw JetError(ErrorKind::Constraint,
+  throw JetError(ErrorKind::TextTooLong,
                  "The field '" + c.name +
                      "' is too small to accept the amount of data you attempted to add. "
-                     "Try inserting or pasting less data.");
+                     "Try inserting or pasting less data.",
+                 c.name);
 }
 
 // Jet fills a fixed-length text with spaces to the column's width, and

@@ -187,6 +187,7 @@ TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
     const char* what;
     std::function<void()> run;
     ErrorKind kind;
+    const char* subject = "";  // what a caller wording the error itself must name
   };
   const Case cases[] = {
       {"duplicate key",
@@ -198,7 +199,7 @@ TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
        [&] {
          db->Insert("data", {{"姓名", Value(std::string(256, 'x'))}});
        },
-       ErrorKind::Constraint},
+       ErrorKind::TextTooLong, "姓名"},
       {"unknown column",
        [&] {
          db->Insert("data", {{"无此列", Value(std::string("x"))}});
@@ -222,6 +223,7 @@ TEST(RowChangesTest, ErrorsLeaveTheFileUntouched) {
       ADD_FAILURE() << c.what << ": no error";
     } catch (const JetError& e) {
       EXPECT_EQ(e.Kind(), c.kind) << c.what << ": " << e.what();
+      EXPECT_EQ(e.Subject(), c.subject) << c.what;
     }
   }
   db.reset();

@@ -278,7 +278,7 @@ TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
         ADD_FAILURE() << k.name << ": opened";
       } catch (const JetError& e) {
         const std::string message = e.what();
-        EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile) << k.name;
+        EXPECT_EQ(e.Kind(), ErrorKind::ForeignJournal) << k.name;
         EXPECT_NE(message.find("The journal '" + JournalPath(c.path) + "'"), std::string::npos)
             << k.name << ": " << message;
         EXPECT_NE(message.find(k.says), std::string::npos) << k.name << ": " << message;
