@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <optional>
 
+#include "text/Gbk.h"
+
 namespace vorenta::records {
 namespace {
 
@@ -28,86 +30,36 @@ std::string Unguarded(std::string field) {
   return field;
 }
 
-struct CsvLine {
-  std::size_t line;  // where it begins
-  std::vector<std::string> fields;
-};
+std::string AsciiLower(std::string_view s) {
+  std::string out(s);
+  for (char& c : out)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return out;
+}
 
-class CsvReader {
- public:
-  explicit CsvReader(std::string_view text) : text_(text) {}
+std::string Trimmed(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(" \t");
+  if (first == std::string_view::npos) return {};
+  return std::string(s.substr(first, s.find_last_not_of(" \t") - first + 1));
+}
 
-  std::vector<CsvLine> Lines() {
-    std::vector<CsvLine> lines;
-    while (i_ < text_.size()) {
-      if (AtLineEnd()) {
-        SkipLineEnd();  // an empty line holds no record
-        continue;
-      }
-      CsvLine l{line_, {Field()}};
-      while (i_ < text_.size() && text_[i_] == ',') {
-        ++i_;
-        l.fields.push_back(Field());
-      }
-      SkipLineEnd();
-      lines.push_back(std::move(l));
-    }
-    return lines;
+// The parts of a cell that holds several values split by `separator`
+// (Google's " ::: ", Outlook's ";"), each trimmed, empty ones left out.
+std::vector<std::string> Split(std::string_view cell, std::string_view separator) {
+  std::vector<std::string> parts;
+  for (std::size_t start = 0; start <= cell.size();) {
+    const std::size_t end = std::min(cell.find(separator, start), cell.size());
+    if (std::string part = Trimmed(cell.substr(start, end - start)); !part.empty())
+      parts.push_back(std::move(part));
+    start = end + separator.size();
   }
+  return parts;
+}
 
- private:
-  bool AtLineEnd() const { return text_[i_] == '\r' || text_[i_] == '\n'; }
-  bool AtFieldEnd() const { return i_ == text_.size() || text_[i_] == ',' || AtLineEnd(); }
-
-  void SkipLineEnd() {
-    if (i_ < text_.size() && text_[i_] == '\r') ++i_;
-    if (i_ < text_.size() && text_[i_] == '\n') ++i_;
-    ++line_;
-  }
-
-  std::string Field() { return i_ < text_.size() && text_[i_] == '"' ? Quoted() : Plain(); }
-
-  std::string Plain() {
-    std::string field;
-    while (!AtFieldEnd()) {
-      if (text_[i_] == '"') throw FormatError(line_, "a quote inside a field that is not quoted");
-      field += text_[i_++];
-    }
-    return field;
-  }
-
-  std::string Quoted() {
-    const std::size_t opened = line_;
-    std::string field;
-    for (++i_;; ++i_) {
-      if (i_ == text_.size())
-        throw FormatError(opened, "the quoted field that begins here has no closing quote");
-      const char c = text_[i_];
-      if (c == '"') {
-        if (i_ + 1 < text_.size() && text_[i_ + 1] == '"') {
-          field += '"';
-          ++i_;
-          continue;
-        }
-        ++i_;
-        break;
-      }
-      if (c == '\n' || (c == '\r' && (i_ + 1 == text_.size() || text_[i_ + 1] != '\n'))) ++line_;
-      field += c;
-    }
-    if (!AtFieldEnd()) throw FormatError(line_, "a quoted field goes on after its closing quote");
-    return field;
-  }
-
-  std::string_view text_;
-  std::size_t i_ = 0;
-  std::size_t line_ = 1;
-};
-
-// The column of each header field.
-std::vector<Column> HeaderColumns(const CsvLine& header) {
+// The column of each header field of the book's own layout.
+std::vector<Column> OwnColumns(const std::vector<std::string>& header) {
   std::vector<Column> columns;
-  for (const std::string& name : header.fields) {
+  for (const std::string& name : header) {
     const std::optional<Column> c = ColumnNamed(name);
     if (!c) {
       std::string known;
@@ -115,19 +67,165 @@ std::vector<Column> HeaderColumns(const CsvLine& header) {
         if (!known.empty()) known += ", ";
         known += n;
       }
-      throw FormatError(header.line,
-                        "unknown column '" + name + "' (the columns are " + known + ")");
+      throw FormatError(1, "unknown column '" + name + "' (the columns are " + known +
+                               "; or Google Contacts' or Outlook's export)");
     }
     if (std::find(columns.begin(), columns.end(), *c) != columns.end())
-      throw FormatError(header.line, "the column '" + name + "' is named twice");
+      throw FormatError(1, "the column '" + name + "' is named twice");
     columns.push_back(*c);
   }
   for (const Column required : {Column::FenLei, Column::XingMing})
     if (std::find(columns.begin(), columns.end(), required) == columns.end())
-      throw FormatError(header.line,
-                        "the header has no column '" +
-                            std::string(kRecordColumns[static_cast<std::size_t>(required)]) + "'");
+      throw FormatError(1, "the header has no column '" +
+                               std::string(kRecordColumns[static_cast<std::size_t>(required)]) +
+                               "'");
   return columns;
+}
+
+bool Names(const std::vector<std::string>& header, std::initializer_list<std::string_view> any) {
+  for (const std::string_view name : any)
+    if (std::find(header.begin(), header.end(), name) != header.end()) return true;
+  return false;
+}
+
+CsvLayout LayoutOf(const std::vector<std::string>& header) {
+  if (Names(header, {"Given Name", "Family Name", "Group Membership", "E-mail 1 - Value",
+                     "Phone 1 - Value", "Address 1 - Formatted"}))
+    return CsvLayout::kGoogle;
+  if (Names(header, {"E-mail Address", "Mobile Phone", "Home Phone", "Business Phone",
+                     "Business Fax", "Home Street", "Business Street"}) ||
+      (Names(header, {"First Name"}) && Names(header, {"Last Name"})))
+    return CsvLayout::kOutlook;
+  return CsvLayout::kOwn;
+}
+
+// The cells of one row of a foreign layout, by header name.
+class NamedCells {
+ public:
+  NamedCells(const std::vector<std::string>& header, const std::vector<std::string>& cells)
+      : header_(header), cells_(cells) {}
+  // The cell under `name`; empty when there is no such column.
+  std::string_view operator[](std::string_view name) const {
+    const auto at = std::find(header_.begin(), header_.end(), name);
+    return at == header_.end() ? std::string_view()
+                               : std::string_view(cells_[at - header_.begin()]);
+  }
+  bool Has(std::string_view name) const {
+    return std::find(header_.begin(), header_.end(), name) != header_.end();
+  }
+
+ private:
+  const std::vector<std::string>& header_;
+  const std::vector<std::string>& cells_;
+};
+
+std::string FirstOf(const NamedCells& cells, std::initializer_list<std::string_view> names) {
+  for (const std::string_view n : names)
+    if (!cells[n].empty()) return std::string(cells[n]);
+  return {};
+}
+
+// A phone of type `type` ("Mobile", "Work Fax", "Home", ...).
+Column PhoneColumnOfType(std::string_view type) {
+  const std::string t = AsciiLower(type);
+  if (t.find("fax") != std::string::npos) return Column::ChuanZhen;
+  if (t.find("mobile") != std::string::npos || t.find("cell") != std::string::npos)
+    return Column::ShouJi;
+  return Column::DianHua;
+}
+
+std::string JoinedParts(const NamedCells& cells, std::string_view prefix,
+                        std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (const std::string_view part : parts) {
+    const std::string_view value = cells[std::string(prefix) + std::string(part)];
+    if (value.empty()) continue;
+    if (!out.empty()) out += ", ";
+    out += value;
+  }
+  return out;
+}
+
+constexpr std::string_view kGoogleSeparator = " ::: ";
+
+// Google Contacts: numbered groups of columns ("Phone 1 - Type", "Phone 1 -
+// Value", ...), several values of one cell split by " ::: ".
+ParsedRecord GoogleRecord(const NamedCells& cells, std::size_t line) {
+  using Name = RecordAssembler::NameSource;
+  RecordAssembler r;
+  r.Add(Column::XingMing, cells["Name"], line);
+  r.OfferName(Name::kComposed,
+              PersonName(FirstOf(cells, {"Family Name", "Last Name"}),
+                         FirstOf(cells, {"Given Name", "First Name"})),
+              line);
+  r.OfferName(Name::kOrganisation, FirstOf(cells, {"Organization 1 - Name", "Organization Name"}),
+              line);
+  for (int n = 1;; ++n) {
+    const std::string group = std::to_string(n) + " - ";
+    const std::string email = "E-mail " + group, phone = "Phone " + group,
+                      address = "Address " + group, website = "Website " + group,
+                      im = "IM " + group;
+    if (!cells.Has(email + "Value") && !cells.Has(phone + "Value") &&
+        !cells.Has(address + "Formatted") && !cells.Has(address + "Street") &&
+        !cells.Has(website + "Value") && !cells.Has(im + "Value"))
+      break;
+    for (const std::string& v : Split(cells[email + "Value"], kGoogleSeparator)) {
+      r.OfferName(Name::kEmail, v, line);
+      r.Add(Column::YouXiang, v, line);
+    }
+    const Column phoneColumn = PhoneColumnOfType(FirstOf(cells, {phone + "Type", phone + "Label"}));
+    for (const std::string& v : Split(cells[phone + "Value"], kGoogleSeparator)) {
+      r.OfferName(Name::kPhone, v, line);
+      r.Add(phoneColumn, v, line);
+    }
+    std::string formatted(cells[address + "Formatted"]);
+    if (formatted.empty())
+      formatted = JoinedParts(cells, address,
+                              {"Street", "City", "PO Box", "Region", "Postal Code", "Country"});
+    r.AddAddress(formatted, line, false);
+    for (const std::string& v : Split(cells[website + "Value"], kGoogleSeparator))
+      r.Add(Column::WangZhi, v, line);
+    if (AsciiLower(Trimmed(cells[im + "Service"])) == "qq")
+      for (const std::string& v : Split(cells[im + "Value"], kGoogleSeparator))
+        r.Add(Column::QQ, v, line);
+  }
+  r.Add(Column::BeiZhu, cells["Notes"], line);
+  const std::string_view groups =
+      cells.Has("Group Membership") ? cells["Group Membership"] : cells["Labels"];
+  for (const std::string& g : Split(groups, kGoogleSeparator))
+    if (!g.starts_with("* ")) r.Add(Column::FenLei, g, line);  // "* myContacts", "* starred"
+  return r.Build(line);
+}
+
+// Outlook: a column per kind of phone, e-mail and address part.
+ParsedRecord OutlookRecord(const NamedCells& cells, std::size_t line) {
+  using Name = RecordAssembler::NameSource;
+  RecordAssembler r;
+  std::string given(cells["First Name"]);
+  if (!cells["Middle Name"].empty())
+    given += (given.empty() ? "" : " ") + std::string(cells["Middle Name"]);
+  r.OfferName(Name::kComposed, PersonName(cells["Last Name"], given), line);
+  r.OfferName(Name::kOrganisation, cells["Company"], line);
+  for (const std::string_view e : {"E-mail Address", "E-mail 2 Address", "E-mail 3 Address"}) {
+    r.OfferName(Name::kEmail, cells[e], line);
+    r.Add(Column::YouXiang, cells[e], line);
+  }
+  for (const std::string_view p :
+       {"Mobile Phone", "Primary Phone", "Home Phone", "Home Phone 2", "Business Phone",
+        "Business Phone 2", "Company Main Phone", "Other Phone", "Car Phone", "Business Fax",
+        "Home Fax", "Other Fax"}) {
+    r.OfferName(Name::kPhone, cells[p], line);
+    r.Add(PhoneColumnOfType(p), cells[p], line);
+  }
+  for (const std::string_view kind : {"Home ", "Business ", "Other "})
+    r.AddAddress(JoinedParts(cells, kind,
+                             {"Street", "Street 2", "Street 3", "City", "State", "Postal Code",
+                              "Country", "Country/Region"}),
+                 line, false);
+  r.Add(Column::WangZhi, cells["Web Page"], line);
+  r.Add(Column::BeiZhu, cells["Notes"], line);
+  for (const std::string& c : Split(cells["Categories"], ";")) r.Add(Column::FenLei, c, line);
+  return r.Build(line);
 }
 
 }  // namespace
@@ -150,24 +248,126 @@ std::string FormatCsvRow(const ContactRecord& record) {
   return out + "\r\n";
 }
 
-std::vector<ParsedRecord> ParseCsv(std::string_view text) {
-  text = WithoutByteOrderMark(text);
-  RequireUtf8(text);
-  const std::vector<CsvLine> lines = CsvReader(text).Lines();
-  if (lines.empty()) throw FormatError(1, "the file has no header line");
-  const std::vector<Column> columns = HeaderColumns(lines.front());
-  std::vector<ParsedRecord> records;
-  for (auto l = lines.begin() + 1; l != lines.end(); ++l) {
-    if (l->fields.size() != columns.size())
-      throw FormatError(l->line, std::to_string(l->fields.size()) +
-                                     " fields where the header has " +
-                                     std::to_string(columns.size()));
-    ParsedRecord parsed{{}, l->line};
-    for (std::size_t j = 0; j < columns.size(); ++j)
-      if (columns[j] != Column::BianHao) parsed.record[columns[j]] = Unguarded(l->fields[j]);
-    records.push_back(std::move(parsed));
+bool CsvReader::NextLine(PhysicalLine& line) {
+  if (!lines_.Next(line)) return false;
+  if (encoding_ == CsvEncoding::kGb18030) {
+    line.text = text::Gb18030ToUtf8(line.text);
+  } else if (!IsUtf8(line.text)) {
+    throw FormatError(line.number,
+                      "the text is not UTF-8 (save the file as UTF-8, or give --encoding gb18030)");
   }
-  return records;
+  return true;
+}
+
+// RFC 4180 fields: a quoted field may hold separators, doubled quotes and
+// line breaks (kept as the file has them), so a row may span lines.
+std::optional<CsvReader::Row> CsvReader::NextRow() {
+  PhysicalLine l;
+  do {
+    if (!NextLine(l)) return std::nullopt;
+  } while (l.text.empty());  // an empty line holds no record
+  return RowFrom(l);
+}
+
+CsvReader::Row CsvReader::RowFrom(PhysicalLine& l) {
+  Row row{l.number, {""}, {}};
+  const auto fail = [&](std::size_t line, std::string problem) {
+    row.line = line;
+    row.problem = std::move(problem);
+    return row;
+  };
+  enum class State { kFieldStart, kPlain, kQuoted, kAfterQuote } state = State::kFieldStart;
+  std::size_t opened = 0;  // the line a quoted field begins on
+  for (std::size_t i = 0;; ++i) {
+    if (i == l.text.size()) {
+      if (state != State::kQuoted) return row;
+      row.fields.back() += l.end;
+      if (!NextLine(l))
+        return fail(opened, "the quoted field that begins here has no closing quote");
+      i = static_cast<std::size_t>(-1);
+      continue;
+    }
+    const char c = l.text[i];
+    switch (state) {
+      case State::kFieldStart:
+      case State::kPlain:
+        if (c == separator_) {
+          row.fields.emplace_back();
+          state = State::kFieldStart;
+        } else if (c == '"' && state == State::kFieldStart) {
+          state = State::kQuoted;
+          opened = l.number;
+        } else if (c == '"') {
+          return fail(l.number, "a quote inside a field that is not quoted");
+        } else {
+          row.fields.back() += c;
+          state = State::kPlain;
+        }
+        break;
+      case State::kQuoted:
+        if (c != '"') {
+          row.fields.back() += c;
+        } else if (i + 1 < l.text.size() && l.text[i + 1] == '"') {
+          row.fields.back() += '"';
+          ++i;
+        } else {
+          state = State::kAfterQuote;
+        }
+        break;
+      case State::kAfterQuote:
+        if (c != separator_)
+          return fail(l.number, "a quoted field goes on after its closing quote");
+        row.fields.emplace_back();
+        state = State::kFieldStart;
+        break;
+    }
+  }
+}
+
+void CsvReader::ReadHeader() {
+  headerRead_ = true;
+  PhysicalLine first;
+  do {
+    if (!NextLine(first)) throw FormatError(1, "the file has no header line");
+  } while (first.text.empty());
+  // The separator is the one of the two that the header holds more of.
+  if (std::count(first.text.begin(), first.text.end(), ';') >
+      std::count(first.text.begin(), first.text.end(), ','))
+    separator_ = ';';
+  const Row header = RowFrom(first);
+  if (!header.problem.empty()) throw FormatError(header.line, header.problem);
+  header_ = header.fields;
+  layout_ = LayoutOf(header_);
+  if (layout_ == CsvLayout::kOwn) ownColumns_ = OwnColumns(header_);
+}
+
+std::optional<ParsedRecord> CsvReader::Next() {
+  if (!headerRead_) ReadHeader();
+  std::optional<Row> row = NextRow();
+  if (!row) return std::nullopt;
+  if (!row->problem.empty()) return Unreadable(row->line, row->problem);
+  if (row->fields.size() != header_.size())
+    return Unreadable(row->line, std::to_string(row->fields.size()) +
+                                     " fields where the header has " +
+                                     std::to_string(header_.size()));
+  const NamedCells cells(header_, row->fields);
+  switch (layout_) {
+    case CsvLayout::kGoogle:
+      return GoogleRecord(cells, row->line);
+    case CsvLayout::kOutlook:
+      return OutlookRecord(cells, row->line);
+    case CsvLayout::kOwn:
+      break;
+  }
+  ParsedRecord parsed;
+  parsed.line = row->line;
+  for (std::size_t j = 0; j < ownColumns_.size(); ++j) {
+    const auto c = static_cast<std::size_t>(ownColumns_[j]);
+    if (ownColumns_[j] == Column::BianHao) continue;
+    parsed.record.fields[c] = Unguarded(row->fields[j]);
+    parsed.fieldLines[c] = row->line;
+  }
+  return parsed;
 }
 
 }  // namespace vorenta::records

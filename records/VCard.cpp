@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <initializer_list>
 #include <optional>
 #include <utility>
 
 #include "text/Gbk.h"
+#include "text/Windows1252.h"
 
 namespace vorenta::records {
 namespace {
@@ -79,43 +81,11 @@ bool StartsWithIgnoringAsciiCase(std::string_view s, std::string_view prefix) {
   return s.size() >= prefix.size() && EqualsIgnoringAsciiCase(s.substr(0, prefix.size()), prefix);
 }
 
-struct LogicalLine {
-  std::size_t line;  // its first physical line
-  std::string text;
-};
-
 // Whether `line` is a quoted-printable value (vCard 2.1) that goes on in the
 // next physical line: its last character is the soft break '='.
 bool EndsInSoftBreak(std::string_view line) {
   return line.ends_with('=') &&
          AsciiUpper(line.substr(0, line.find(':'))).find("QUOTED-PRINTABLE") != std::string::npos;
-}
-
-// Splits at CR LF, CR or LF and joins each line that starts with a space or a
-// tab, less that one character, onto the line before it, and the line after
-// a quoted-printable soft break, less the break.
-std::vector<LogicalLine> Unfold(std::string_view text) {
-  std::vector<LogicalLine> lines;
-  std::size_t number = 0;
-  bool softBreak = false;
-  for (std::size_t pos = 0; pos < text.size();) {
-    const std::size_t end = std::min(text.find_first_of("\r\n", pos), text.size());
-    const std::string_view physical = text.substr(pos, end - pos);
-    ++number;
-    pos = end;
-    if (pos < text.size() && text[pos] == '\r') ++pos;
-    if (pos < text.size() && text[pos] == '\n') ++pos;
-    if (softBreak) {
-      lines.back().text.pop_back();
-      lines.back().text += physical;
-    } else if (!physical.empty() && (physical[0] == ' ' || physical[0] == '\t') && !lines.empty()) {
-      lines.back().text += physical.substr(1);
-    } else {
-      lines.push_back({number, std::string(physical)});
-    }
-    softBreak = EndsInSoftBreak(lines.back().text);
-  }
-  return lines;
 }
 
 struct ContentLine {
@@ -171,6 +141,30 @@ std::vector<std::string> ParseParamValues(std::string_view s, std::size_t& i, st
   return values;
 }
 
+// Whether `s[i]` begins a parameter "NAME=".
+bool StartsParameter(std::string_view s, std::size_t i) {
+  const std::size_t start = i;
+  while (i < s.size() && IsNameChar(s[i])) ++i;
+  return i > start && i < s.size() && s[i] == '=';
+}
+
+// An unquoted LABEL (a free text, often an address with colons in it,
+// which RFC 6350 forbids there) from `s[i]`: it cannot hold a ';', so it
+// ends at the next ';' when that begins another parameter, and otherwise
+// at the last colon before that ';', where the value begins: a value is
+// never taken from the parameter, as the major readers read it.
+std::string UnquotedLabel(std::string_view s, std::size_t& i) {
+  const std::size_t semicolon = std::min(s.find(';', i), s.size());
+  std::size_t end = semicolon;
+  if (semicolon == s.size() || !StartsParameter(s, semicolon + 1)) {
+    const std::size_t colon = s.substr(0, semicolon).rfind(':');
+    end = colon == std::string_view::npos || colon < i ? std::min(s.find(':', i), s.size()) : colon;
+  }
+  std::string label(s.substr(i, end - i));
+  i = end;
+  return label;
+}
+
 // "[group.]NAME *(;PARAM[=VALUES]) : VALUE". A parameter without '=' is
 // vCard 2.1's bare type ("TEL;CELL:").
 ContentLine ParseContentLine(std::string_view s, std::size_t line) {
@@ -188,7 +182,10 @@ ContentLine ParseContentLine(std::string_view s, std::size_t line) {
     const std::string paramName = AsciiUpper(s.substr(start, i - start));
     if (i < s.size() && s[i] == '=') {
       ++i;
-      cl.params.emplace_back(paramName, ParseParamValues(s, i, line));
+      if (paramName == "LABEL" && i < s.size() && s[i] != '"')
+        cl.params.push_back({paramName, {UnquotedLabel(s, i)}});
+      else
+        cl.params.emplace_back(paramName, ParseParamValues(s, i, line));
     } else {
       cl.params.push_back({"TYPE", {paramName}});
     }
@@ -210,7 +207,7 @@ std::string Unescape(std::string_view s) {
     const char next = s[++i];
     if (next == 'n' || next == 'N')
       out += '\n';
-    else if (next == '\\' || next == ',' || next == ';' || next == ':')
+    else if (next == '\\' || next == ',' || next == ';' || next == ':' || next == '"')
       out += next;
     else
       out += {'\\', next};  // not an escape: kept as written
@@ -290,15 +287,30 @@ std::string QuotedPrintableDecoded(std::string_view s) {
   return out;
 }
 
-bool IsGbkName(std::string_view charset) {
-  for (const std::string_view name : {"GBK", "GB2312", "GB18030", "CP936"})
+bool IsOneOf(std::string_view charset, std::initializer_list<std::string_view> names) {
+  for (const std::string_view name : names)
     if (EqualsIgnoringAsciiCase(charset, name)) return true;
   return false;
 }
 
+// `value` in the character set `charset` as UTF-8 text, or nothing for a
+// set that is not read. Texts labelled ISO-8859-1 are read as
+// Windows-1252, its superset, as browsers read them; US-ASCII, which mail
+// programs declare for 8-bit Western text too, likewise.
+std::optional<std::string> InCharset(std::string_view charset, const std::string& value) {
+  if (IsOneOf(charset, {"UTF-8", "UTF8"})) return value;
+  if (IsOneOf(charset, {"GBK", "GB2312", "CP936"})) return text::GbkToUtf8(value);
+  if (IsOneOf(charset, {"GB18030"})) return text::Gb18030ToUtf8(value);
+  if (IsOneOf(charset, {"US-ASCII", "ASCII"}) && IsUtf8(value)) return value;
+  if (IsOneOf(charset,
+              {"US-ASCII", "ASCII", "ISO-8859-1", "ISO8859-1", "LATIN1", "WINDOWS-1252", "CP1252"}))
+    return text::Windows1252ToUtf8(value);
+  return std::nullopt;
+}
+
 // `cl` with its value as UTF-8 text: vCard 2.1's quoted-printable decoded and
-// a Chinese character set converted. Another encoding or character set would
-// be stored garbled, and is refused instead.
+// its character set converted. Another encoding or character set would be
+// stored garbled, and is refused instead.
 ContentLine Decoded(const ContentLine& cl, std::size_t line) {
   ContentLine out = cl;
   std::vector<std::string> encodings = cl.Param("ENCODING");
@@ -310,15 +322,21 @@ ContentLine Decoded(const ContentLine& cl, std::size_t line) {
       throw FormatError(line, cl.name + " is in the encoding " + e + ", which is not read");
   }
   for (const std::string& c : cl.Param("CHARSET")) {
-    if (IsGbkName(c))
-      out.value = text::GbkToUtf8(out.value);
-    else if (!EqualsIgnoringAsciiCase(c, "UTF-8"))
+    std::optional<std::string> converted = InCharset(c, out.value);
+    if (!converted)
       throw FormatError(line, cl.name + " is in the character set " + c +
                                   ", which is not read; save the cards as UTF-8");
+    out.value = std::move(*converted);
   }
   if (!IsUtf8(out.value))
     throw FormatError(line, cl.name + " is not UTF-8 text (save the file as UTF-8)");
   return out;
+}
+
+// Whether an address is marked as the preferred one: PREF (4.0, any
+// rank) or TYPE=pref (3.0, and 2.1's bare PREF).
+bool IsPreferred(const ContentLine& cl) {
+  return !cl.Param("PREF").empty() || cl.ParamHas("TYPE", "pref");
 }
 
 // The values of one card, by column, as its lines come.
@@ -326,49 +344,76 @@ class CardBuilder {
  public:
   explicit CardBuilder(std::size_t line) : line_(line) {}
   std::size_t Line() const { return line_; }
+  bool Failed() const { return !problem_.empty(); }
 
+  // Takes one content line; a line that cannot be read marks the card as
+  // failed, with the first such line's problem.
   void Take(const ContentLine& raw, std::size_t line) {
-    static constexpr std::string_view kRead[] = {"FN",    "CATEGORIES", "X-QQ", "TEL", "ADR",
-                                                 "EMAIL", "URL",        "NOTE", "IMPP"};
-    if (std::find(std::begin(kRead), std::end(kRead), raw.name) == std::end(kRead)) return;
-    const ContentLine cl = Decoded(raw, line);
-    const std::string& n = cl.name;
-    if (n == "FN") return Add(Column::XingMing, Unescape(cl.value));
-    if (n == "CATEGORIES") return Add(Column::FenLei, Unescape(cl.value));
-    if (n == "X-QQ") return Add(Column::QQ, Unescape(cl.value));
-    if (n == "TEL") return Add(PhoneColumn(cl), PhoneNumber(cl));
-    if (n == "ADR") return Add(Column::DiZhi, JoinNonEmpty(Components(cl.value), ", "));
-    if (n == "EMAIL") return Add(Column::YouXiang, Unescape(cl.value));
-    if (n == "URL") return Add(Column::WangZhi, Unescape(cl.value));
-    if (n == "NOTE") return Add(Column::BeiZhu, Unescape(cl.value));
-    if (const auto qq = QqNumber(cl)) Add(Column::QQ, *qq);
+    if (Failed()) return;
+    try {
+      TakeDecoded(raw, line);
+    } catch (const FormatError& e) {
+      Fail(e);
+    }
+  }
+  void Fail(const FormatError& e) {
+    if (Failed()) return;
+    problemLine_ = e.Line();
+    problem_ = e.Problem();
   }
 
   ParsedRecord Build() const {
-    ParsedRecord parsed{{}, line_};
-    for (std::size_t c = 0; c < kColumnCount; ++c)
-      parsed.record.fields[c] =
-          JoinNonEmpty(values_[c], static_cast<Column>(c) == Column::BeiZhu ? "\r\n" : ", ");
-    return parsed;
+    if (Failed()) return Unreadable(problemLine_, problem_);
+    return values_.Build(line_);
   }
 
  private:
-  void Add(Column column, std::string_view value) {
-    std::string text = WithWindowsLineBreaks(value);
-    std::vector<std::string>& values = values_[static_cast<std::size_t>(column)];
-    if (std::find(values.begin(), values.end(), text) == values.end())
-      values.push_back(std::move(text));
+  using Name = RecordAssembler::NameSource;
+
+  void TakeDecoded(const ContentLine& raw, std::size_t line) {
+    static constexpr std::string_view kRead[] = {"FN",  "N",     "ORG", "CATEGORIES", "X-QQ", "TEL",
+                                                 "ADR", "EMAIL", "URL", "NOTE",       "IMPP"};
+    if (std::find(std::begin(kRead), std::end(kRead), raw.name) == std::end(kRead)) return;
+    const ContentLine cl = Decoded(raw, line);
+    const std::string& n = cl.name;
+    if (n == "FN") return values_.Add(Column::XingMing, Unescape(cl.value), line);
+    if (n == "N") {
+      const std::vector<std::string> parts = Components(cl.value);
+      const std::string given = parts.size() > 1 ? parts[1] : "";
+      return values_.OfferName(Name::kComposed, PersonName(parts[0], given), line);
+    }
+    if (n == "ORG")
+      return values_.OfferName(Name::kOrganisation, JoinNonEmpty(Components(cl.value), ", "), line);
+    if (n == "CATEGORIES") return values_.Add(Column::FenLei, Unescape(cl.value), line);
+    if (n == "X-QQ") return values_.Add(Column::QQ, Unescape(cl.value), line);
+    if (n == "TEL") {
+      values_.OfferName(Name::kPhone, PhoneNumber(cl), line);
+      return values_.Add(PhoneColumn(cl), PhoneNumber(cl), line);
+    }
+    if (n == "ADR")
+      return values_.AddAddress(JoinNonEmpty(Components(cl.value), ", "), line, IsPreferred(cl));
+    if (n == "EMAIL") {
+      values_.OfferName(Name::kEmail, Unescape(cl.value), line);
+      return values_.Add(Column::YouXiang, Unescape(cl.value), line);
+    }
+    if (n == "URL") return values_.Add(Column::WangZhi, Unescape(cl.value), line);
+    if (n == "NOTE") return values_.Add(Column::BeiZhu, Unescape(cl.value), line);
+    if (const auto qq = QqNumber(cl)) values_.Add(Column::QQ, *qq, line);
   }
 
   std::size_t line_;
-  std::array<std::vector<std::string>, kColumnCount> values_;
+  RecordAssembler values_;
+  std::string problem_;
+  std::size_t problemLine_ = 0;
 };
 
 bool IsBlank(std::string_view s) { return s.find_first_not_of(" \t") == std::string_view::npos; }
 
+ParsedRecord Problem(const FormatError& e) { return Unreadable(e.Line(), e.Problem()); }
+
 }  // namespace
 
-std::string FormatVCard(const ContactRecord& r) {
+std::string FormatVCard(const ContactRecord& r, const CardStamp& stamp) {
   std::string out;
   const auto line = [&](std::string_view nameAndParams, std::string_view value) {
     AppendFolded(out, std::string(nameAndParams) + ":" + std::string(value));
@@ -378,6 +423,8 @@ std::string FormatVCard(const ContactRecord& r) {
   };
   line("BEGIN", "VCARD");
   line("VERSION", "4.0");
+  if (!stamp.uid.empty()) line("UID", Escape(stamp.uid));
+  if (!stamp.rev.empty()) line("REV", stamp.rev);
   line("FN", Escape(r[Column::XingMing]));  // the one property a card must have
   if (!r[Column::XingMing].empty()) line("N", Escape(r[Column::XingMing]) + ";;;;");
   text("CATEGORIES", Column::FenLei);
@@ -403,32 +450,74 @@ std::string FormatVCard(const ContactRecord& r) {
   return out;
 }
 
-std::vector<ParsedRecord> ParseVCards(std::string_view text) {
+bool VCardReader::NextLogical(LogicalLine& logical) {
+  if (again_) {
+    logical = std::move(*again_);
+    again_.reset();
+    return true;
+  }
+  PhysicalLine physical;
+  if (pending_) {
+    physical = std::move(*pending_);
+    pending_.reset();
+  } else if (ended_ || !lines_.Next(physical)) {
+    ended_ = true;
+    return false;
+  }
+  logical = {physical.number, std::move(physical.text)};
+  while (true) {
+    const bool softBreak = EndsInSoftBreak(logical.text);
+    PhysicalLine next;
+    if (!lines_.Next(next)) {
+      ended_ = true;
+      return true;
+    }
+    if (softBreak) {
+      logical.text.pop_back();
+      logical.text += next.text;
+    } else if (!next.text.empty() && (next.text[0] == ' ' || next.text[0] == '\t')) {
+      logical.text.append(next.text, 1);
+    } else {
+      pending_ = std::move(next);
+      return true;
+    }
+  }
+}
+
+std::optional<ParsedRecord> VCardReader::Next() {
   // Each value read is checked for UTF-8 once decoded: vCard 2.1 may name
   // another character set for it.
-  text = WithoutByteOrderMark(text);
-  std::vector<ParsedRecord> cards;
   std::optional<CardBuilder> card;
-  for (const LogicalLine& logical : Unfold(text)) {
+  LogicalLine logical;
+  while (NextLogical(logical)) {
     if (IsBlank(logical.text)) continue;
-    const ContentLine cl = ParseContentLine(logical.text, logical.line);
+    ContentLine cl;
+    try {
+      cl = ParseContentLine(logical.text, logical.line);
+    } catch (const FormatError& e) {
+      if (!card) return Problem(e);
+      card->Fail(e);  // the card stays open to its END
+      continue;
+    }
     const bool delimiter = EqualsIgnoringAsciiCase(cl.value, "VCARD");
     if (cl.name == "BEGIN" && delimiter) {
-      if (card)
-        throw FormatError(logical.line,
+      if (card) {
+        // The card before has lost its end; this line starts the next one.
+        again_ = std::move(logical);
+        return Unreadable(logical.line,
                           "a card begins inside the card of line " + std::to_string(card->Line()));
+      }
       card.emplace(logical.line);
     } else if (!card) {
-      throw FormatError(logical.line, "a line outside a card (BEGIN:VCARD expected)");
+      return Unreadable(logical.line, "a line outside a card (BEGIN:VCARD expected)");
     } else if (cl.name == "END" && delimiter) {
-      cards.push_back(card->Build());
-      card.reset();
+      return card->Build();
     } else {
       card->Take(cl, logical.line);
     }
   }
-  if (card) throw FormatError(card->Line(), "the card that begins here has no END:VCARD");
-  return cards;
+  if (card) return Unreadable(card->Line(), "the card that begins here has no END:VCARD");
+  return std::nullopt;
 }
 
 }  // namespace vorenta::records

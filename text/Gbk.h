@@ -13,6 +13,11 @@ namespace vorenta::text {
 // and decoding resumes at the next byte. Never throws on content.
 std::string GbkToUtf8(std::string_view gbk);
 
+// The same for GB18030, GBK's successor, which holds every Unicode
+// character (two- and four-byte sequences beside GBK's own): what a
+// spreadsheet on a Chinese system saves.
+std::string Gb18030ToUtf8(std::string_view gb18030);
+
 // A character that GBK cannot hold becomes '?'. Malformed UTF-8 is first
 // read as U+FFFD, which GBK cannot hold either.
 std::string Utf8ToGbk(std::string_view utf8);

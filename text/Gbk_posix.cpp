@@ -61,6 +61,11 @@ std::string GbkToUtf8(std::string_view gbk) {
   return converter.Run(gbk, "\xEF\xBF\xBD", [](std::string_view, size_t) { return 1; });
 }
 
+std::string Gb18030ToUtf8(std::string_view gb18030) {
+  thread_local Converter converter("UTF-8", "GB18030");
+  return converter.Run(gb18030, "\xEF\xBF\xBD", [](std::string_view, size_t) { return 1; });
+}
+
 std::string Utf8ToGbk(std::string_view utf8) {
   // Through UTF-16 so that malformed UTF-8 is settled by one rule everywhere;
   // every unit is a whole character there.

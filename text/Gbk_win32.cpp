@@ -11,25 +11,67 @@ namespace vorenta::text {
 namespace {
 
 constexpr UINT kGbk = 936;
+constexpr UINT kGb18030 = 54936;
 
-// Decodes one character; returns the bytes it used, 0 when invalid.
-size_t DecodeOne(std::string_view gbk, size_t pos, std::u16string& out) {
-  const int len = IsDBCSLeadByteEx(kGbk, static_cast<BYTE>(gbk[pos])) ? 2 : 1;
-  if (pos + static_cast<size_t>(len) > gbk.size()) return 0;
-  wchar_t wide[2];
-  const int n = MultiByteToWideChar(kGbk, MB_ERR_INVALID_CHARS, gbk.data() + pos, len, wide, 2);
-  if (n <= 0) return 0;
-  out.append(reinterpret_cast<const char16_t*>(wide), static_cast<size_t>(n));
-  return static_cast<size_t>(len);
+// The length of the sequence that starts at `pos`, 0 when there is none:
+// GBK's one or two bytes, or GB18030's four (lead 81-FE, then 30-39,
+// 81-FE, 30-39).
+size_t SequenceLength(UINT codePage, std::string_view s, size_t pos) {
+  const auto byte = [&](size_t k) { return static_cast<unsigned char>(s[pos + k]); };
+  if (byte(0) < 0x80) return 1;
+  if (byte(0) == 0x80 || byte(0) == 0xFF) return codePage == kGbk ? 1 : 0;
+  if (pos + 1 >= s.size()) return 0;
+  if (codePage == kGb18030 && byte(1) >= 0x30 && byte(1) <= 0x39) return pos + 3 < s.size() ? 4 : 0;
+  return 2;
 }
 
-}  // namespace
+// A four-byte GB18030 sequence without the code page (Wine has none): those
+// of the planes above the BMP are a plain count from U+10000; those of the
+// BMP follow a table that only the code page holds, and become U+FFFD.
+size_t DecodeFourBytesWithoutCodePage(std::string_view s, size_t pos, std::u16string& out) {
+  const auto byte = [&](size_t k) {
+    return static_cast<unsigned>(static_cast<unsigned char>(s[pos + k]));
+  };
+  if (byte(2) < 0x81 || byte(2) > 0xFE || byte(3) < 0x30 || byte(3) > 0x39) return 0;
+  const unsigned linear =
+      (((byte(0) - 0x90) * 10 + (byte(1) - 0x30)) * 126 + (byte(2) - 0x81)) * 10 + (byte(3) - 0x30);
+  if (byte(0) < 0x90 || 0x10000 + linear > 0x10FFFF) {
+    out += u'\uFFFD';
+    return 4;
+  }
+  const char32_t c = 0x10000 + linear;
+  out += static_cast<char16_t>(0xD800 + ((c - 0x10000) >> 10));
+  out += static_cast<char16_t>(0xDC00 + ((c - 0x10000) & 0x3FF));
+  return 4;
+}
 
-std::string GbkToUtf8(std::string_view gbk) {
+// Decodes one character; returns the bytes it used, 0 when invalid.
+size_t DecodeOne(UINT codePage, std::string_view s, size_t pos, std::u16string& out) {
+  const size_t len = SequenceLength(codePage, s, pos);
+  if (len == 0) return 0;
+  if (codePage == kGb18030 && !IsValidCodePage(kGb18030)) {
+    if (len == 4) return DecodeFourBytesWithoutCodePage(s, pos, out);
+    // The two-byte area is GBK's, but for the euro sign (GBK's 80), and for
+    // a few private-use places of GBK that GB18030 gives characters.
+    if (s.substr(pos, 2) == "\xA2\xE3") {
+      out += u'\u20AC';
+      return 2;
+    }
+    codePage = kGbk;
+  }
+  wchar_t wide[2];
+  const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, s.data() + pos,
+                                    static_cast<int>(len), wide, 2);
+  if (n <= 0) return 0;
+  out.append(reinterpret_cast<const char16_t*>(wide), static_cast<size_t>(n));
+  return len;
+}
+
+std::string Decode(UINT codePage, std::string_view s) {
   std::u16string wide;
-  wide.reserve(gbk.size());
-  for (size_t pos = 0; pos < gbk.size();) {
-    const size_t used = DecodeOne(gbk, pos, wide);
+  wide.reserve(s.size());
+  for (size_t pos = 0; pos < s.size();) {
+    const size_t used = DecodeOne(codePage, s, pos, wide);
     if (used == 0) {
       wide += u'\uFFFD';
       ++pos;
@@ -39,6 +81,12 @@ std::string GbkToUtf8(std::string_view gbk) {
   }
   return Utf16ToUtf8(wide);
 }
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk) { return Decode(kGbk, gbk); }
+
+std::string Gb18030ToUtf8(std::string_view gb18030) { return Decode(kGb18030, gb18030); }
 
 std::string Utf8ToGbk(std::string_view utf8) {
   const std::u16string wide = detail::Utf16ForGbk(utf8);

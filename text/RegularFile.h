@@ -11,25 +11,41 @@
 // disk, and the new file is then renamed over the target in one step, so
 // that a full disk or a crash leaves the file that was there whole.
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <string_view>
 
+#include "text/ByteSource.h"
+
 namespace vorenta::text {
 
+enum class RegularFileOutcome {
+  kRead,        // opened (and, for a whole read, read to its end)
+  kCannotOpen,  // missing, or not open to us
+  kNotRegular,  // `kind` says what it is instead
+  kReadFailed,  // opened, but reading failed part-way
+};
+
 struct RegularFileRead {
-  enum class Outcome {
-    kRead,        // `bytes` holds the whole file
-    kCannotOpen,  // missing, or not open to us
-    kNotRegular,  // `kind` says what it is instead
-    kReadFailed,  // opened, but reading failed part-way
-  };
+  using Outcome = RegularFileOutcome;
   Outcome outcome = Outcome::kCannotOpen;
-  std::string bytes;
+  std::string bytes;  // kRead: the whole file
   // For kNotRegular: "a folder" or "a pipe, a socket or a device".
   std::string kind;
 };
 
 RegularFileRead ReadRegularFile(const std::filesystem::path& path);
+
+struct RegularFileOpen {
+  RegularFileOutcome outcome = RegularFileOutcome::kCannotOpen;
+  std::unique_ptr<ByteSource> file;  // kRead: the file, read from its start
+  std::string kind;                  // as RegularFileRead's
+};
+
+// The file opened for reading in pieces (a large file to import), with the
+// same checks; its Read throws std::runtime_error with the system's reason
+// when reading fails part-way.
+RegularFileOpen OpenRegularFile(const std::filesystem::path& path);
 
 struct RegularFileWrite {
   enum class Outcome {

@@ -4,6 +4,8 @@
 
 #include <cerrno>
 #include <cstring>
+#include <memory>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 
@@ -31,6 +33,24 @@ class Descriptor {
   }
 
  private:
+  int fd_;
+};
+
+// A file open for reading, read in pieces.
+class DescriptorSource : public ByteSource {
+ public:
+  explicit DescriptorSource(int fd) : file_(fd), fd_(fd) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    while (true) {
+      const ssize_t n = ::read(fd_, buffer, size);
+      if (n >= 0) return static_cast<std::size_t>(n);
+      if (errno != EINTR) throw std::runtime_error(std::strerror(errno));
+    }
+  }
+
+ private:
+  Descriptor file_;
   int fd_;
 };
 
@@ -88,33 +108,20 @@ void FlushFolderOf(const std::filesystem::path& file) {
 
 }  // namespace
 
-RegularFileRead ReadRegularFile(const std::filesystem::path& path) {
-  using Outcome = RegularFileRead::Outcome;
-  RegularFileRead result;
+RegularFileOpen OpenRegularFile(const std::filesystem::path& path) {
+  using Outcome = RegularFileOutcome;
   // O_NONBLOCK: opening a pipe for reading would wait for a writer.
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) {
-    if (errno == EISDIR) result = {Outcome::kNotRegular, {}, kFolder};
-    return result;
-  }
-  const Descriptor file(fd);
+  if (fd < 0)
+    return {errno == EISDIR ? Outcome::kNotRegular : Outcome::kCannotOpen, nullptr,
+            errno == EISDIR ? kFolder : ""};
+  auto file = std::make_unique<DescriptorSource>(fd);
   struct stat st;
-  if (::fstat(fd, &st) != 0) return {Outcome::kReadFailed, {}, {}};
+  if (::fstat(fd, &st) != 0) return {Outcome::kReadFailed, nullptr, {}};
   if (!S_ISREG(st.st_mode))
-    return {Outcome::kNotRegular, {}, S_ISDIR(st.st_mode) ? kFolder : kOther};
+    return {Outcome::kNotRegular, nullptr, S_ISDIR(st.st_mode) ? kFolder : kOther};
   ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
-  char buffer[65536];
-  while (true) {
-    const ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n == 0) break;
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return {Outcome::kReadFailed, {}, {}};
-    }
-    result.bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  result.outcome = Outcome::kRead;
-  return result;
+  return {Outcome::kRead, std::move(file), {}};
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cwctype>
+#include <memory>
+#include <stdexcept>
 #include <string>
 
 #include "text/RegularFile.h"
@@ -50,6 +52,23 @@ std::string SystemMessage(DWORD error) {
   message.erase(message.find_last_not_of(u" \r\n") + 1);
   return Utf16ToUtf8(message);
 }
+
+// A file open for reading, read in pieces.
+class HandleSource : public ByteSource {
+ public:
+  explicit HandleSource(HANDLE h) : file_(h) {}
+
+  std::size_t Read(char* buffer, std::size_t size) override {
+    DWORD n = 0;
+    const auto wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    if (!ReadFile(file_.Get(), buffer, wanted, &n, nullptr))
+      throw std::runtime_error(SystemMessage(GetLastError()));
+    return n;
+  }
+
+ private:
+  Handle file_;
+};
 
 RegularFileWrite WriteFailed(DWORD error) {
   return {RegularFileWrite::Outcome::kWriteFailed, {}, SystemMessage(error)};
@@ -125,30 +144,22 @@ DWORD RenameOver(const std::wstring& from, const std::wstring& to) {
 
 }  // namespace
 
-RegularFileRead ReadRegularFile(const std::filesystem::path& path) {
-  using Outcome = RegularFileRead::Outcome;
-  RegularFileRead result;
+RegularFileOpen OpenRegularFile(const std::filesystem::path& path) {
+  using Outcome = RegularFileOutcome;
   // Backup semantics let a folder open too, so that the handle, not a look
   // at the name beforehand, says it is one. CreateFileW does not wait on a
   // pipe: a busy one fails at once.
   const HANDLE h = CreateFileW(
       path.wstring().c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
       nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return result;
-  const Handle file(h);
-  if (GetFileType(h) != FILE_TYPE_DISK) return {Outcome::kNotRegular, {}, kOther};
+  if (h == INVALID_HANDLE_VALUE) return {};
+  auto file = std::make_unique<HandleSource>(h);
+  if (GetFileType(h) != FILE_TYPE_DISK) return {Outcome::kNotRegular, nullptr, kOther};
   BY_HANDLE_FILE_INFORMATION info;
-  if (!GetFileInformationByHandle(h, &info)) return {Outcome::kReadFailed, {}, {}};
-  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) return {Outcome::kNotRegular, {}, kFolder};
-  char buffer[65536];
-  while (true) {
-    DWORD n = 0;
-    if (!ReadFile(h, buffer, sizeof buffer, &n, nullptr)) return {Outcome::kReadFailed, {}, {}};
-    if (n == 0) break;
-    result.bytes.append(buffer, n);
-  }
-  result.outcome = Outcome::kRead;
-  return result;
+  if (!GetFileInformationByHandle(h, &info)) return {Outcome::kReadFailed, nullptr, {}};
+  if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+    return {Outcome::kNotRegular, nullptr, kFolder};
+  return {Outcome::kRead, std::move(file), {}};
 }
 
 std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {

@@ -1,19 +1,32 @@
 // export / import: the records of table data as vCard 4.0 or CSV, for phones,
-// mail programs and spreadsheets. Both go through the data-access objects
-// the program uses: export lists the records as the program does, import
-// adds them with the program's insert.
+// mail programs and spreadsheets. Both go through the connection and the
+// statements the program uses, a row at a time, so that memory stays flat
+// however many records there are: export reads the records in 编号 order,
+// import adds them with the program's insert.
 
+#include <algorithm>
+#include <array>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
+#include <functional>
+#include <iostream>
 #include <optional>
+#include <sstream>
 #include <stdexcept>
 #include <utility>
 
+#include "crypto/Sha1.h"
 #include "records/ContactRecord.h"
 #include "records/Csv.h"
 #include "records/RecordStatements.h"
 #include "records/VCard.h"
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
+#include "storage/jet/Pager.h"
+#include "storage/sql/Executor.h"
+#include "storage/sql/FieldText.h"
+#include "storage/sql/Parser.h"
 #include "text/RegularFile.h"
 #include "text/Utf8Path.h"
 #include "tools/udbtool/Commands.h"
@@ -21,6 +34,9 @@
 
 namespace vorenta::udbtool {
 namespace {
+
+using records::Column;
+using records::ContactRecord;
 
 enum class RecordFormat { VCard, Csv };
 
@@ -40,17 +56,16 @@ void Connect(storage::TADOConnection& connection, const CommandLine& cl,
 
 using text::PathOf;
 
-std::string ReadFile(const std::string& path) {
-  text::RegularFileRead file = text::ReadRegularFile(PathOf(path));
-  using Outcome = text::RegularFileRead::Outcome;
+std::unique_ptr<text::ByteSource> OpenInput(const std::string& path) {
+  text::RegularFileOpen file = text::OpenRegularFile(PathOf(path));
   switch (file.outcome) {
-    case Outcome::kRead:
-      return std::move(file.bytes);
-    case Outcome::kCannotOpen:
-      throw std::runtime_error("cannot open " + path);
-    case Outcome::kNotRegular:
+    case text::RegularFileOutcome::kRead:
+      return std::move(file.file);
+    case text::RegularFileOutcome::kNotRegular:
       throw std::runtime_error("cannot read " + path + ": it is " + file.kind + ", not a file");
-    case Outcome::kReadFailed:
+    case text::RegularFileOutcome::kCannotOpen:
+      throw std::runtime_error("cannot open " + path);
+    case text::RegularFileOutcome::kReadFailed:
       break;
   }
   throw std::runtime_error("cannot read " + path);
@@ -62,17 +77,156 @@ bool SameFile(const std::string& a, const std::string& b) {
   return std::filesystem::equivalent(PathOf(a), PathOf(b), error);
 }
 
-// Every record of the listing, its fields as their text forms.
-std::vector<records::ContactRecord> ListRecords(storage::TADOConnection& connection) {
-  storage::TADOQuery query(connection);
-  query.SetSQL(records::kListingQuery);
-  query.Open();
-  std::vector<records::ContactRecord> list(static_cast<std::size_t>(query.RecordCount()));
-  for (int row = 0; row < query.RecordCount(); ++row)
+// ---- Export -----------------------------------------------------------------
+
+// The namespace of the cards' UIDs (a version 4 UUID of our own).
+constexpr std::array<std::uint8_t, 16> kCardNamespace = {
+    0x3f, 0x6c, 0x2a, 0x91, 0x5e, 0x07, 0x4b, 0x8d, 0xa1, 0x52, 0xc4, 0x19, 0x7e, 0xd0, 0x36, 0xb8};
+
+// What tells one book from another and stays with a book: the time its table
+// data was made, as the catalog keeps it (to the millisecond for books made
+// here; a compaction keeps it), as the 16 hex digits of the date's bits.
+std::string BookIdentity(sql::Book& book) {
+  struct DateSink : sql::RowSink {
+    std::optional<double> created;
+    std::vector<std::size_t> positions;
+    void Begin(const sql::RowShape& shape) override { positions = shape.positions; }
+    void Row(jet::RowId, std::span<const jet::Value> row) override {
+      const auto* type = row[positions[1]].GetIf<std::int32_t>();
+      const auto* date = row[positions[0]].GetIf<jet::DateTime>();
+      if (!created && date && (!type || (*type & 0x7F) == 1)) created = date->days;
+    }
+  } sink;
+  const std::vector<jet::Value> name = {jet::Value(std::string("data"))};
+  sql::SelectRows(book,
+                  sql::ParseStatement("Select DateCreate, Type from MSysObjects where Name like ?"),
+                  name, sink);
+  std::uint64_t bits = 0;
+  if (sink.created) std::memcpy(&bits, &*sink.created, sizeof bits);
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string out;
+  for (int shift = 60; shift >= 0; shift -= 4) out += kHex[(bits >> shift) & 0xF];
+  return out;
+}
+
+std::string CardUid(const std::string& bookIdentity, const std::string& key) {
+  return "urn:uuid:" + crypto::NameBasedUuid(kCardNamespace, bookIdentity + "/" + key);
+}
+
+// The last change of the book file, UTC, as REV writes it; the same for
+// every export of a book that has not changed.
+std::string BookRevision(const std::string& path) {
+  std::error_code error;
+  const auto written = std::filesystem::last_write_time(PathOf(path), error);
+  if (error) return {};
+  const auto seconds =
+      std::chrono::floor<std::chrono::seconds>(std::chrono::file_clock::to_sys(written));
+  const auto day = std::chrono::floor<std::chrono::days>(seconds);
+  const std::chrono::year_month_day date(day);
+  const std::chrono::hh_mm_ss time(seconds - day);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04d%02u%02uT%02d%02d%02dZ", static_cast<int>(date.year()),
+                static_cast<unsigned>(date.month()), static_cast<unsigned>(date.day()),
+                static_cast<int>(time.hours().count()), static_cast<int>(time.minutes().count()),
+                static_cast<int>(time.seconds().count()));
+  return text;
+}
+
+using RecordCallback = std::function<void(const ContactRecord&)>;
+
+// The rows of the listing, each handed on as a record.
+class RecordSink : public sql::RowSink {
+ public:
+  explicit RecordSink(const RecordCallback& take) : take_(take) {}
+  void Begin(const sql::RowShape& shape) override { positions_ = shape.positions; }
+  void Row(jet::RowId, std::span<const jet::Value> row) override {
+    ContactRecord r;
     for (std::size_t c = 0; c < records::kColumnCount; ++c)
-      list[static_cast<std::size_t>(row)].fields[c] =
-          query.FieldOfRow(row, static_cast<int>(c)).AsString();
-  return list;
+      r.fields[c] = sql::FieldText(row[positions_[c]]);
+    take_(r);
+  }
+
+ private:
+  const RecordCallback& take_;
+  std::vector<std::size_t> positions_;
+};
+
+// The 编号 of every row in table order, and whether they ascend; with
+// `keep`, the rows too.
+class KeySink : public sql::RowSink {
+ public:
+  explicit KeySink(bool keep) : keep_(keep) {}
+  void Begin(const sql::RowShape& shape) override { position_ = shape.positions[0]; }
+  void Row(jet::RowId id, std::span<const jet::Value> row) override {
+    const double key = sql::FieldNumber(row[position_]).value_or(-1);
+    ascending_ = ascending_ && (rows_ == 0 || key >= last_);
+    last_ = key;
+    ++rows_;
+    if (keep_) keys_.emplace_back(key, id);
+  }
+  bool Ascending() const { return ascending_; }
+  std::vector<std::pair<double, jet::RowId>>& Keys() { return keys_; }
+
+ private:
+  bool keep_;
+  std::size_t position_ = 0;
+  bool ascending_ = true;
+  double last_ = 0;
+  std::size_t rows_ = 0;
+  std::vector<std::pair<double, jet::RowId>> keys_;
+};
+
+// Every record of data in 编号 order. The engine scans a table only in its
+// stored order, which is 编号 order unless rows were deleted and their room
+// used again; a first scan of 编号 alone tells, and then the records are
+// read in one more scan, holding one row at a time. Otherwise the keys and
+// row places (16 bytes a row) are sorted and each row read at its place.
+void ForEachRecordByKey(sql::Book& book, const RecordCallback& take) {
+  const jet::ReadScope reading(book.Reader().Pages());  // one state of the book throughout
+  const sql::ParsedStatement keys = sql::ParseStatement("Select 编号 from data");
+  KeySink order(false);
+  sql::SelectRows(book, keys, {}, order);
+  if (order.Ascending()) {
+    RecordSink sink(take);
+    sql::SelectRows(book, sql::ParseStatement(records::kListingQuery), {}, sink);
+    return;
+  }
+  KeySink rows(true);
+  sql::SelectRows(book, keys, {}, rows);
+  std::stable_sort(rows.Keys().begin(), rows.Keys().end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  jet::Table table = book.Reader().OpenTable("data");
+  std::vector<std::size_t> positions;
+  for (const std::string_view name : records::kRecordColumns) {
+    const jet::Column* column = table.FindColumn(name);
+    if (!column) throw std::runtime_error("table data has no column " + std::string(name));
+    positions.push_back(static_cast<std::size_t>(column - table.Columns().data()));
+  }
+  for (const auto& [key, id] : rows.Keys()) {
+    const std::vector<jet::Value> values = table.ReadRow(id, positions);
+    ContactRecord r;
+    for (std::size_t c = 0; c < records::kColumnCount; ++c)
+      r.fields[c] = sql::FieldText(values[positions[c]]);
+    take(r);
+  }
+}
+
+void WriteRecords(const CommandLine& cl, const settings::Settings& s, RecordFormat format,
+                  std::ostream& out) {
+  storage::TADOConnection connection;
+  Connect(connection, cl, s);
+  if (cl.Flag("bom")) out << records::kUtf8ByteOrderMark;
+  if (format == RecordFormat::Csv) {
+    out << records::FormatCsvHeader();
+    ForEachRecordByKey(connection.Book(),
+                       [&](const ContactRecord& r) { out << records::FormatCsvRow(r); });
+    return;
+  }
+  const std::string identity = BookIdentity(connection.Book());
+  const std::string revision = BookRevision(cl.positional[0]);
+  ForEachRecordByKey(connection.Book(), [&](const ContactRecord& r) {
+    out << records::FormatVCard(r, {CardUid(identity, r[Column::BianHao]), revision});
+  });
 }
 
 void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
@@ -83,89 +237,161 @@ void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
   const std::optional<std::string> outPath = cl.Option("out");
   if (outPath && SameFile(*outPath, cl.positional[0]))
     throw UsageError("--out names the book itself, which the export would overwrite");
-  storage::TADOConnection connection;
-  Connect(connection, cl, s);
-  std::string text = cl.Flag("bom") ? std::string(records::kUtf8ByteOrderMark) : "";
-  if (format == RecordFormat::Csv) text += records::FormatCsvHeader();
-  for (const records::ContactRecord& r : ListRecords(connection))
-    text += format == RecordFormat::VCard ? records::FormatVCard(r) : records::FormatCsvRow(r);
+  if (!outPath) return WriteRecords(cl, s, format, out);
   // Written only once the whole text stands, and beside the file first, so
   // that a failure leaves the file that was there.
-  if (outPath)
-    WriteResultFile(*outPath, text, out);
-  else
-    out << text;
+  std::ostringstream text;
+  WriteRecords(cl, s, format, text);
+  WriteResultFile(*outPath, text.str(), out);
 }
 
-// An import that stops: `problems` (one or more lines) and that the book is
-// as it was.
-std::runtime_error ImportFailure(const std::string& problems) {
-  return std::runtime_error(problems + "\nnothing was imported");
+// ---- Import -----------------------------------------------------------------
+
+std::runtime_error ImportFailure(const std::string& problem) {
+  return std::runtime_error(problem + "\nnothing was imported");
 }
 
 std::string AtLine(const std::string& path, std::size_t line) {
   return path + ": line " + std::to_string(line) + ": ";
 }
 
-std::vector<records::ParsedRecord> ReadRecords(RecordFormat format, const std::string& path) {
-  const std::string text = ReadFile(path);
-  try {
-    return format == RecordFormat::VCard ? records::ParseVCards(text) : records::ParseCsv(text);
-  } catch (const records::FormatError& e) {
-    throw ImportFailure(path + ": " + e.what());
-  }
-}
-
 // What a record lacks to be stored, in the words of its format.
-std::string MissingFieldProblem(RecordFormat format, records::Column missing) {
-  const bool name = missing == records::Column::XingMing;
+std::string MissingFieldProblem(RecordFormat format, Column missing) {
+  const bool name = missing == Column::XingMing;
   if (format == RecordFormat::VCard)
-    return name ? "a card without a name (FN)" : "a card without a category (CATEGORIES)";
-  return std::string("a record without ") + (name ? "姓名" : "分类");
+    return name ? "a card without a name (FN, N, ORG, EMAIL or TEL)"
+                : "a card without a category (CATEGORIES; or give --category)";
+  return std::string("a record without ") + (name ? "姓名" : "分类 (or give --category)");
 }
 
-// Every record that the insert's rules refuse, each with its line.
-void RequireStorable(RecordFormat format, const std::string& path,
-                     const std::vector<records::ParsedRecord>& parsed) {
-  std::string problems;
-  for (const records::ParsedRecord& p : parsed) {
-    if (const auto missing = records::FirstMissingField(p.record)) {
-      if (!problems.empty()) problems += '\n';
-      problems += AtLine(path, p.line) + MissingFieldProblem(format, *missing);
+// The longest text each column of the book's table data takes.
+records::FieldLimits LimitsOf(sql::Book& book) {
+  const jet::ReadScope reading(book.Reader().Pages());
+  const jet::Table table = book.Reader().OpenTable("data");
+  records::FieldLimits limits{};
+  for (std::size_t c = 0; c < records::kColumnCount; ++c)
+    if (const jet::Column* column = table.FindColumn(records::kRecordColumns[c]);
+        column && column->type == jet::ColumnType::Text)
+      limits[c] = column->length / 2;
+  return limits;
+}
+
+// Whether the file at `path` is UTF-8: it starts with a byte-order mark, or
+// every line is well-formed UTF-8. Read a piece at a time.
+bool IsUtf8File(const std::string& path) {
+  const std::unique_ptr<text::ByteSource> source = OpenInput(path);
+  records::LineReader lines(*source);
+  records::PhysicalLine line;
+  while (lines.Next(line)) {
+    if (lines.HadByteOrderMark()) return true;
+    if (!records::IsUtf8(line.text)) return false;
+  }
+  return true;
+}
+
+records::CsvEncoding CsvEncodingOf(const CommandLine& cl, const std::string& path,
+                                   std::ostream& notices) {
+  if (const auto encoding = cl.Option("encoding")) {
+    if (*encoding == "utf-8") return records::CsvEncoding::kUtf8;
+    if (*encoding == "gb18030") return records::CsvEncoding::kGb18030;
+    throw UsageError("--encoding must be utf-8 or gb18030, not " + *encoding);
+  }
+  if (IsUtf8File(path)) return records::CsvEncoding::kUtf8;
+  notices << path << ": not UTF-8; read as GB18030, as a spreadsheet on a Chinese system saves it"
+          << " (--encoding utf-8 refuses such a file instead)\n";
+  return records::CsvEncoding::kGb18030;
+}
+
+// The records of one file, card by card or row by row.
+class RecordFileReader {
+ public:
+  RecordFileReader(RecordFormat format, const CommandLine& cl, const std::string& path,
+                   std::ostream& notices)
+      : path_(path) {
+    if (format == RecordFormat::VCard) {
+      if (cl.Option("encoding")) throw UsageError("--encoding is for --format csv");
+      source_ = OpenInput(path);
+      vcards_.emplace(*source_);
+    } else {
+      const records::CsvEncoding encoding = CsvEncodingOf(cl, path, notices);
+      source_ = OpenInput(path);
+      csv_.emplace(*source_, encoding);
     }
   }
-  if (!problems.empty()) throw ImportFailure(problems);
+  // Throws the failure of the whole file (a CSV header that names no
+  // layout, a line not in the file's encoding), naming the file.
+  std::optional<records::ParsedRecord> Next() {
+    try {
+      return vcards_ ? vcards_->Next() : csv_->Next();
+    } catch (const records::FormatError& e) {
+      throw ImportFailure(path_ + ": " + e.what());
+    }
+  }
+
+ private:
+  std::string path_;
+  std::unique_ptr<text::ByteSource> source_;
+  std::optional<records::VCardReader> vcards_;
+  std::optional<records::CsvReader> csv_;
+};
+
+// Why `parsed` cannot be added, with its line; nothing when it can.
+std::optional<std::string> Problem(RecordFormat format, const std::string& path,
+                                   const records::ParsedRecord& parsed,
+                                   const records::FieldLimits& limits) {
+  if (!parsed.problem.empty()) return AtLine(path, parsed.line) + parsed.problem;
+  if (const auto missing = records::FirstMissingField(parsed.record))
+    return AtLine(path, parsed.line) + MissingFieldProblem(format, *missing);
+  if (const auto tooLong = records::TooLongProblem(parsed, limits)) return path + ": " + *tooLong;
+  return std::nullopt;
 }
 
 void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
   cl.RequirePositional(2, 2);
   const RecordFormat format = FormatOption(cl);
   const std::string& path = cl.positional[1];
-  std::vector<records::ParsedRecord> parsed = ReadRecords(format, path);
-  // Cards from a phone rarely carry a category.
-  if (const auto category = cl.Option("category"))
-    for (records::ParsedRecord& p : parsed)
-      if (p.record[records::Column::FenLei].empty()) p.record[records::Column::FenLei] = *category;
-  RequireStorable(format, path, parsed);
+  const bool skipInvalid = cl.Flag("skip-invalid");
+  const std::optional<std::string> category = cl.Option("category");
+  std::ostream& problems = std::cerr;
 
   storage::TADOConnection connection;
   Connect(connection, cl, s);
+  const records::FieldLimits limits = LimitsOf(connection.Book());
+  RecordFileReader reader(format, cl, path, problems);
   storage::TADOQuery query(connection);
   query.SetSQL(records::kInsertRecord);
   // One change: a refused record leaves the book as it was (the connection
-  // closes with the transaction open, which drops it).
+  // closes with the transaction open, which drops it). After the first
+  // refusal without --skip-invalid nothing more is added, but the file is
+  // read on, so that every refused record is named at once.
   connection.BeginTrans();
-  for (const records::ParsedRecord& p : parsed) {
-    const std::vector<std::string> values = records::InsertValues(p.record);
+  std::size_t added = 0, refused = 0;
+  while (std::optional<records::ParsedRecord> parsed = reader.Next()) {
+    // Cards from a phone rarely carry a category.
+    if (category && (*parsed).record[Column::FenLei].empty())
+      parsed->record[Column::FenLei] = *category;
+    if (const auto problem = Problem(format, path, *parsed, limits)) {
+      problems << *problem << '\n';
+      ++refused;
+      continue;
+    }
+    if (refused > 0 && !skipInvalid) continue;
+    const std::vector<std::string> values = records::InsertValues(parsed->record);
     for (std::size_t i = 0; i < values.size(); ++i) query.Parameters()[i].SetText(values[i]);
     try {
       query.ExecSQL();
     } catch (const std::exception& e) {
-      throw ImportFailure(AtLine(path, p.line) + e.what());
+      throw ImportFailure(AtLine(path, parsed->line) + e.what());
     }
+    ++added;
   }
+  if (refused > 0 && (!skipInvalid || added == 0))
+    throw ImportFailure(std::to_string(refused) + (refused == 1 ? " record" : " records") +
+                        " refused");
   connection.CommitTrans();
-  out << parsed.size() << (parsed.size() == 1 ? " record" : " records") << " added\n";
+  out << added << (added == 1 ? " record" : " records") << " added";
+  if (refused > 0) out << ", " << refused << " refused";
+  out << '\n';
 }
 
 }  // namespace
@@ -173,17 +399,21 @@ void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
 void AddRecordFileCommands(std::vector<Command>& commands) {
   commands.push_back({"export",
                       "export FILE --format vcard|csv [--db-password P] [--out F] [--bom]   every"
-                      " record of data as vCard 4.0 or CSV (--bom: a UTF-8 byte-order mark for"
-                      " spreadsheets)",
+                      " record of data in 编号 order as vCard 4.0 or CSV (--bom: a UTF-8"
+                      " byte-order mark for spreadsheets)",
                       {"format", "db-password", "out"},
                       Export,
                       {"bom"}});
-  commands.push_back({"import",
-                      "import FILE --format vcard|csv IN [--db-password P] [--category C]   adds a"
-                      " record per card or line of IN with the program's insert; all of them or, on"
-                      " any fault, none (--category: the category of those that have none)",
-                      {"format", "db-password", "category"},
-                      Import});
+  commands.push_back(
+      {"import",
+       "import FILE --format vcard|csv IN [--db-password P] [--category C] [--encoding E]"
+       " [--skip-invalid]   adds a record per card or line of IN with the program's insert;"
+       " all of them or, on any fault, none (--category: the category of those that have"
+       " none; --encoding utf-8|gb18030: of a CSV, else told by its bytes; --skip-invalid:"
+       " adds the good ones and lists the others)",
+       {"format", "db-password", "category", "encoding"},
+       Import,
+       {"skip-invalid"}});
 }
 
 }  // namespace vorenta::udbtool

@@ -82,7 +82,7 @@ TEST(Csv, RefusesWhatItCannotReadWithTheLine) {
       {"", "line 1: the file has no header line"},
       {"分类,姓名,生日\r\n",
        "line 1: unknown column '生日' (the columns are 编号, 分类, 姓名, QQ, 手机, 电话, 传真, "
-       "地址, 邮箱, 主页, 备注)"},
+       "地址, 邮箱, 主页, 备注; or Google Contacts' or Outlook's export)"},
       {"分类,姓名,分类\r\n", "line 1: the column '分类' is named twice"},
       {"分类,备注\r\n", "line 1: the header has no column '姓名'"},
       {"分类,姓名\r\na,b\r\na,b,c\r\n", "line 3: 3 fields where the header has 2"},
@@ -92,9 +92,111 @@ TEST(Csv, RefusesWhatItCannotReadWithTheLine) {
       {"分类,姓名\r\na,b\"c\r\n", "line 2: a quote inside a field that is not quoted"},
       {"分类,姓名\r\na,\"b\"c\r\n", "line 2: a quoted field goes on after its closing quote"},
       {"分类,姓名\r\na,b\r\n\xB7\xD6,c\r\n",
-       "line 3: the text is not UTF-8 (save the file as UTF-8)"},
+       "line 3: the text is not UTF-8 (save the file as UTF-8, or give --encoding gb18030)"},
   };
   for (const Case& c : cases) ExpectRefused(ParseCsv, c.text, c.message);
+}
+
+ContactRecord With(ContactRecord r, Column c, std::string value) {
+  r[c] = std::move(value);
+  return r;
+}
+
+// Other programs' layouts, as each writes them, onto the book's columns.
+TEST(Csv, ReadsTheLayoutsOfOtherPrograms) {
+  struct Case {
+    const char* what;
+    std::string text;
+    CsvLayout layout;
+    std::vector<ContactRecord> want;
+  };
+  ContactRecord google = Named("朋友, 同学", "张三");
+  google[Column::YouXiang] = "zs@example.cn, zhang@work.cn";
+  google[Column::ShouJi] = "139 0000 0000";
+  google[Column::DianHua] = "010-1234";
+  google[Column::ChuanZhen] = "010-5678";
+  google[Column::DiZhi] = "北京市海淀区";
+  google[Column::BeiZhu] = "老同学\r\n地址: 上海市";
+  google[Column::WangZhi] = "http://zs.cn";
+  google[Column::QQ] = "10001";
+  ContactRecord outlook = Named("Friends, 客户", "John Q Smith");
+  outlook[Column::ShouJi] = "+1 555 0100";
+  outlook[Column::DianHua] = "+1 555 0102, +1 555 0101";  // home, then business
+  outlook[Column::ChuanZhen] = "+1 555 0103";
+  outlook[Column::YouXiang] = "john@example.com";
+  outlook[Column::WangZhi] = "http://john.example.com";
+  outlook[Column::DiZhi] = "1 Main St, Springfield, IL, 62701, USA";
+  outlook[Column::BeiZhu] = "met at \"the fair\"\r\n地址: 9 Work Rd, Springfield";
+  const Case cases[] = {
+      {"Google Contacts",
+       "Name,Given Name,Family Name,Nickname,Group Membership,E-mail 1 - Type,E-mail 1 - Value,"
+       "E-mail 2 - Type,E-mail 2 - Value,Phone 1 - Type,Phone 1 - Value,Phone 2 - Type,"
+       "Phone 2 - Value,Address 1 - Type,Address 1 - Formatted,Address 2 - Type,"
+       "Address 2 - Formatted,Website 1 - Type,Website 1 - Value,IM 1 - Service,IM 1 - Value,"
+       "Notes\r\n"
+       ",三,张,小张,* myContacts ::: 朋友 ::: 同学 ::: * starred,* Home,zs@example.cn ::: "
+       "zhang@work.cn,,,Mobile,139 0000 0000,Work Fax,010-5678 ::: ,Home,北京市海淀区,Work,"
+       "上海市,Home Page,http://zs.cn,QQ,10001,老同学\r\n"
+       "Li Si,,,,* myContacts,,,,,Home,010-1234,,,,,,,,,,,\r\n",
+       CsvLayout::kGoogle,
+       {With(google, Column::DianHua, ""),
+        With(With(Named("", "Li Si"), Column::DianHua, "010-1234"), Column::FenLei, "")}},
+      {"Outlook",
+       "Title,First Name,Middle Name,Last Name,Company,Business Street,Business City,"
+       "Home Street,Home City,Home State,Home Postal Code,Home Country/Region,Business Fax,"
+       "Business Phone,Home Phone,Mobile Phone,Categories,E-mail Address,E-mail Display Name,"
+       "Notes,Web Page\r\n"
+       "Mr.,John,Q,Smith,Acme,9 Work Rd,Springfield,1 Main St,Springfield,IL,62701,USA,"
+       "+1 555 0103,+1 555 0101,+1 555 0102,+1 555 0100,Friends;客户,john@example.com,"
+       "John Smith (john@example.com),\"met at \"\"the fair\"\"\",http://john.example.com\r\n"
+       ",,,,Acme Ltd,,,,,,,,,,,,,,,,\r\n",
+       CsvLayout::kOutlook,
+       {outlook, Named("", "Acme Ltd")}},
+      {"a semicolon-separated file of our own columns",
+       "分类;姓名;地址\r\n朋友;王五;\"北京; 海淀\"\r\n",
+       CsvLayout::kOwn,
+       {With(Named("朋友", "王五"), Column::DiZhi, "北京; 海淀")}},
+      {"a semicolon-separated Outlook file",
+       "First Name;Last Name;E-mail Address\r\n三;张;a@b.c\r\n",
+       CsvLayout::kOutlook,
+       {With(Named("", "张三"), Column::YouXiang, "a@b.c")}},
+  };
+  for (const Case& c : cases) {
+    text::TextByteSource source(c.text);
+    CsvReader reader(source, CsvEncoding::kUtf8);
+    std::vector<ContactRecord> got;
+    while (auto parsed = reader.Next()) {
+      EXPECT_EQ(parsed->problem, "") << c.what;
+      got.push_back(parsed->record);
+    }
+    EXPECT_EQ(reader.Layout(), c.layout) << c.what;
+    EXPECT_EQ(got, c.want) << c.what;
+  }
+}
+
+TEST(Csv, ReadsGb18030) {
+  // "分类,姓名" and "朋友,张三" as a spreadsheet on a Chinese system saves them.
+  const std::string text =
+      "\xB7\xD6\xC0\xE0,\xD0\xD5\xC3\xFB\r\n\xC5\xF3\xD3\xD1,\xD5\xC5\xC8\xFD\r\n";
+  const std::vector<ParsedRecord> records = ReadAll<CsvReader>(text, CsvEncoding::kGb18030);
+  ASSERT_EQ(records.size(), 1u);
+  EXPECT_EQ(records[0].record, Named("朋友", "张三"));
+}
+
+// A row that cannot be read is reported with its line; the rows after it
+// are read on.
+TEST(Csv, ARowThatCannotBeReadDoesNotStopTheOthers) {
+  const std::string text = "分类,姓名\r\na,b\r\na,b,c\r\nd,e\"f\r\ng,h\r\n";
+  std::vector<std::pair<std::size_t, std::string>> got;
+  for (const ParsedRecord& p : ReadAll<CsvReader>(text, CsvEncoding::kUtf8))
+    got.emplace_back(p.line, p.problem.empty() ? p.record[Column::XingMing] : p.problem);
+  const std::vector<std::pair<std::size_t, std::string>> want = {
+      {2, "b"},
+      {3, "3 fields where the header has 2"},
+      {4, "a quote inside a field that is not quoted"},
+      {5, "h"},
+  };
+  EXPECT_EQ(got, want);
 }
 
 }  // namespace

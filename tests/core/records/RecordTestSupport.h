@@ -5,15 +5,46 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "records/ContactRecord.h"
+#include "records/Csv.h"
 #include "records/Interchange.h"
+#include "records/VCard.h"
+#include "text/ByteSource.h"
 
 namespace vorenta::records {
 
 inline void PrintTo(const ContactRecord& r, std::ostream* os) {
   for (std::size_t c = 0; c < kColumnCount; ++c)
     *os << kRecordColumns[c] << "=[" << r.fields[c] << "] ";
+}
+
+// Every record of `text`, problems included.
+template <typename Reader, typename... Args>
+std::vector<ParsedRecord> ReadAll(std::string_view text, Args... args) {
+  text::TextByteSource source(text);
+  Reader reader(source, args...);
+  std::vector<ParsedRecord> all;
+  while (auto parsed = reader.Next()) all.push_back(std::move(*parsed));
+  return all;
+}
+
+// Every record of `text`; the first problem thrown as the FormatError of its line.
+template <typename Reader, typename... Args>
+std::vector<ParsedRecord> ReadStrictly(std::string_view text, Args... args) {
+  std::vector<ParsedRecord> all = ReadAll<Reader>(text, args...);
+  for (const ParsedRecord& p : all)
+    if (!p.problem.empty()) throw FormatError(p.line, p.problem);
+  return all;
+}
+
+inline std::vector<ParsedRecord> ParseVCards(std::string_view text) {
+  return ReadStrictly<VCardReader>(text);
+}
+
+inline std::vector<ParsedRecord> ParseCsv(std::string_view text) {
+  return ReadStrictly<CsvReader>(text, CsvEncoding::kUtf8);
 }
 
 template <typename Reader>

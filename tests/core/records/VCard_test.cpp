@@ -212,5 +212,134 @@ TEST(VCard, RefusesWhatItCannotReadWithTheLine) {
   for (const Case& c : cases) ExpectRefused(ParseVCards, c.text, c.message);
 }
 
+ContactRecord With(ContactRecord r, Column c, std::string value) {
+  r[c] = std::move(value);
+  return r;
+}
+
+// What lenient readers make of what real programs write, one mechanism a case.
+TEST(VCard, ReadsTheDialectsOfOtherPrograms) {
+  struct Case {
+    const char* what;
+    std::string lines;  // between BEGIN:VCARD and END:VCARD
+    ContactRecord want;
+    const char* end = "\r\n";
+  };
+  const ContactRecord plain = Named("c", "n");
+  const Case cases[] = {
+      {"Outlook's us-ascii holds Windows-1252 bytes",
+       "VERSION:2.1\r\nCATEGORIES:c\r\nFN;CHARSET=us-ascii:Jos\xE9\r\n"
+       "NOTE;CHARSET=us-ascii;ENCODING=QUOTED-PRINTABLE:=93hi=94\r\n",
+       With(Named("c", "José"), Column::BeiZhu, "“hi”")},
+      {"ISO-8859-1 and Windows-1252, quoted-printable",
+       "CATEGORIES:c\r\nFN;CHARSET=ISO-8859-1;ENCODING=QUOTED-PRINTABLE:M=FCller\r\n"
+       "NOTE;CHARSET=windows-1252:\x80 5\r\n",
+       With(Named("c", "Müller"), Column::BeiZhu, "€ 5")},
+      {"plain US-ASCII", "CATEGORIES:c\r\nFN;CHARSET=US-ASCII:n\r\n", plain},
+      {"N composed, Chinese: family then given, no space", "CATEGORIES:c\r\nN:张;三;;;\r\n",
+       Named("c", "张三")},
+      {"N composed, Latin: given, space, family", "CATEGORIES:c\r\nN:Smith;John;Q;Dr.;\r\n",
+       Named("c", "John Smith")},
+      {"N with one part", "CATEGORIES:c\r\nN:;Madonna;;;\r\n", Named("c", "Madonna")},
+      {"FN wins over N", "CATEGORIES:c\r\nN:张;三\r\nFN:n\r\n", plain},
+      {"ORG when there is no N", "CATEGORIES:c\r\nORG:公司;部门\r\nEMAIL:a@b.c\r\n",
+       With(Named("c", "公司, 部门"), Column::YouXiang, "a@b.c")},
+      {"the first EMAIL", "CATEGORIES:c\r\nEMAIL:a@b.c\r\nEMAIL:d@e.f\r\n",
+       With(Named("c", "a@b.c"), Column::YouXiang, "a@b.c, d@e.f")},
+      {"the first TEL", "CATEGORIES:c\r\nTEL;TYPE=cell:139\r\n",
+       With(Named("c", "139"), Column::ShouJi, "139")},
+      {"CR CR LF line ends, a fold among them", "CATEGORIES:c\r\r\nFN:n\r\r\nNOTE:a\r\r\n  b\r\r\n",
+       With(plain, Column::BeiZhu, "a b"), "\r\r\n"},
+      {"LF line ends and blank lines inside the card", "CATEGORIES:c\n\nFN:n\n\n\nNOTE:x\n",
+       With(plain, Column::BeiZhu, "x"), "\n"},
+      {"the escapes, \\\" too",
+       "CATEGORIES:c\r\nFN:n\r\nNOTE:say \\\"hi\\\"\\, a\\;b\\\\c\\nd\\:e\r\n",
+       With(plain, Column::BeiZhu, "say \"hi\", a;b\\c\r\nd:e")},
+      {"an unquoted LABEL with colons is no part of the value",
+       "CATEGORIES:c\r\nFN:n\r\nADR;TYPE=work;LABEL=Room 5: Block 3:;;Street 1;City;;;\r\n",
+       With(plain, Column::DiZhi, "Street 1, City")},
+      {"an unquoted LABEL before another parameter",
+       "CATEGORIES:c\r\nFN:n\r\nADR;LABEL=Mail: 3;TYPE=home:;;S;C;;;\r\n",
+       With(plain, Column::DiZhi, "S, C")},
+      {"a quoted LABEL", "CATEGORIES:c\r\nFN:n\r\nADR;LABEL=\"a:b;c\":;;S;;;;\r\n",
+       With(plain, Column::DiZhi, "S")},
+      {"a URL's colons stay in the value",
+       "CATEGORIES:c\r\nFN:n\r\nURL;TYPE=home:http://x.cn:80/\r\n",
+       With(plain, Column::WangZhi, "http://x.cn:80/")},
+      {"the preferred address to 地址, the others to 备注",
+       "CATEGORIES:c\r\nFN:n\r\nNOTE:note\r\nADR;TYPE=home:;;Home St;;;;\r\n"
+       "item1.ADR;type=WORK;type=pref:;;Work St;;;;\r\nADR;TYPE=other:;;Other St;;;;\r\n",
+       With(With(plain, Column::DiZhi, "Work St"), Column::BeiZhu,
+            "note\r\n地址: Home St\r\n地址: Other St")},
+      {"PREF=1 (4.0) is preferred too",
+       "CATEGORIES:c\r\nFN:n\r\nADR:;;A;;;;\r\nADR;PREF=1:;;B;;;;\r\n",
+       With(With(plain, Column::DiZhi, "B"), Column::BeiZhu, "地址: A")},
+      {"without a preference the first address",
+       "CATEGORIES:c\r\nFN:n\r\nADR:;;A;;;;\r\nADR:;;B;;;;\r\nADR:;;A;;;;\r\n",
+       With(With(plain, Column::DiZhi, "A"), Column::BeiZhu, "地址: B")},
+  };
+  for (const Case& c : cases) {
+    std::string text = "BEGIN:VCARD" + std::string(c.end) + c.lines + "END:VCARD" + c.end;
+    const std::vector<ParsedRecord> cards = ParseVCards(text);
+    ASSERT_EQ(cards.size(), 1u) << c.what;
+    EXPECT_EQ(cards[0].record, c.want) << c.what;
+  }
+}
+
+// A card that cannot be read is reported with its line, and the reader goes
+// on with the cards after it.
+TEST(VCard, ACardThatCannotBeReadDoesNotStopTheOthers) {
+  const std::string text =
+      "BEGIN:VCARD\r\nFN:one\r\nEND:VCARD\r\n"                       // 1-3
+      "BEGIN:VCARD\r\nFN;CHARSET=BIG5:x\r\nNOTE:y\r\nEND:VCARD\r\n"  // 4-7
+      "stray line\r\n"                                               // 8
+      "BEGIN:VCARD\r\nFN:two\r\nbroken\r\nEND:VCARD\r\n"             // 9-12
+      "BEGIN:VCARD\r\nFN:three\r\n"                                  // 13-14
+      "BEGIN:VCARD\r\nFN:four\r\nEND:VCARD\r\n"                      // 15-17
+      "BEGIN:VCARD\r\nFN:five\r\n";                                  // 18-19
+  const std::vector<ParsedRecord> all = ReadAll<VCardReader>(text);
+  std::vector<std::pair<std::size_t, std::string>> got;
+  for (const ParsedRecord& p : all)
+    got.emplace_back(p.line, p.problem.empty() ? p.record[Column::XingMing] : p.problem);
+  const std::vector<std::pair<std::size_t, std::string>> want = {
+      {1, "one"},
+      {5, "FN is in the character set BIG5, which is not read; save the cards as UTF-8"},
+      {8, "not a vCard line (NAME:VALUE expected)"},
+      {11, "not a vCard line (NAME:VALUE expected)"},
+      {15, "a card begins inside the card of line 13"},
+      {15, "four"},
+      {18, "the card that begins here has no END:VCARD"},
+  };
+  EXPECT_EQ(got, want);
+}
+
+// Each field's value is known by the line it came from, so that a value too
+// long for its column is named where it stands, in the program's words.
+TEST(VCard, AValueTooLongIsNamedByItsLineAndColumn) {
+  const std::string text = "BEGIN:VCARD\r\nFN:n\r\nCATEGORIES:c\r\nADR:;;" + std::string(200, 'a') +
+                           ";" + std::string(100, 'b') + ";;;;\r\nNOTE:" + std::string(5000, 'x') +
+                           "\r\nEND:VCARD\r\n";
+  const std::vector<ParsedRecord> cards = ParseVCards(text);
+  ASSERT_EQ(cards.size(), 1u);
+  FieldLimits limits{};
+  limits.fill(255);
+  limits[static_cast<std::size_t>(Column::BeiZhu)] = 0;  // a memo
+  EXPECT_EQ(TooLongProblem(cards[0], limits), "第4行: 地址太长(302个字符), 最多255个字符.");
+  limits[static_cast<std::size_t>(Column::DiZhi)] = 302;
+  EXPECT_EQ(TooLongProblem(cards[0], limits), std::nullopt);
+  // Jet counts UTF-16 units: a character outside the BMP takes two.
+  ParsedRecord emoji;
+  emoji.line = 9;
+  emoji.record[Column::XingMing] = "😀😀";
+  limits[static_cast<std::size_t>(Column::XingMing)] = 3;
+  EXPECT_EQ(TooLongProblem(emoji, limits), "第9行: 姓名太长(4个字符), 最多3个字符.");
+}
+
+TEST(VCard, WritesTheStampAfterTheVersion) {
+  EXPECT_EQ(FormatVCard(Named("c", "n"), {"urn:uuid:1", "20270101T000000Z"}),
+            "BEGIN:VCARD\r\nVERSION:4.0\r\nUID:urn:uuid:1\r\nREV:20270101T000000Z\r\nFN:n\r\n"
+            "N:n;;;;\r\nCATEGORIES:c\r\nEND:VCARD\r\n");
+}
+
 }  // namespace
 }  // namespace vorenta::records

@@ -4,6 +4,7 @@
 
 #include "text/Gbk.h"
 #include "text/Unicode.h"
+#include "text/Windows1252.h"
 
 namespace vorenta::text {
 namespace {
@@ -68,6 +69,44 @@ TEST(Gbk, CharactersOutsideGbkBecomeQuestionMarks) {
   EXPECT_EQ(Utf8ToGbk("a\xFFz"), "a?z");
   // The tag characters, which a converter may drop instead of refusing.
   EXPECT_EQ(Utf8ToGbk("a\xF3\xA0\x80\x81z\xF3\xA0\x80\xA0\xF3\xA0\x81\xBF"), "a?z??");
+}
+
+// GBK's characters read alike; GB18030's four-byte sequences (characters
+// GBK lacks) and broken sequences are what a spreadsheet's file may hold.
+TEST(Gb18030, ReadsGbkAndFourByteSequences) {
+  struct Case {
+    std::string gb18030;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"\xD5\xC5\xC8\xFD, abc", "张三, abc"},
+      {"\x94\x39\xFC\x36", "😀"},
+      {"\xA2\xE3", "€"},
+      {"\xD6\xD0\x94\x39",
+       "中\xEF\xBF\xBD"
+       "9"},  // a four-byte sequence cut short
+      {"a\xFF", "a\xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Gb18030ToUtf8(c.gb18030), c.utf8);
+#ifndef _WIN32
+  // A four-byte sequence of the BMP follows the code page's table, which
+  // Wine lacks (Windows has it as code page 54936).
+  EXPECT_EQ(Gb18030ToUtf8("\x81\x30\x84\x36"), "¥");
+#endif
+}
+
+TEST(Windows1252, MapsEachByteToItsCharacter) {
+  struct Case {
+    std::string bytes;
+    std::string utf8;
+  };
+  const Case cases[] = {
+      {"Jos\xE9 M\xFCller", "José Müller"},  // as ISO-8859-1 has them
+      {"\x80 \x93q\x94 \x96", "€ “q” –"},    // the code page's own 80-9F
+      {"\x81\x8D\x8F\x90\x9D", "\xC2\x81\xC2\x8D\xC2\x8F\xC2\x90\xC2\x9D"},  // unassigned
+      {"plain", "plain"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Windows1252ToUtf8(c.bytes), c.utf8);
 }
 
 }  // namespace

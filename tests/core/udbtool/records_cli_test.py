@@ -196,11 +196,11 @@ def card(*lines):
 def check_import_errors(folder):
     good = card("FN:王五", "CATEGORIES:朋友")
     check_refused(folder, "a card without a name", "vcard",
-                  good + card("CATEGORIES:朋友", "NOTE:x"), "line 6: a card without a name (FN)")
+                  good + card("CATEGORIES:朋友", "NOTE:x"), "line 6: a card without a name (FN, N, ORG, EMAIL or TEL)")
     check_refused(folder, "cards without a category, each named", "vcard",
                   good + good + card("FN:赵六") + card("FN:钱七", "CATEGORIES:"),
-                  ["line 11: a card without a category (CATEGORIES)",
-                   "line 15: a card without a category (CATEGORIES)"])
+                  ["line 11: a card without a category (CATEGORIES; or give --category)",
+                   "line 15: a card without a category (CATEGORIES; or give --category)"])
     check_refused(folder, "a line that is not a vCard line", "vcard",
                   good + "BEGIN:VCARD\r\nVERSION:4.0\r\nFN:x\r\nnonsense\r\nEND:VCARD\r\n",
                   "line 9: not a vCard line")
@@ -209,7 +209,7 @@ def check_import_errors(folder):
     long_category = "类" * 300
     check_refused(folder, "a text too long for its column (after good records)", "vcard",
                   good + good + card("FN:x", "CATEGORIES:" + long_category),
-                  "line 11: The field '分类' is too small")
+                  "第14行: 分类太长(300个字符), 最多255个字符.")
     header = ",".join(COLUMNS) + "\r\n"
     row = "1,朋友,王五,,,,,,,,\r\n"
     check_refused(folder, "a CSV line with a field too many", "csv", header + row + row + "1,朋友,王五,,,,,,,,,x\r\n",
@@ -224,9 +224,9 @@ def check_import_errors(folder):
     path = os.path.join(folder, "gbk.csv")
     with open(path, "wb") as f:
         f.write((header + row).encode("gbk"))
-    code, out = run("import", book, "--format", "csv", path)
-    check("a file in GBK: exit status 1", 1, code)
-    check("a file in GBK: message", True, b"line 1: the text is not UTF-8" in out)
+    code, out = run("import", book, "--format", "csv", "--encoding", "utf-8", path)
+    check("a file in GBK read as UTF-8: exit status 1", 1, code)
+    check("a file in GBK read as UTF-8: message", True, b"line 1: the text is not UTF-8" in out)
     check("import without IN exits 2", 2, run("import", book, "--format", "csv")[0])
 
     # A phone's vCard 2.1 export: quoted-printable, no categories.
@@ -237,7 +237,7 @@ def check_import_errors(folder):
     book = new_book(folder, "phone.udb")
     code, out = run("import", book, "--format", "vcard", phone)
     check("a phone's cards without a category are refused", (1, True),
-          (code, b"line 1: a card without a category (CATEGORIES)" in out))
+          (code, b"line 1: a card without a category (CATEGORIES" in out))
     run_ok("import", book, "--format", "vcard", phone, "--category", "手机联系人")
     check("--category gives them one", [["手机联系人", "孙七", "", "13900000000", "", "", "", "", "", ""]],
           without_key(records(book)))
