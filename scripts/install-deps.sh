@@ -14,6 +14,7 @@ PACKAGES=(
   openssl xxd                                    # an independent DES for the cipher checks
   mdbtools                                       # an independent Jet reader
   python3 python3-vobject                        # an independent vCard reader, Python's csv
+  unzip                                          # unpacks the release zip in its test
 )
 
 missing=()

@@ -22,28 +22,30 @@ void ApplyAboutLink(Settings& s, std::string_view index, std::string_view value)
   link.address = std::string(value.substr(bar + 1));
 }
 
+struct Field {
+  std::string_view name;
+  std::string Settings::*member;
+};
+constexpr Field kFields[] = {
+    {"DatabasePassword", &Settings::DatabasePassword},
+    {"PasswordKeyText", &Settings::PasswordKeyText},
+    {"HomePageAddress", &Settings::HomePageAddress},
+    {"ForumAddress", &Settings::ForumAddress},
+    {"ChatServiceHost", &Settings::ChatServiceHost},
+    {"SupportContact", &Settings::SupportContact},
+    {"SupportGroup", &Settings::SupportGroup},
+    {"SupportEmail", &Settings::SupportEmail},
+};
+constexpr std::string_view kLinkPrefix = "AboutLink";
+constexpr std::string_view kUtf8Bom = "\xEF\xBB\xBF";
+
 void Apply(Settings& s, std::string_view name, std::string_view value) {
-  struct Field {
-    std::string_view name;
-    std::string Settings::*member;
-  };
-  static constexpr Field kFields[] = {
-      {"DatabasePassword", &Settings::DatabasePassword},
-      {"PasswordKeyText", &Settings::PasswordKeyText},
-      {"HomePageAddress", &Settings::HomePageAddress},
-      {"ForumAddress", &Settings::ForumAddress},
-      {"ChatServiceHost", &Settings::ChatServiceHost},
-      {"SupportContact", &Settings::SupportContact},
-      {"SupportGroup", &Settings::SupportGroup},
-      {"SupportEmail", &Settings::SupportEmail},
-  };
   for (const auto& field : kFields) {
     if (field.name == name) {
       s.*field.member = std::string(value);
       return;
     }
   }
-  constexpr std::string_view kLinkPrefix = "AboutLink";
   if (name.starts_with(kLinkPrefix)) ApplyAboutLink(s, name.substr(kLinkPrefix.size()), value);
 }
 
@@ -51,6 +53,8 @@ void Apply(Settings& s, std::string_view name, std::string_view value) {
 
 Settings ParseSettings(std::string_view iniText) {
   Settings s;
+  // Notepad saves UTF-8 with a byte-order mark; it must not hide the first line.
+  if (iniText.starts_with(kUtf8Bom)) iniText.remove_prefix(kUtf8Bom.size());
   while (!iniText.empty()) {
     const size_t end = iniText.find('\n');
     const std::string_view line = StripLineEnd(iniText.substr(0, end));
@@ -64,6 +68,13 @@ Settings ParseSettings(std::string_view iniText) {
   // too: it follows HomePageAddress, so that both always open one page.
   s.AboutLinks[3].address = s.HomePageAddress;
   return s;
+}
+
+std::vector<std::string> SettingNames() {
+  std::vector<std::string> names;
+  for (const auto& field : kFields) names.emplace_back(field.name);
+  for (char n = '1'; n <= '5'; ++n) names.push_back(std::string(kLinkPrefix) + n);
+  return names;
 }
 
 Settings LoadSettings(const std::string& folder) {

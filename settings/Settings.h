@@ -14,6 +14,7 @@ namespace vorenta::settings {
 struct Link {
   std::string caption;
   std::string address;
+  bool operator==(const Link&) const = default;
 };
 
 struct Settings {
@@ -32,15 +33,19 @@ struct Settings {
       {"伙伴网站三", "http://partner3.example"}, {"Halvaro网", "http://www.halvaro.example"},
       {"伙伴网站五", "http://partner5.example"},
   };
+  bool operator==(const Settings&) const = default;
 };
 
-// Applies "Name=value" lines (UTF-8; blank lines, lines starting with ';' or
-// '#' and "[section]" lines are skipped) onto the defaults. AboutLinks are
-// set one at a time as "AboutLinkN=caption|address" with N from 1 to 5; the
-// fourth one's address is always HomePageAddress.
+// Applies "Name=value" lines (UTF-8, a byte-order mark allowed; blank lines,
+// lines starting with ';' or '#' and "[section]" lines are skipped) onto the
+// defaults. AboutLinks are set one at a time as "AboutLinkN=caption|address"
+// with N from 1 to 5; the fourth one's address is always HomePageAddress.
 // Unknown names and malformed lines are ignored: a broken ini file must not
 // keep the program from starting with its defaults.
 Settings ParseSettings(std::string_view iniText);
+
+// Every name that a line may set, AboutLink1 to AboutLink5 included.
+std::vector<std::string> SettingNames();
 
 // Reads "Vorenta.ini" in `folder` (which ends in a path separator); a missing
 // or unreadable file gives the defaults.

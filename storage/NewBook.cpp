@@ -29,7 +29,7 @@ void WriteBook(const std::string& path, const NewBookOptions& options, FileSyste
                    {"备注", T::Memo},
                    {"地址", T::Text, 255}},
                   {{"PrimaryKey", {"编号"}, true, true}}});
-  db.CreateTable({"Pass", {{"密码", T::Text, 255}}, {}});
+  db.CreateTable({"Pass", {{"密码", T::Text, kPasswordCipherWidth}}, {}});
   db.Insert("Pass", {{"密码", Value(options.passwordCipherHex)}});
 }
 

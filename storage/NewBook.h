@@ -5,11 +5,15 @@
 // upgraded) and `Pass` (密码) with its one row: the management password's
 // cipher text.
 
+#include <cstdint>
 #include <string>
 
 #include "storage/jet/FileIO.h"
 
 namespace vorenta::storage {
+
+// The width of column 密码, in characters: the longest cipher text it holds.
+inline constexpr std::uint16_t kPasswordCipherWidth = 255;
 
 struct NewBookOptions {
   std::string databasePassword;   // stored in the header as Jet does

@@ -3,16 +3,14 @@
 #include <algorithm>
 
 #include "crypto/Unit_DESCrypt.h"
+#include "records/ManagementPassword.h"
 #include "text/Gbk.h"
 #include "toolkit/Seams.h"
 
 namespace vorenta::ui {
 namespace {
 
-// A character a password may hold: a digit or an ASCII letter.
-bool IsPasswordCharacter(char32_t c) {
-  return (c >= U'0' && c <= U'9') || (c >= U'A' && c <= U'Z') || (c >= U'a' && c <= U'z');
-}
+using records::IsPasswordCharacter;
 
 void Beep() { toolkit::Seams().messageBeep(1); }
 
@@ -28,9 +26,7 @@ std::string DecryptPassword(const std::string& cipherHex, const std::string& key
 }
 
 bool PasswordCanBeTyped(const std::string& password) {
-  // Every byte of a UTF-8 text outside ASCII is at least 0x80: none passes.
-  return std::all_of(password.begin(), password.end(),
-                     [](char c) { return IsPasswordCharacter(static_cast<unsigned char>(c)); });
+  return records::HoldsOnlyPasswordCharacters(password);
 }
 
 void FilterPasswordKey(wchar_t& key) {

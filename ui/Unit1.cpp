@@ -6,6 +6,7 @@
 #include "platform/Unit_Shortcuts.h"
 #include "records/Address.h"
 #include "records/CategoryFile.h"
+#include "resources/Version.h"
 #include "storage/ConnectionString.h"
 #include "toolkit/DateFormat.h"
 #include "toolkit/Dialogs.h"
@@ -183,7 +184,7 @@ void TForm1::CreateAboutTab() {
                  {.rect = {264, 24, 152, 16}, .caption = "软件名称 Vorenta", .font = &kAboutLabel});
   Label11.Create(box, {.rect = {264, 56, 64, 16}, .caption = "当前版本", .font = &kAboutLabel});
   EditVer.Create(box, {.rect = {337, 54, 121, 21},
-                       .text = "1.01.2010.0513",
+                       .text = VORENTA_VERSION_TEXT,
                        .tabOrder = 0,
                        .readOnly = true,
                        .border = false});

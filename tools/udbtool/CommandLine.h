@@ -18,6 +18,14 @@ class UsageError : public std::runtime_error {
   using std::runtime_error::runtime_error;
 };
 
+// An answer refused at the prompt, such as a password the login would not
+// take: exit status 3, so that a script can tell it from a failure and ask
+// again.
+class AnswerRefused : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
 struct CommandLine {
   std::vector<std::string> positional;
   std::map<std::string, std::string> options;

@@ -1,5 +1,6 @@
 // udbtool: the command-line face of the book engine and the password cipher.
-// Exit status 0 on success, 1 on a failure, 2 on bad usage; messages on stderr.
+// Exit status 0 on success, 1 on a failure, 2 on bad usage, 3 on a refused
+// answer at a prompt; messages on stderr.
 
 #include <iostream>
 #include <string>
@@ -27,7 +28,7 @@ void PrintHelp(const std::vector<Command>& commands, std::ostream& out) {
   out << "usage: udbtool COMMAND [ARGS...]\n\ncommands:\n";
   for (const auto& c : commands) out << "  " << c.usage << '\n';
   out << "\n--db-password defaults to the DatabasePassword setting, --key to PasswordKeyText.\n"
-         "Exit status: 0 success, 1 failure, 2 bad usage.\n";
+         "Exit status: 0 success, 1 failure, 2 bad usage, 3 refused answer at a prompt.\n";
 }
 
 // The command's result goes to `out`; its failure to stderr, after what it
@@ -42,6 +43,12 @@ void FinishBeforeTheError(StandardOutput& out) {
   }
 }
 
+int Failed(const Command& command, const std::exception& e, int status, StandardOutput& out) {
+  FinishBeforeTheError(out);
+  std::cerr << "udbtool " << command.name << ": " << e.what() << '\n';
+  return status;
+}
+
 int RunCommand(const Command& command, const std::vector<std::string>& rest, StandardOutput& out) {
   try {
     const CommandLine cl =
@@ -54,10 +61,10 @@ int RunCommand(const Command& command, const std::vector<std::string>& rest, Sta
     std::cerr << "udbtool " << command.name << ": " << e.what() << "\nusage: udbtool "
               << command.usage << '\n';
     return 2;
+  } catch (const AnswerRefused& e) {
+    return Failed(command, e, 3, out);
   } catch (const std::exception& e) {
-    FinishBeforeTheError(out);
-    std::cerr << "udbtool " << command.name << ": " << e.what() << '\n';
-    return 1;
+    return Failed(command, e, 1, out);
   }
 }
 

@@ -1,8 +1,11 @@
+#include <termios.h>
 #include <unistd.h>
 
 #include <climits>
+#include <csignal>
 
 #include "tools/udbtool/CommandLine.h"
+#include "tools/udbtool/Terminal.h"
 
 namespace vorenta::udbtool {
 
@@ -19,5 +22,50 @@ std::string ProgramFolder() {
 }
 
 void UseBinaryStandardOutput() {}
+
+namespace {
+
+// The terminal's settings while echo is off, for the interrupt to put back:
+// a shell left without echo would hide everything typed after us.
+struct termios savedTerminal;
+
+void RestoreEchoAndDie(int signal) {
+  tcsetattr(STDIN_FILENO, TCSANOW, &savedTerminal);
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+std::optional<std::string> ReadLineBytes() {
+  std::string line;
+  char c = 0;
+  while (read(STDIN_FILENO, &c, 1) == 1) {
+    if (c == '\n') {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      return line;
+    }
+    line += c;
+  }
+  if (line.empty()) return std::nullopt;
+  return line;
+}
+
+}  // namespace
+
+void WritePrompt(const std::string& utf8) {
+  if (write(STDERR_FILENO, utf8.data(), utf8.size()) < 0) return;
+}
+
+std::optional<std::string> ReadSecretLine() {
+  if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return ReadLineBytes();
+  struct termios hidden = savedTerminal;
+  hidden.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+  auto* previousInterrupt = std::signal(SIGINT, RestoreEchoAndDie);
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &hidden);
+  std::optional<std::string> line = ReadLineBytes();
+  tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
+  std::signal(SIGINT, previousInterrupt);
+  WritePrompt("\n");
+  return line;
+}
 
 }  // namespace vorenta::udbtool

@@ -43,6 +43,11 @@ TEST(Settings, IniLinesOverrideAndGarbageIsIgnored) {
   EXPECT_EQ(s.HomePageAddress, Settings{}.HomePageAddress);
 }
 
+// Notepad's UTF-8 starts the file with a byte-order mark.
+TEST(Settings, AByteOrderMarkDoesNotHideTheFirstLine) {
+  EXPECT_EQ(ParseSettings("\xEF\xBB\xBFSupportGroup=24680\r\n").SupportGroup, "24680");
+}
+
 TEST(Settings, TheFourthLinkFollowsTheHomePage) {
   const Settings s = ParseSettings(
       "AboutLink4=本站|http://elsewhere.example\n"

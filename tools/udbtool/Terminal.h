@@ -1,0 +1,21 @@
+#pragma once
+// A secret typed at the terminal: a prompt on standard error and one line of
+// standard input, not echoed when that input is a console. Other input (a
+// pipe, a file) is read a byte at a time, so that nothing past the line is
+// taken from a caller that reads on after us.
+
+#include <optional>
+#include <string>
+
+namespace vorenta::udbtool {
+
+// Writes `utf8` to standard error; on a console, as characters, whatever its
+// code page.
+void WritePrompt(const std::string& utf8);
+
+// One line of standard input as UTF-8, without its CR LF or LF; nullopt when
+// the input has ended before a line. On a console the typing is not shown,
+// and a line break is written after it in place of the unshown Enter.
+std::optional<std::string> ReadSecretLine();
+
+}  // namespace vorenta::udbtool
