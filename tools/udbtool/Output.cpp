@@ -8,6 +8,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <stdexcept>
 
 #include "text/RegularFile.h"
@@ -135,8 +136,10 @@ void WriteResultFile(const std::string& path, const std::string& bytes,
     case Outcome::kWriteFailed:
       break;
   }
-  throw std::runtime_error("cannot write " + path + ": " + file.reason + " (" + path +
-                           " is as it was)");
+  std::error_code ignored;
+  const bool kept = std::filesystem::exists(text::PathOf(path), ignored);
+  throw std::runtime_error("cannot write " + path + ": " + file.reason +
+                           (kept ? " (" + path + " is as it was)" : ""));
 }
 
 }  // namespace vorenta::udbtool

@@ -11,6 +11,7 @@
 #include <csignal>
 #endif
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -26,6 +27,30 @@ namespace {
 
 using Outcome = RegularFileRead::Outcome;
 
+// A fresh folder of the test's own, removed at the end.
+class FreshFolder : public ::testing::Test {
+ protected:
+  FreshFolder()
+      : folder_(std::filesystem::temp_directory_path() /
+                ("vorenta-regular-" + std::to_string(std::random_device{}()))) {
+    std::filesystem::create_directories(folder_);
+  }
+  ~FreshFolder() override { std::filesystem::remove_all(folder_); }
+  static std::string Read(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::filesystem::path folder_;
+};
+
+// A case's name as GoogleTest allows it: its description, '_' for blanks.
+template <class Param>
+std::string CaseName(const ::testing::TestParamInfo<Param>& info) {
+  std::string name = info.param.what;
+  std::replace(name.begin(), name.end(), ' ', '_');
+  return name;
+}
+
 struct Case {
   const char* what;
   // Makes the thing at `path` (in a fresh folder); returns the path to read.
@@ -34,6 +59,16 @@ struct Case {
   std::string bytes;  // kRead
   std::string kind;   // kNotRegular
 };
+
+void PrintTo(const Case& c, std::ostream* out) { *out << c.what; }
+
+std::filesystem::path NullDevice(const std::filesystem::path&) {
+#ifdef _WIN32
+  return "NUL";
+#else
+  return "/dev/null";
+#endif
+}
 
 std::filesystem::path Write(const std::filesystem::path& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary) << bytes;
@@ -55,17 +90,7 @@ const Case kCases[] = {
        return p;
      },
      Outcome::kNotRegular, "", "a folder"},
-    {"device",
-     [](const auto&) {
-       return std::filesystem::path(
-#ifdef _WIN32
-           "NUL"
-#else
-           "/dev/null"
-#endif
-       );
-     },
-     Outcome::kNotRegular, "", "a pipe, a socket or a device"},
+    {"device", NullDevice, Outcome::kNotRegular, "", "a pipe, a socket or a device"},
 #ifndef _WIN32
     // Opening a pipe that nobody writes would wait for ever.
     {"pipe nobody writes",
@@ -80,43 +105,16 @@ const Case kCases[] = {
      "x", ""},
 };
 
-class ReadRegularFileTest : public ::testing::TestWithParam<Case> {};
+class ReadRegularFileTest : public FreshFolder, public ::testing::WithParamInterface<Case> {};
 
 TEST_P(ReadRegularFileTest, ReadsOnlyARegularFile) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() /
-      ("vorenta-regular-" + std::to_string(std::random_device{}()));
-  std::filesystem::create_directories(folder);
-  const RegularFileRead read = ReadRegularFile(GetParam().make(folder / "thing"));
+  const RegularFileRead read = ReadRegularFile(GetParam().make(folder_ / "thing"));
   EXPECT_EQ(read.outcome, GetParam().outcome);
   EXPECT_EQ(read.bytes, GetParam().bytes);
   EXPECT_EQ(read.kind, GetParam().kind);
-  std::filesystem::remove_all(folder);
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, ReadRegularFileTest, ::testing::ValuesIn(kCases),
-                         [](const auto& param) {
-                           std::string n = param.param.what;
-                           for (auto& c : n)
-                             if (c == ' ') c = '_';
-                           return n;
-                         });
-
-// A fresh folder of the test's own, removed at the end.
-class WrittenFileTest : public ::testing::Test {
- protected:
-  WrittenFileTest()
-      : folder_(std::filesystem::temp_directory_path() /
-                ("vorenta-write-" + std::to_string(std::random_device{}()))) {
-    std::filesystem::create_directories(folder_);
-  }
-  ~WrittenFileTest() override { std::filesystem::remove_all(folder_); }
-  static std::string Read(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::filesystem::path folder_;
-};
+INSTANTIATE_TEST_SUITE_P(Files, ReadRegularFileTest, ::testing::ValuesIn(kCases), CaseName<Case>);
 
 using WriteOutcome = RegularFileWrite::Outcome;
 
@@ -129,6 +127,8 @@ struct WriteCase {
   std::string contentAfter;  // of a regular target, when it is one
 };
 
+void PrintTo(const WriteCase& c, std::ostream* out) { *out << c.what; }
+
 const std::string kOld = "the old content, longer than the new one";
 const std::string kNew = "new";
 
@@ -139,17 +139,7 @@ const WriteCase kWriteCases[] = {
     {"file with a Chinese name",
      [](const auto& f) { return Write(f / PathOf("通讯录.csv"), kOld); }, WriteOutcome::kWritten,
      "", kNew},
-    {"null device",
-     [](const auto&) {
-       return std::filesystem::path(
-#ifdef _WIN32
-           "NUL"
-#else
-           "/dev/null"
-#endif
-       );
-     },
-     WriteOutcome::kWritten, "", ""},
+    {"null device", NullDevice, WriteOutcome::kWritten, "", ""},
     {"folder",
      [](const auto& f) {
        std::filesystem::create_directory(f / "out");
@@ -183,8 +173,7 @@ const WriteCase kWriteCases[] = {
 #endif
 };
 
-class WriteRegularFileTest : public WrittenFileTest,
-                             public ::testing::WithParamInterface<WriteCase> {};
+class WriteRegularFileTest : public FreshFolder, public ::testing::WithParamInterface<WriteCase> {};
 
 TEST_P(WriteRegularFileTest, WritesOnlyARegularFileAndLeavesNoTemporary) {
   const WriteCase& c = GetParam();
@@ -200,15 +189,10 @@ TEST_P(WriteRegularFileTest, WritesOnlyARegularFileAndLeavesNoTemporary) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Targets, WriteRegularFileTest, ::testing::ValuesIn(kWriteCases),
-                         [](const auto& param) {
-                           std::string n = param.param.what;
-                           for (auto& c : n)
-                             if (c == ' ') c = '_';
-                           return n;
-                         });
+                         CaseName<WriteCase>);
 
 #ifndef _WIN32
-TEST_F(WrittenFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
+TEST_F(FreshFolder, AReplacedFileKeepsItsModeAndALinkStaysALink) {
   const std::filesystem::path file = Write(folder_ / "private.vcf", kOld);
   std::filesystem::permissions(
       file, std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
@@ -223,7 +207,7 @@ TEST_F(WrittenFileTest, AReplacedFileKeepsItsModeAndALinkStaysALink) {
 
 // A disk that fills part way, as a file size limit makes it: the write fails
 // with the system's reason and the old file is whole.
-TEST_F(WrittenFileTest, ADiskThatFillsPartWayLeavesTheOldFileWhole) {
+TEST_F(FreshFolder, ADiskThatFillsPartWayLeavesTheOldFileWhole) {
   const std::filesystem::path file = Write(folder_ / "big.csv", kOld);
   struct rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
