@@ -31,8 +31,6 @@ void PrintHelp(const std::vector<Command>& commands, std::ostream& out) {
          "Exit status: 0 success, 1 failure, 2 bad usage, 3 refused answer at a prompt.\n";
 }
 
-// The command's result goes to `out`; its failure to stderr, after what it
-// wrote before it.
 // What was written before a failure still goes out (a dump's rows before the
 // damage); the failure itself is the error to report, so a failure of this
 // last write is not.
@@ -49,6 +47,8 @@ int Failed(const Command& command, const std::exception& e, int status, Standard
   return status;
 }
 
+// The command's result goes to `out`; its failure to stderr, after what it
+// wrote before it.
 int RunCommand(const Command& command, const std::vector<std::string>& rest, StandardOutput& out) {
   try {
     const CommandLine cl =
