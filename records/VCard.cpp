@@ -215,15 +215,15 @@ std::string Unescape(std::string_view s) {
   return out;
 }
 
-// The fields of a compound value (N, ADR), split at the semicolons that are
-// not escaped, each unescaped.
-std::vector<std::string> Components(std::string_view s) {
+// The fields of a compound value (N, ADR; a list such as CATEGORIES with
+// ','), split at the separators that are not escaped, each unescaped.
+std::vector<std::string> Components(std::string_view s, char separator = ';') {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= s.size(); ++i) {
     if (i < s.size() && s[i] == '\\') {
       ++i;
-    } else if (i == s.size() || s[i] == ';') {
+    } else if (i == s.size() || s[i] == separator) {
       parts.push_back(Unescape(s.substr(start, i - start)));
       start = i + 1;
     }
@@ -384,7 +384,13 @@ class CardBuilder {
     }
     if (n == "ORG")
       return values_.OfferName(Name::kOrganisation, JoinNonEmpty(Components(cl.value), ", "), line);
-    if (n == "CATEGORIES") return values_.Add(Column::FenLei, Unescape(cl.value), line);
+    if (n == "CATEGORIES") {
+      // Google's export names its system group too, which is no category.
+      for (const std::string& category : Components(cl.value, ','))
+        if (!EqualsIgnoringAsciiCase(category, "myContacts"))
+          values_.Add(Column::FenLei, category, line);
+      return;
+    }
     if (n == "X-QQ") return values_.Add(Column::QQ, Unescape(cl.value), line);
     if (n == "TEL") {
       values_.OfferName(Name::kPhone, PhoneNumber(cl), line);

@@ -13,7 +13,7 @@ PACKAGES=(
   imagemagick xdotool liblnk-utils               # screenshots, driving, shortcut checks
   openssl xxd                                    # an independent DES for the cipher checks
   mdbtools                                       # an independent Jet reader
-  python3 python3-vobject                        # an independent vCard reader, Python's csv
+  python3 python3-vobject khard                  # independent vCard readers (khard lists a folder), Python's csv
   unzip                                          # unpacks the release zip in its test
 )
 

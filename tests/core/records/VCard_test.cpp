@@ -236,6 +236,8 @@ TEST(VCard, ReadsTheDialectsOfOtherPrograms) {
        "NOTE;CHARSET=windows-1252:\x80 5\r\n",
        With(Named("c", "Müller"), Column::BeiZhu, "€ 5")},
       {"plain US-ASCII", "CATEGORIES:c\r\nFN;CHARSET=US-ASCII:n\r\n", plain},
+      {"a list of categories, Google's system group left out",
+       "CATEGORIES:myContacts,朋友,同学\\,旧\r\nFN:n\r\n", Named("朋友, 同学,旧", "n")},
       {"N composed, Chinese: family then given, no space", "CATEGORIES:c\r\nN:张;三;;;\r\n",
        Named("c", "张三")},
       {"N composed, Latin: given, space, family", "CATEGORIES:c\r\nN:Smith;John;Q;Dr.;\r\n",

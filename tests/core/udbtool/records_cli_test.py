@@ -1,9 +1,13 @@
 #!/usr/bin/python3
 """udbtool export and import as a user runs them, natively or udbtool.exe
-through Wine: the cards read by an independent reader (vobject), the CSV by
-Python's csv module, each compared field by field with the book's dump; a
-round trip into new books; the errors with their line numbers, leaving the
-book as it was.
+through Wine: the cards read by an independent reader (vobject) and listed
+by an address book (khard) from a folder of one card per file, the CSV by
+Python's csv module, each compared field by field with the book's dump; the
+UIDs stable per book and different between books; 编号 order; a round trip
+into new books, and export, import, export a fixed point; the files of the
+programs people use (contacts/, one per dialect or layout) imported; the
+errors with their line numbers, leaving the book as it was, and
+--skip-invalid.
 
 Usage: records_cli_test.py [RUNNER] UDBTOOL
 """
@@ -11,13 +15,17 @@ import csv
 import io
 import json
 import os
+import re
+import shutil
 import subprocess
 import sys
 import tempfile
+import uuid
 
 import vobject
 
 TOOL = sys.argv[1:]
+CONTACTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "contacts")
 COLUMNS = ["编号", "分类", "姓名", "QQ", "手机", "电话", "传真", "地址", "邮箱", "主页", "备注"]
 INSERT = ("insert into data (分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注) "
           "values (?,?,?,?,?,?,?,?,?,?)")
@@ -255,6 +263,193 @@ def check_export_errors(folder, book):
     check("wrong database password exits 1", 1, code)
     check("wrong database password message", True, b"Not a valid password." in out)
 
+def row(*fields):
+    """分类 to 备注, the fields not given empty."""
+    return list(fields) + [""] * (10 - len(fields))
+
+
+def fields(**named):
+    out = dict.fromkeys(COLUMNS[1:], "")
+    out.update({k.replace("_", ""): v for k, v in named.items()})
+    return [out[c] for c in COLUMNS[1:]]
+
+
+# Each program's file as it writes it, and what the book holds after
+# `import --category 导入`: (file, format, the records, a notice on stderr).
+DIALECTS = [
+    ("outlook2007.vcf", "vcard", [fields(分类="导入", 姓名="José Müller", 手机="(425) 555-0101",
+                                         电话="(425) 555-0100", 传真="(425) 555-0102",
+                                         地址="1 Microsoft Way, Redmond, WA, 98052, USA",
+                                         邮箱="jose@contoso.com", 主页="http://www.contoso.com",
+                                         备注="Met at the “Expo” – call back")], None),
+    ("phone21.vcf", "vcard", [fields(分类="导入", 姓名="王小明", 手机="13800138000",
+                                     电话="010-88886666", 备注="大学同学，在北京"),
+                              fields(分类="导入", 姓名="Anna Smith", 手机="+44 7700 900123")], None),
+    ("android.vcf", "vcard", [
+        fields(分类="导入", 姓名="only.mail@example.com", 邮箱="only.mail@example.com"),
+        fields(分类="导入", 姓名="李雷", 手机="139 1111 2222"),
+        fields(分类="导入", 姓名="second.mail@example.com", 邮箱="second.mail@example.com"),
+        fields(分类="导入", 姓名="韩梅梅", 手机="139 3333 4444", 邮箱="hmm@example.cn"),
+        fields(分类="导入", 姓名="10086", 手机="10086"),
+        fields(分类="导入", 姓名="Tom")], None),
+    ("iphone.vcf", "vcard", [fields(分类="导入", 姓名="赵六", QQ="12345678",
+                                    手机="+86 139 0000 1111", 电话="+86 21 5555 0000",
+                                    地址="徐汇区漕溪北路88号, 上海, 200030, 中国",
+                                    主页="https://example.cn/zhao")], None),
+    ("gmail.vcf", "vcard", [fields(分类="朋友", 姓名="Wang Fang", 手机="+86 138 1234 5678",
+                                   邮箱="fang@gmail.com, fang@work.cn",
+                                   备注='She said "call me after 6", not before.\r\nBirthday in May.')],
+     None),
+    ("macos.vcf", "vcard", [fields(
+        分类="导入", 姓名="Chen Jing",
+        地址="Flat 3, 25 Xinyuan South Road, Dongzhimen Outer Street, Chaoyang District, Beijing, "
+             "100027, China",
+        备注='Prefers "Jing"; tea, not coffee.\r\n'
+             "地址: Tower A, 1 Jianguomenwai Avenue, Chaoyang District, Beijing, 100004, China\r\n"
+             "地址: No. 8 Building, Zhongguancun Software Park, 8 Dongbeiwang West Road, Haidian "
+             "District, Beijing, 100193, China\r\n"
+             "地址: Room 905, Block B, Wangjing SOHO, 1 Futong East Street, Chaoyang District, "
+             "Beijing, 100102, China")], None),
+    ("google.csv", "csv", [fields(分类="同事", 姓名="周杰", 手机="139 5555 6666",
+                                  传真="010-6666 7777", 地址="北京市朝阳区建国路1号",
+                                  邮箱="zhou@example.cn, zj@example.com", 备注="老同事, 爱打球"),
+                           fields(分类="导入", 姓名="Mary Major", 电话="+1 202 555 0199",
+                                  邮箱="mary@example.com", 主页="http://mary.example.com")], None),
+    ("outlook.csv", "csv", [fields(分类="客户, 供应商", 姓名="孙明", 手机="136 0000 9999",
+                                   电话="0755-8888 0000", 传真="0755-8888 0001",
+                                   地址="科技园路2号, 深圳, 广东, 518057, 中国",
+                                   邮箱="sunming@example.cn", 主页="http://xingchen.example.cn",
+                                   备注="常用\r\n周一联系")], "not UTF-8; read as GB18030"),
+    ("spreadsheet-gbk.csv", "csv", [fields(分类="朋友", 姓名="刘洋", QQ="88889999",
+                                           手机="137 0000 1234", 地址="广州市天河区; 体育西路",
+                                           备注="球友")], "not UTF-8; read as GB18030"),
+]
+
+
+def check_dialects(folder):
+    for name, fmt, expected, notice in DIALECTS:
+        book = new_book(folder, "dialect-" + name + ".udb")
+        code, out = run("import", book, "--format", fmt, os.path.join(CONTACTS, name),
+                        "--category", "导入")
+        said = out.decode("utf-8", "replace")
+        check("%s: imported" % name, (0, "%d record%s added" % (len(expected), "s" * (len(expected) > 1))),
+              (code, said.strip().splitlines()[-1] if said.strip() else ""))
+        check("%s: the records" % name, expected, without_key(records(book)))
+        check("%s: notice" % name, notice is not None, notice is not None and notice in said)
+    # Told which code page, the file is read so and nothing is said.
+    book = new_book(folder, "dialect-told.udb")
+    out = run_ok("import", book, "--format", "csv", "--encoding", "gb18030",
+                 os.path.join(CONTACTS, "spreadsheet-gbk.csv"))
+    check("--encoding gb18030: no notice", b"1 record added\n", out)
+    check("--encoding gb18030: the record", DIALECTS[-1][2], without_key(records(book)))
+
+
+def check_skip_invalid(folder):
+    good = card("FN:好", "CATEGORIES:朋友")
+    text = (good + card("CATEGORIES:朋友", "NOTE:无名") + good +
+            card("FN:长", "CATEGORIES:朋友", "ADR:;;" + "址" * 300 + ";;;;") +
+            card("FN;CHARSET=BIG5:x", "CATEGORIES:朋友"))
+    path = os.path.join(folder, "mixed.vcf")
+    write(path, text)
+    problems = ["line 6: a card without a name", "第20行: 地址太长(300个字符), 最多255个字符.",
+                "line 24: FN is in the character set BIG5"]
+    book = new_book(folder, "skip.udb")
+    code, out = run("import", book, "--format", "vcard", path)
+    said = out.decode("utf-8", "replace")
+    check("without --skip-invalid: exit 1, nothing added", (1, []), (code, records(book)))
+    for p in problems:
+        check("without --skip-invalid: names " + p, True, p in said)
+    code, out = run("import", book, "--format", "vcard", path, "--skip-invalid")
+    said = out.decode("utf-8", "replace")
+    check("--skip-invalid: exit 0, the good cards added", (0, [row("朋友", "好")] * 2),
+          (code, without_key(records(book))))
+    check("--skip-invalid: says so", True, "2 records added, 3 refused" in said)
+    for p in problems:
+        check("--skip-invalid: lists " + p, True, p in said)
+    write(path, card("CATEGORIES:朋友"))
+    code, out = run("import", book, "--format", "vcard", path, "--skip-invalid")
+    check("--skip-invalid with no good card: exit 1", 1, code)
+    check("and the book as it was", 2, len(records(book)))
+
+
+def cards_of(data):
+    return list(vobject.readComponents(data.decode("utf-8")))
+
+
+def uids(data):
+    return [c.uid.value for c in cards_of(data)]
+
+
+def check_identity_and_order(folder, book):
+    """UID and REV on every card; UIDs the same across exports and a
+    compaction, other in another book; cards and lines in 编号 order."""
+    first = run_ok("export", book, "--format", "vcard")
+    check("the same book exports the same cards", first, run_ok("export", book, "--format", "vcard"))
+    ids = uids(first)
+    check("every card has a UID of its own", len(cards_of(first)), len(set(ids)))
+    check("the UIDs are name-based UUIDs", True,
+          all(i.startswith("urn:uuid:") and uuid.UUID(i[9:]).version == 5 for i in ids))
+    check("every card has a REV", True,
+          all(re.fullmatch(r"\d{8}T\d{6}Z", c.rev.value) for c in cards_of(first)))
+    compacted = os.path.join(folder, "compacted.udb")
+    run_ok("compact", book, compacted)
+    check("a compacted copy keeps the UIDs", ids, uids(run_ok("export", compacted, "--format", "vcard")))
+    other = new_book(folder, "other.udb")
+    for r in without_key(records(book)):
+        run_ok("sql", other, INSERT, *r)
+    check("another book with the same records has other UIDs", set(),
+          set(ids) & set(uids(run_ok("export", other, "--format", "vcard"))))
+    keys = [int(c.contents["x-vorenta-id"][0].value) for c in cards_of(first)]
+    check("cards in 编号 order", sorted(keys), keys)
+    lines = list(csv.reader(io.StringIO(run_ok("export", book, "--format", "csv").decode(), newline="")))
+    check("CSV lines in 编号 order", sorted(keys), [int(l[0]) for l in lines[1:]])
+    check("the table holds them out of that order", True,
+          [int(r["编号"]) for r in records(book)] != sorted(keys))
+
+
+def check_khard(folder, data):
+    """khard lists every exported contact from a folder of one card per file."""
+    if not shutil.which("khard"):
+        check("khard is installed", True, False)
+        return
+    cards = os.path.join(folder, "khard-cards")
+    os.mkdir(cards)
+    parts = [p + b"END:VCARD\r\n" for p in data.split(b"END:VCARD\r\n") if p.strip()]
+    for i, part in enumerate(parts):
+        with open(os.path.join(cards, "%d.vcf" % i), "wb") as f:
+            f.write(part)
+    config = os.path.join(folder, "khard.conf")
+    with open(config, "w") as f:
+        f.write("[addressbooks]\n[[book]]\npath = %s\n\n[general]\ndefault_action = list\n"
+                "editor = vi\nmerge_editor = vimdiff\n\n[contact table]\nshow_uids = yes\n\n"
+                "[vcard]\nskip_unparsable = no\n" % cards)
+    p = subprocess.run(["khard", "-c", config, "list", "--parsable"], stdout=subprocess.PIPE,
+                       stderr=subprocess.PIPE, env=dict(os.environ, HOME=folder))
+    listed = sorted(tuple(l.split("\t")[:2]) for l in p.stdout.decode().splitlines())
+    want = sorted((c.uid.value, c.fn.value) for c in cards_of(data))
+    check("khard lists every contact by UID and name", (0, want), (p.returncode, listed))
+    if p.returncode:
+        print(p.stderr.decode("utf-8", "replace"))
+
+
+def without_stamps(data):
+    return re.sub(rb"(UID|REV):[^\r]*\r\n", b"", data)
+
+
+def check_fixed_point(folder, vcf, csv_path):
+    """export, import, export: once in a book of its own, the cards and the
+    lines come out as they went in (but for the book's own UIDs and REV)."""
+    for fmt, path in (("vcard", vcf), ("csv", csv_path)):
+        exports = []
+        for step in range(2):
+            book = new_book(folder, "fixed-%s-%d.udb" % (fmt, step))
+            run_ok("import", book, "--format", fmt, path)
+            path = os.path.join(folder, "fixed-%s-%d.out" % (fmt, step))
+            run_ok("export", book, "--format", fmt, "--out", path)
+            exports.append(without_stamps(read(path)))
+        check("export, import, export is a fixed point (%s)" % fmt, exports[0], exports[1])
+
+
 
 def main():
     with tempfile.TemporaryDirectory() as folder:
@@ -263,16 +458,24 @@ def main():
             run_ok("sql", book, INSERT, *s)
         # A gap in the keys: 编号 is never taken from a file, so it cannot travel.
         run_ok("sql", book, INSERT, "临时", "删除我", "", "", "", "", "", "", "", "")
-        run_ok("sql", book, "delete from data where 姓名 = ?", "删除我")
         for s in SAMPLES[2:]:
             run_ok("sql", book, INSERT, *s)
+        run_ok("sql", book, "delete from data where 姓名 = ?", "删除我")
         rows = records(book)
         check("the samples are in the book", [s for s in SAMPLES], without_key(rows))
+        # A new record takes the room of the deleted one: the table is out of 编号 order.
+        run_ok("sql", book, INSERT, "同事", "后来者", "", "", "", "", "", "", "", "")
+        rows = sorted(records(book), key=lambda r: int(r["编号"]))
         vcf = check_vcard_export(folder, book, rows)
         csv_path = check_csv_export(folder, book, rows)
+        check_identity_and_order(folder, book)
+        check_khard(folder, read(vcf))
         check_export_errors(folder, book)
         check_round_trips(folder, rows, vcf, csv_path)
+        check_fixed_point(folder, vcf, csv_path)
         check_import_errors(folder)
+        check_dialects(folder)
+        check_skip_invalid(folder)
     return 1 if failures else 0
 
 
