@@ -13,7 +13,7 @@
 # in BOOK_ROWS (default "100000 1000000"). Without TABLE it takes the table
 # with the most rows. The mdb-reader script, slow and memory-hungry, runs on
 # books of up to READER_ROWS rows (default 100000); there udbtool's dump must
-# equal its dump byte for byte. Exit status 1 when the two differ or a run
+# equal its dump byte for byte. Every book must pass `udbtool check` first. Exit status 1 when the two differ or a run
 # fails, 77 when ../shared is absent. Environment: RUNS (default 3).
 set -euo pipefail
 udbtool=$1 synth=$2 jetcheck_src=$3 work=$4 setup=$5 best_run=$6
@@ -26,16 +26,28 @@ if [ ! -d "$jetcheck_src" ]; then echo "SKIPPED: $jetcheck_src is absent (../sha
 "$setup" "$jetcheck_src" "$work/jetcheck" >/dev/null
 cp "$here/dump-table.mjs" "$work/jetcheck/"
 
+# A benchmark of a damaged book times the engine's way through damage, not
+# its work: every book must pass `udbtool check` first.
+sound() { "$udbtool" check "$1" --db-password "${DB_PASSWORD:-}" >/dev/null 2>&1; }
+
 books=() tables=()
 if [ $# -ge 1 ]; then
   books=("$1") tables=("${2:-}")
 else
   for n in ${BOOK_ROWS:-100000 1000000}; do
     file=$work/book-$n.mdb
-    [ -f "$file" ] || "$synth" big "$n" "$file"
+    # A book kept from an older build that fails the check is made again.
+    if [ ! -f "$file" ] || ! sound "$file"; then "$synth" big "$n" "$file"; fi
     books+=("$file") tables+=(data)
   done
 fi
+for file in "${books[@]}"; do
+  if ! sound "$file"; then
+    echo "jet_read: $file fails udbtool check:" >&2
+    "$udbtool" check "$file" --db-password "${DB_PASSWORD:-}" >&2 || true
+    exit 1
+  fi
+done
 
 largest_table() {  # largest_table FILE -> the name of the table with the most rows
   local best=-1 name="" t n

@@ -7,7 +7,8 @@
 //
 // The books (one contact table "data" of N rows each, the synthetic BigBook
 // of tests/core/jet, default 100 000 and 1 000 000 rows) are made once in the
-// build folder and used again. Ours is timed twice: inside the process (what
+// build folder and used again; each must pass `udbtool check` before it is
+// timed. Ours is timed twice: inside the process (what
 // the program's grid waits for: open the query and read every field as text)
 // and as a whole `udbtool sql` process, which is the fair match for the
 // mdb-sql process, and whose peak memory is the one compared across books.
@@ -76,16 +77,28 @@ size_t CountMdbRows(const std::string& path) {
   return rows;
 }
 
-// The book of `rows` rows in `work`, made by the synthetic-book tool if absent.
-std::string Book(const std::string& work, int rows) {
+// A benchmark of a damaged book times the engine's way through damage, not
+// its work: a book must pass `udbtool check` before it is timed.
+bool Sound(const std::string& udbtool, const std::string& book) {
+  return vorenta::bench::RunChild({udbtool, "check", book, "--db-password", ""}, "/dev/null")
+             .status == 0;
+}
+
+// The book of `rows` rows in `work`, made by the synthetic-book tool if absent
+// or if the one there (from an older build) fails the check.
+std::string Book(const std::string& udbtool, const std::string& work, int rows) {
   const std::string path = work + "/book-" + std::to_string(rows) + ".mdb";
-  if (std::filesystem::exists(path)) return path;
+  if (std::filesystem::exists(path) && Sound(udbtool, path)) return path;
   std::filesystem::create_directories(work);
   const std::string partial = path + ".partial";
   const ChildRun made = vorenta::bench::RunChild(
       {VORENTA_SYNTH_TOOL, "big", std::to_string(rows), partial}, "/dev/null");
   if (made.status != 0) {
     std::cerr << "sql_bench: could not make " << path << '\n';
+    std::exit(1);
+  }
+  if (!Sound(udbtool, partial)) {
+    std::cerr << "sql_bench: " << partial << " fails udbtool check\n";
     std::exit(1);
   }
   std::filesystem::rename(partial, path);
@@ -174,7 +187,7 @@ int main(int argc, char** argv) {
 
   std::vector<std::vector<Figures>> all;
   for (int rows : sizes) {
-    const std::string book = Book(work, rows);
+    const std::string book = Book(udbtool, work, rows);
     const ChildRun floor = vorenta::bench::BestOfThrough(VORENTA_BEST_RUN, runs, {"cat", book},
                                                          "/dev/null", work + "/figures.txt");
     std::printf("\nbook: %s, %d rows, %.1f MB; cat (the floor) %.3f s, %.1f MiB\n", book.c_str(),

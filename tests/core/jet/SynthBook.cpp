@@ -382,6 +382,42 @@ class Builder {
     return row;
   }
 
+  // The global map, written last: a set bit is a free page. Every page of the
+  // file is in use and every page past its end that the map reaches is free;
+  // a page the map does not reach counts as free, so the map must reach every
+  // page of the file. Inline while page 1 holds the bitmap, else by reference
+  // with 0x05 pages of its own at the end of the file.
+  std::vector<std::uint8_t> GlobalMapRow() {
+    constexpr std::size_t kInlineBitmapMax = 3840;  // page 1 also holds a second map row
+    constexpr std::size_t kBitsPerMapPage = (kPage - 4) * 8;
+    const std::size_t inlineBytes = (pages_.size() / 8 + 1 + 63) / 64 * 64;
+    if (inlineBytes <= kInlineBitmapMax) {
+      std::vector<std::uint8_t> row(5 + inlineBytes, 0);
+      for (std::size_t p = pages_.size(); p < inlineBytes * 8; ++p)
+        row[5 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
+      return row;
+    }
+    std::size_t mapPages = 1;  // the map's own pages count among those it covers
+    while (mapPages * kBitsPerMapPage < pages_.size() + mapPages) ++mapPages;
+    if (mapPages > 17) throw std::runtime_error("synthetic file too large for the global map");
+    std::vector<std::uint8_t> row(69, 0);
+    row[0] = 0x01;
+    std::vector<std::uint32_t> numbers;
+    for (std::size_t k = 0; k < mapPages; ++k) {
+      const std::uint32_t n = NewPage();
+      pages_[n][0] = 0x05;
+      pages_[n][1] = 0x01;
+      Put32(row.data() + 1 + 4 * k, n);
+      numbers.push_back(n);
+    }
+    for (std::size_t p = pages_.size(); p < mapPages * kBitsPerMapPage; ++p) {
+      const std::size_t bit = p % kBitsPerMapPage;
+      pages_[numbers[p / kBitsPerMapPage]][4 + bit / 8] |=
+          static_cast<std::uint8_t>(1u << (bit % 8));
+    }
+    return row;
+  }
+
   std::vector<std::uint8_t> Run(const std::vector<Table>& tables);
 
  private:
@@ -553,11 +589,7 @@ std::vector<std::uint8_t> Builder::Run(const std::vector<Table>& tables) {
     DataPage m = Data(maps.number);
     m.Add(row, 0);
   }
-  // The global map: every page past the end of the file is free.
-  std::vector<std::uint8_t> g(69, 0);
-  for (std::size_t p = pages_.size(); p < 512; ++p)
-    g[5 + p / 8] |= static_cast<std::uint8_t>(1u << (p % 8));
-  Data(global.number).Add(g, 0);
+  Data(global.number).Add(GlobalMapRow(), 0);
   Data(global.number).Add(std::vector<std::uint8_t>(69, 0), 0);
 
   Header();

@@ -189,6 +189,22 @@ TEST(ReadOnlyOpenTest, CheckAndCompactionOnlyReadTheirBook) {
   EXPECT_EQ(Slurp(path), before);
 }
 
+// The books that tests and benchmarks are made of must be sound, or what they
+// time and compare is the engine's way through damage. The big one reaches
+// past the 512 pages of the smallest global map.
+TEST(ReadOnlyOpenTest, TheSyntheticBooksPassTheCheck) {
+  TempFolder dir;
+  std::vector<synth::Sample> books = synth::Samples();
+  books.push_back({"big", "", synth::BigBook(30000)});
+  ASSERT_GT(books.back().bytes.size(), 512u * 4096u);
+  for (const auto& book : books) {
+    SCOPED_TRACE(book.name);
+    const std::string path = Write(dir, book.name + ".mdb", book.bytes);
+    const auto faults = CheckStructure(*OpenReadOnly(path, book.password));
+    EXPECT_TRUE(faults.empty()) << First(faults);
+  }
+}
+
 TEST(ReadOnlyOpenTest, AnEncodedBookIsCheckedButNotCompacted) {
   TempFolder dir;
   for (const auto& sample : synth::Samples()) {
