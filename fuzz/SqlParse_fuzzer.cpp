@@ -44,8 +44,12 @@ void CheckTokens(std::string_view text) {
 void CollectMarkers(const sql::Operand& o, std::vector<size_t>& out) {
   if (o.parameter) out.push_back(*o.parameter);
 }
+void CollectMarkers(const sql::Condition& c, std::vector<size_t>& out) {
+  CollectMarkers(c.value, out);
+  for (const sql::Condition& operand : c.operands) CollectMarkers(operand, out);
+}
 void CollectMarkers(const std::optional<sql::Condition>& c, std::vector<size_t>& out) {
-  if (c) CollectMarkers(c->value, out);
+  if (c) CollectMarkers(*c, out);
 }
 std::vector<size_t> Markers(const sql::Statement& statement) {
   std::vector<size_t> out;

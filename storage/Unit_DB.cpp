@@ -99,7 +99,9 @@ namespace {
 class SnapshotSink : public sql::RowSink {
  public:
   void Begin(const sql::RowShape& shape) override {
-    snapshot_.emplace(shape.table, shape.columnNames, shape.columnTypes);
+    // A computed row (a count) belongs to no table, which keeps it from being deleted.
+    snapshot_.emplace(shape.rowsOfTable ? shape.table : std::string(), shape.columnNames,
+                      shape.columnTypes);
     positions_ = shape.positions;
   }
   void Row(jet::RowId id, std::span<const jet::Value> tableRow) override {
@@ -257,7 +259,8 @@ void TADOQuery::Delete() {
   const RowSnapshot& rows = Rows();
   if (rows.RowCount() == 0) Fail("Cannot perform this operation on an empty dataset");
   const auto index = static_cast<size_t>(current_);
-  const sql::ResultSet shape{rows.Table(), rows.ColumnNames(), rows.ColumnTypes(), {}};
+  const sql::ResultSet shape{
+      rows.Table(), !rows.Table().empty(), rows.ColumnNames(), rows.ColumnTypes(), {}};
   const sql::ResultSet::Row row{rows.Id(index), rows.Values(index)};
   connection_->Run([&] { sql::DeleteRow(connection_->Book(), shape, row); });
   snapshot_->Erase(index);

@@ -49,18 +49,10 @@ class Binder {
   throw SqlError(SqlErrorKind::NotFound, messages::InputTableNotFound(name));
 }
 
-// The position of column `name` in `columns`, or the unknown-field error.
-size_t ColumnIndex(const std::vector<jet::Column>& columns, const std::string& name) {
-  for (size_t i = 0; i < columns.size(); ++i)
-    if (jet::NamesEqual(columns[i].name, name)) return i;
-  throw SqlError(SqlErrorKind::NotFound, messages::UnknownField(name));
-}
-
 std::optional<RowFilter> MakeFilter(const std::vector<jet::Column>& columns,
                                     const std::optional<Condition>& where, const Binder& bind) {
   if (!where) return std::nullopt;
-  const size_t index = ColumnIndex(columns, where->column);
-  return RowFilter(where->op, index, columns[index], bind(where->value));
+  return RowFilter(*where, columns, [&](const Operand& o) -> const jet::Value& { return bind(o); });
 }
 
 // `columns` without repeats and without `except`, in first-seen order.
@@ -72,11 +64,76 @@ std::vector<size_t> Distinct(const std::vector<size_t>& columns,
   return out;
 }
 
+// `all` without the columns of `except`.
+std::vector<size_t> Without(const std::vector<size_t>& all, const std::vector<size_t>& except) {
+  std::vector<size_t> out;
+  for (size_t c : all)
+    if (std::find(except.begin(), except.end(), c) == except.end()) out.push_back(c);
+  return out;
+}
+
+// Reads the rows that `filter` keeps (every row without one), in the table's
+// order: each row decoded as far as its test needs, then the columns of
+// `wanted` for the rows kept, handed to `keep` with the cursor's values.
+template <typename Keep>
+void ScanKept(const jet::Table& table, const std::optional<RowFilter>& filter,
+              const std::vector<size_t>& wanted, Keep&& keep) {
+  const std::vector<size_t> tested = filter ? filter->Columns() : Distinct(wanted);
+  const std::vector<size_t> rest =
+      filter ? Without(Distinct(wanted), tested) : std::vector<size_t>{};
+  jet::Cursor cursor = table.Scan(jet::RowOrder::Jet, tested);
+  while (cursor.Next()) {
+    if (filter) {
+      if (!filter->Accepts(cursor.Values())) continue;
+      cursor.Fetch(rest);
+    }
+    keep(cursor);
+  }
+}
+
+// A row kept for ORDER BY: its keys (OrderKey of each sort column) and the
+// values the sink wants.
+struct SortedRow {
+  std::vector<std::optional<std::string>> keys;
+  jet::RowId id;
+  std::vector<jet::Value> values;
+};
+
+// Jet's order: a null before every value ascending, after every value
+// descending; rows equal on every key stay in the table's order.
+void SortRows(std::vector<SortedRow>& rows, const std::vector<SortColumn>& orderBy) {
+  std::stable_sort(rows.begin(), rows.end(), [&](const SortedRow& a, const SortedRow& b) {
+    for (size_t k = 0; k < orderBy.size(); ++k) {
+      if (a.keys[k] == b.keys[k]) continue;
+      const bool less = !a.keys[k] || (b.keys[k] && *a.keys[k] < *b.keys[k]);
+      return orderBy[k].descending ? !less : less;
+    }
+    return false;
+  });
+}
+
+void SelectCount(const jet::Table& table, const SelectStatement& s,
+                 const std::optional<RowFilter>& filter, RowSink& sink) {
+  RowShape shape;
+  shape.table = table.Name();
+  shape.rowsOfTable = false;
+  shape.columnNames = {s.countName};
+  shape.columnTypes = {jet::ColumnType::Long};
+  shape.positions = {0};
+  sink.Begin(shape);
+  std::int32_t count = 0;
+  ScanKept(table, filter, {}, [&](const jet::Cursor&) { ++count; });
+  const jet::Value row[] = {jet::Value(count)};
+  sink.Row(jet::RowId{}, row);
+}
+
 void Select(const jet::Database& db, const SelectStatement& s, const Binder& bind, RowSink& sink) {
   std::optional<jet::Table> found = db.FindTable(s.table);
   if (!found) TableNotFound(s.table);
   const jet::Table& table = *found;
   const std::vector<jet::Column>& columns = table.Columns();
+  const std::optional<RowFilter> filter = MakeFilter(columns, s.where, bind);
+  if (s.countRows) return SelectCount(table, s, filter, sink);
   RowShape shape;
   shape.table = table.Name();
   if (s.columns.empty()) {
@@ -84,26 +141,30 @@ void Select(const jet::Database& db, const SelectStatement& s, const Binder& bin
   } else {
     for (const std::string& name : s.columns) shape.positions.push_back(ColumnIndex(columns, name));
   }
-  const std::optional<RowFilter> filter = MakeFilter(columns, s.where, bind);
+  std::vector<size_t> sortColumns;
+  for (const SortColumn& c : s.orderBy) sortColumns.push_back(ColumnIndex(columns, c.column));
   for (size_t i : shape.positions) {
     shape.columnNames.push_back(columns[i].name);
     shape.columnTypes.push_back(columns[i].type);
   }
   sink.Begin(shape);
-  // With a WHERE, each row is decoded as far as its test needs (one column);
-  // the listed columns only for the rows it keeps.
-  const std::vector<size_t> tested =
-      filter ? std::vector<size_t>{filter->Column()} : Distinct(shape.positions);
-  const std::vector<size_t> rest =
-      filter ? Distinct(shape.positions, filter->Column()) : std::vector<size_t>{};
-  jet::Cursor cursor = table.Scan(jet::RowOrder::Jet, tested);
-  while (cursor.Next()) {
-    if (filter) {
-      if (!filter->Accepts(cursor.Values())) continue;
-      cursor.Fetch(rest);
-    }
-    sink.Row(cursor.Id(), cursor.Values());
+  if (s.orderBy.empty()) {
+    ScanKept(table, filter, shape.positions,
+             [&](const jet::Cursor& cursor) { sink.Row(cursor.Id(), cursor.Values()); });
+    return;
   }
+  // An order other than the table's needs every row kept before the first
+  // goes out.
+  std::vector<size_t> wanted = shape.positions;
+  wanted.insert(wanted.end(), sortColumns.begin(), sortColumns.end());
+  std::vector<SortedRow> rows;
+  ScanKept(table, filter, wanted, [&](const jet::Cursor& cursor) {
+    SortedRow row{{}, cursor.Id(), cursor.Values()};
+    for (size_t c : sortColumns) row.keys.push_back(OrderKey(columns[c], row.values[c]));
+    rows.push_back(std::move(row));
+  });
+  SortRows(rows, s.orderBy);
+  for (const SortedRow& row : rows) sink.Row(row.id, row.values);
 }
 
 // Keeps every row: the static snapshot of a query.
@@ -112,6 +173,7 @@ class SnapshotSink : public RowSink {
   explicit SnapshotSink(ResultSet& result) : result_(result) {}
   void Begin(const RowShape& shape) override {
     result_.table = shape.table;
+    result_.rowsOfTable = shape.rowsOfTable;
     result_.columnNames = shape.columnNames;
     result_.columnTypes = shape.columnTypes;
     positions_ = shape.positions;
@@ -153,10 +215,9 @@ std::vector<jet::RowId> MatchingRows(jet::Table& table, const std::optional<Cond
                                      const Binder& bind) {
   const std::optional<RowFilter> filter = MakeFilter(table.Definition().columns, where, bind);
   std::vector<jet::RowId> ids = table.RowIds();
-  if (filter) {
-    const size_t tested[] = {filter->Column()};
-    std::erase_if(ids, [&](jet::RowId id) { return !filter->Accepts(table.ReadRow(id, tested)); });
-  }
+  if (filter)
+    std::erase_if(
+        ids, [&](jet::RowId id) { return !filter->Accepts(table.ReadRow(id, filter->Columns())); });
   return ids;
 }
 
@@ -273,6 +334,8 @@ void AlterTableAdd(jet::Database& db, const AlterTableAddStatement& s) {
 
 // The row of a snapshot, deleted when it is still as the snapshot shows it.
 void DeleteRowNow(jet::Database& db, const ResultSet& rows, const ResultSet::Row& row) {
+  if (!rows.rowsOfTable)
+    throw SqlError(SqlErrorKind::Unsupported, "Operation must use an updateable query.");
   jet::Table table = OpenForChange(db, rows.table);
   const std::vector<jet::Value> now = table.ReadRow(row.id);  // throws when deleted
   const std::vector<jet::Column>& columns = table.Definition().columns;

@@ -24,9 +24,10 @@ struct ResultSet {
     std::vector<jet::Value> values;
   };
   std::string table;                     // the table's name as the catalog holds it
+  bool rowsOfTable = true;               // false for a row computed from them (COUNT(*))
   std::vector<std::string> columnNames;  // as the table defines them, in select order
   std::vector<jet::ColumnType> columnTypes;
-  std::vector<Row> rows;  // in the order the table returns them
+  std::vector<Row> rows;  // in the statement's order (the table's without ORDER BY)
 };
 
 struct ExecutionResult {
@@ -36,7 +37,10 @@ struct ExecutionResult {
 
 // What the rows of a SELECT hold, known before the first row.
 struct RowShape {
-  std::string table;                     // the table's name as the catalog holds it
+  std::string table;  // the table's name as the catalog holds it
+  // False for a row computed from the table's rows (COUNT(*)): its values
+  // are the computed ones, its RowId names no row.
+  bool rowsOfTable = true;
   std::vector<std::string> columnNames;  // as the table defines them, in select order
   std::vector<jet::ColumnType> columnTypes;
   // Where each selected column lies among the values of a row handed to
@@ -44,7 +48,8 @@ struct RowShape {
   std::vector<std::size_t> positions;
 };
 
-// Takes the rows of a SELECT one at a time, in the order the table returns them.
+// Takes the rows of a SELECT one at a time, in the statement's order (the
+// table's without ORDER BY).
 class RowSink {
  public:
   virtual ~RowSink() = default;
@@ -62,7 +67,8 @@ ExecutionResult Execute(Book& book, const ParsedStatement& statement,
                         std::span<const jet::Value> parameters);
 
 // Runs a SELECT, handing each row to `sink` as it is read; nothing is kept,
-// so memory does not grow with the rows. Errors as Execute's; a statement
+// so memory does not grow with the rows, except under ORDER BY, which keeps
+// the rows it picks until it has them all. Errors as Execute's; a statement
 // that is not a SELECT is refused with SqlError before anything is read.
 void SelectRows(Book& book, const ParsedStatement& statement,
                 std::span<const jet::Value> parameters, RowSink& sink);

@@ -16,7 +16,7 @@ constexpr std::string_view kSelectMessage =
 // Words that end a clause and so cannot be a bare table or column name.
 constexpr std::string_view kReserved[] = {"select", "from",   "where", "like",   "insert", "into",
                                           "values", "update", "set",   "delete", "alter",  "table",
-                                          "add",    "null",   "and",   "or",     "not"};
+                                          "add",    "null",   "and",   "or",     "not",    "is"};
 
 [[noreturn]] void Fail(const std::string& message) {
   throw SqlError(SqlErrorKind::Syntax, message);
@@ -150,31 +150,165 @@ class Parser {
     return operand;
   }
 
-  // WHERE column = value | column LIKE value; what follows must end the text.
-  Condition ParseCondition() {
+  // WHERE: comparisons of a column with a value (=, <>, <, <=, >, >=, LIKE,
+  // NOT LIKE, IS [NOT] NULL) under NOT, AND and OR, binding in that order,
+  // with parentheses. What follows must end the text or, where
+  // `orderByMayFollow`, be ORDER BY.
+  Condition ParseWhere(bool orderByMayFollow) {
     const size_t start = Peek().offset;
-    const std::string rest = Trimmed(text_.substr(start));
-    const std::string message = messages::SyntaxInExpression(rest);
-    Condition c;
-    c.text = rest;
-    c.column = ExpectName(message);
-    if (TakeSymbol('=')) {
-      c.op = Condition::Op::Equal;
-    } else if (TakeKeyword("like")) {
-      c.op = Condition::Op::Like;
-    } else {
-      Fail(message);
-    }
-    c.value = ExpectOperand(message);
-    ExpectEnd(message);
+    const size_t end = orderByMayFollow ? OrderByOffset() : text_.size();
+    const std::string message =
+        messages::SyntaxInExpression(Trimmed(text_.substr(start, end - start)));
+    Condition c = ParseOr(message);
+    if (!(orderByMayFollow && Peek().IsKeyword("order"))) ExpectEnd(message);
     return c;
+  }
+
+  // Where an ORDER BY starts (the end of the text when there is none).
+  size_t OrderByOffset() const {
+    for (size_t i = pos_; i + 1 < tokens_.size(); ++i)
+      if (tokens_[i].IsKeyword("order") && tokens_[i + 1].IsKeyword("by")) return tokens_[i].offset;
+    return text_.size();
+  }
+
+  // `left` AND (or OR) `right`. A chain of one operator is one node (a AND b
+  // AND c: both are associative, unknowns included), so that however long
+  // it is, nothing that walks the condition goes deeper for it.
+  static Condition Join(Condition::Kind kind, Condition left, Condition right) {
+    if (left.kind == kind) {
+      left.operands.push_back(std::move(right));
+      return left;
+    }
+    Condition c;
+    c.kind = kind;
+    c.operands.push_back(std::move(left));
+    c.operands.push_back(std::move(right));
+    return c;
+  }
+
+  static Condition Negated(Condition operand) {
+    Condition c;
+    c.kind = Condition::Kind::Not;
+    c.operands.push_back(std::move(operand));
+    return c;
+  }
+
+  Condition ParseOr(const std::string& message) {
+    Condition left = ParseAnd(message);
+    while (TakeKeyword("or")) left = Join(Condition::Kind::Or, std::move(left), ParseAnd(message));
+    return left;
+  }
+
+  Condition ParseAnd(const std::string& message) {
+    Condition left = ParseNot(message);
+    while (TakeKeyword("and"))
+      left = Join(Condition::Kind::And, std::move(left), ParseNot(message));
+    return left;
+  }
+
+  Condition ParseNot(const std::string& message) {
+    if (TakeKeyword("not")) {
+      const Nesting nested(*this);
+      return Negated(ParseNot(message));
+    }
+    return ParsePrimary(message);
+  }
+
+  // NOT and parentheses nest conditions; as deep as Jet takes them, and no
+  // deeper, so that a statement cannot exhaust the stack.
+  class Nesting {
+   public:
+    explicit Nesting(Parser& p) : parser_(p) {
+      if (++parser_.depth_ > kMaxNesting)
+        throw SqlError(SqlErrorKind::Unsupported, "Query is too complex.");
+    }
+    ~Nesting() { --parser_.depth_; }
+    Nesting(const Nesting&) = delete;
+    Nesting& operator=(const Nesting&) = delete;
+
+   private:
+    Parser& parser_;
+  };
+  static constexpr int kMaxNesting = 64;
+
+  Condition ParsePrimary(const std::string& message) {
+    if (TakeSymbol('(')) {
+      const Nesting nested(*this);
+      Condition inner = ParseOr(message);
+      ExpectSymbol(')', message);
+      return inner;
+    }
+    Condition c;
+    c.column = ExpectName(message);
+    bool negated = false;
+    if (TakeKeyword("is")) {
+      c.op = TakeKeyword("not") ? Condition::Op::IsNotNull : Condition::Op::IsNull;
+      ExpectKeyword("null", message);
+    } else if (TakeKeyword("like") || TakeKeyword("not")) {
+      negated = tokens_[pos_ - 1].IsKeyword("not");
+      if (negated) ExpectKeyword("like", message);
+      c.op = Condition::Op::Like;
+      c.value = ExpectOperand(message);
+    } else {
+      c.op = ExpectComparison(message);
+      c.value = ExpectOperand(message);
+    }
+    if (negated) return Negated(std::move(c));
+    return c;
+  }
+
+  // The next symbol, when it stands right after the one before it ("<=", not "< =").
+  bool TakeJoinedSymbol(char c) {
+    if (!Peek().IsSymbol(c) || Peek().offset != tokens_[pos_ - 1].offset + 1) return false;
+    ++pos_;
+    return true;
+  }
+
+  Condition::Op ExpectComparison(const std::string& message) {
+    using Op = Condition::Op;
+    if (TakeSymbol('=')) return Op::Equal;
+    if (TakeSymbol('<')) {
+      if (TakeJoinedSymbol('=')) return Op::LessOrEqual;
+      if (TakeJoinedSymbol('>')) return Op::NotEqual;
+      return Op::Less;
+    }
+    if (TakeSymbol('>')) return TakeJoinedSymbol('=') ? Op::GreaterOrEqual : Op::Greater;
+    Fail(message);
   }
 
   // A WHERE condition, or else the end of the text (`message` if it is not).
   std::optional<Condition> ParseOptionalWhere(const std::string& message) {
-    if (TakeKeyword("where")) return ParseCondition();
+    if (TakeKeyword("where")) return ParseWhere(false);
     ExpectEnd(message);
     return std::nullopt;
+  }
+
+  // ORDER BY column [ASC | DESC], ...; the ORDER already taken.
+  std::vector<SortColumn> ParseOrderBy() {
+    const std::string message = messages::SyntaxInClause("ORDER BY clause");
+    ExpectKeyword("by", message);
+    std::vector<SortColumn> columns;
+    do {
+      SortColumn c{ExpectName(message)};
+      if (TakeKeyword("desc"))
+        c.descending = true;
+      else
+        TakeKeyword("asc");
+      columns.push_back(std::move(c));
+    } while (TakeSymbol(','));
+    ExpectEnd(message);
+    return columns;
+  }
+
+  // COUNT(*) [AS name], when the select list is that.
+  bool TakeCountRows(SelectStatement& s, const std::string& message) {
+    if (!Peek().IsKeyword("count") || !tokens_[pos_ + 1].IsSymbol('(')) return false;
+    pos_ += 2;
+    ExpectSymbol('*', message);
+    ExpectSymbol(')', message);
+    s.countRows = true;
+    if (TakeKeyword("as")) s.countName = ExpectName(message);
+    return true;
   }
 
   static std::string Trimmed(std::string_view s) {
@@ -188,11 +322,19 @@ class Parser {
     Take();  // SELECT
     const std::string message(kSelectMessage);
     SelectStatement s;
-    if (!TakeSymbol('*')) s.columns = ExpectNameList(message);
+    if (!TakeSymbol('*') && !TakeCountRows(s, message)) s.columns = ExpectNameList(message);
     ExpectKeyword("from", message);
     const std::string fromMessage = messages::SyntaxInClause("FROM clause");
     s.table = ExpectTableRef(fromMessage);
-    s.where = ParseOptionalWhere(fromMessage);
+    if (TakeKeyword("where")) s.where = ParseWhere(true);
+    if (TakeKeyword("order"))
+      s.orderBy = ParseOrderBy();
+    else
+      ExpectEnd(fromMessage);
+    // One row of a count has no order among rows to follow.
+    if (s.countRows && !s.orderBy.empty())
+      Fail("You tried to execute a query that does not include the specified expression '" +
+           s.orderBy.front().column + "' as part of an aggregate function.");
     return s;
   }
 
@@ -308,6 +450,7 @@ class Parser {
   std::vector<Token> tokens_;
   size_t pos_ = 0;
   size_t parameters_ = 0;
+  int depth_ = 0;  // NOTs and parentheses around the condition being parsed
 };
 
 }  // namespace

@@ -1,6 +1,9 @@
 #include "storage/sql/RowFilter.h"
 
+#include <algorithm>
+#include <bit>
 #include <charconv>
+#include <cstdint>
 
 #include "storage/jet/Names.h"
 #include "storage/sql/FieldText.h"
@@ -65,6 +68,45 @@ std::string UnitBytes(const std::u16string& text) {
   return out;
 }
 
+// A number read from a value of a number column or from a text.
+std::optional<double> NumberOf(const jet::Value& value) {
+  std::optional<double> n = FieldNumber(value);
+  if (!n && value.Is<std::string>()) n = ParseNumber(value.Get<std::string>());
+  return n;
+}
+
+// Eight bytes whose unsigned order is the numbers' order: the sign bit set
+// for a positive number, every bit flipped for a negative one.
+std::string OrderedNumber(double n) {
+  if (n == 0) n = 0;  // -0 equals 0
+  std::uint64_t bits = std::bit_cast<std::uint64_t>(n);
+  bits = (bits >> 63) ? ~bits : bits | (std::uint64_t{1} << 63);
+  std::string out(8, '\0');
+  for (int i = 0; i < 8; ++i) out[i] = static_cast<char>(bits >> (8 * (7 - i)));
+  return out;
+}
+
+// The UTF-16 units, high byte first, so that bytes order as the units do.
+std::string OrderedUnits(const std::u16string& text) {
+  std::string out;
+  out.reserve(text.size() * 2);
+  for (char16_t u : text) {
+    out += static_cast<char>(u >> 8);
+    out += static_cast<char>(u & 0xFF);
+  }
+  return out;
+}
+
+std::u16string ComparedText(const jet::Column& column, const jet::Value& value) {
+  std::u16string folded = jet::FoldedUtf16(FieldText(value));
+  return IsPaddedText(column) ? WithoutTrailingSpaces(std::move(folded)) : folded;
+}
+
+bool IsOrdering(Condition::Op op) {
+  using Op = Condition::Op;
+  return op == Op::Less || op == Op::LessOrEqual || op == Op::Greater || op == Op::GreaterOrEqual;
+}
+
 std::string NumberKey(double n) {
   if (n == 0) n = 0;  // -0 equals 0
   char buffer[32];
@@ -74,41 +116,128 @@ std::string NumberKey(double n) {
 
 }  // namespace
 
+size_t ColumnIndex(const std::vector<jet::Column>& columns, const std::string& name) {
+  for (size_t i = 0; i < columns.size(); ++i)
+    if (jet::NamesEqual(columns[i].name, name)) return i;
+  throw SqlError(SqlErrorKind::NotFound, messages::UnknownField(name));
+}
+
 std::optional<std::string> EqualityKey(const jet::Column& column, const jet::Value& value) {
   if (value.IsNull()) return std::nullopt;
-  if (IsTextColumn(column)) {
-    std::u16string folded = jet::FoldedUtf16(FieldText(value));
-    return UnitBytes(IsPaddedText(column) ? WithoutTrailingSpaces(std::move(folded)) : folded);
-  }
+  if (IsTextColumn(column)) return UnitBytes(ComparedText(column, value));
   if (IsNumberColumn(column)) {
-    std::optional<double> n = FieldNumber(value);
-    if (!n && value.Is<std::string>()) n = ParseNumber(value.Get<std::string>());
+    const std::optional<double> n = NumberOf(value);
     if (!n) return std::nullopt;
     return NumberKey(*n);
   }
   return FieldText(value);
 }
 
-RowFilter::RowFilter(Condition::Op op, size_t columnIndex, const jet::Column& column,
-                     const jet::Value& operand)
-    : columnIndex_(columnIndex), column_(column) {
-  if (operand.IsNull()) return;  // matches nothing
-  if (op == Condition::Op::Like) {
-    pattern_.emplace(FieldText(operand));
-    return;
+std::optional<std::string> OrderKey(const jet::Column& column, const jet::Value& value) {
+  if (value.IsNull()) return std::nullopt;
+  if (IsTextColumn(column)) return OrderedUnits(ComparedText(column, value));
+  if (IsNumberColumn(column)) {
+    const std::optional<double> n = NumberOf(value);
+    if (!n) return std::nullopt;
+    return OrderedNumber(*n);
   }
-  key_ = EqualityKey(column, operand);
-  if (!key_) throw SqlError(SqlErrorKind::TypeMismatch, messages::DataTypeMismatch());
+  return FieldText(value);
+}
+
+RowFilter::RowFilter(const Condition& where, const std::vector<jet::Column>& columns,
+                     const Bind& bind) {
+  Add(where, columns, bind);
+}
+
+size_t RowFilter::Add(const Condition& c, const std::vector<jet::Column>& columns,
+                      const Bind& bind) {
+  const size_t at = nodes_.size();
+  nodes_.emplace_back();
+  nodes_[at].kind = c.kind;
+  if (c.kind != Condition::Kind::Compare) {
+    for (const Condition& operand : c.operands) {
+      const size_t child = Add(operand, columns, bind);
+      nodes_[at].children.push_back(child);
+    }
+    return at;
+  }
+  Node& n = nodes_[at];
+  n.op = c.op;
+  n.columnIndex = ColumnIndex(columns, c.column);
+  n.column = &columns[n.columnIndex];
+  if (std::find(read_.begin(), read_.end(), n.columnIndex) == read_.end())
+    read_.push_back(n.columnIndex);
+  if (c.op == Condition::Op::IsNull || c.op == Condition::Op::IsNotNull) return at;
+  const jet::Value& operand = bind(c.value);
+  n.operandIsNull = operand.IsNull();
+  if (n.operandIsNull) return at;  // neither true nor false, whatever the row holds
+  if (c.op == Condition::Op::Like) {
+    n.pattern.emplace(FieldText(operand));
+    return at;
+  }
+  const std::optional<std::string> key =
+      IsOrdering(c.op) ? OrderKey(*n.column, operand) : EqualityKey(*n.column, operand);
+  if (!key) throw SqlError(SqlErrorKind::TypeMismatch, messages::DataTypeMismatch());
+  n.key = *key;
+  return at;
 }
 
 bool RowFilter::Accepts(const std::vector<jet::Value>& row) const {
-  const jet::Value& v = row[columnIndex_];
-  if (v.IsNull()) return false;
-  if (pattern_) {
-    if (const std::string* text = v.GetIf<std::string>()) return pattern_->Matches(*text);
-    return pattern_->Matches(FieldText(v));
+  return Evaluate(0, row) == Truth::True;
+}
+
+RowFilter::Truth RowFilter::Evaluate(size_t node, const std::vector<jet::Value>& row) const {
+  const Node& n = nodes_[node];
+  switch (n.kind) {
+    case Condition::Kind::Compare:
+      return Compare(n, row[n.columnIndex]);
+    case Condition::Kind::Not: {
+      const Truth t = Evaluate(n.children[0], row);
+      return t == Truth::Unknown ? t : t == Truth::True ? Truth::False : Truth::True;
+    }
+    case Condition::Kind::And:
+    case Condition::Kind::Or: {
+      // AND: false wins over unknown, unknown over true; OR the other way round.
+      const Truth decisive = n.kind == Condition::Kind::And ? Truth::False : Truth::True;
+      Truth result = n.kind == Condition::Kind::And ? Truth::True : Truth::False;
+      for (size_t child : n.children) {
+        const Truth t = Evaluate(child, row);
+        if (t == decisive) return t;
+        if (t == Truth::Unknown) result = t;
+      }
+      return result;
+    }
   }
-  return key_ && EqualityKey(column_, v) == key_;
+  return Truth::Unknown;
+}
+
+RowFilter::Truth RowFilter::Compare(const Node& n, const jet::Value& v) const {
+  using Op = Condition::Op;
+  const auto truth = [](bool b) { return b ? Truth::True : Truth::False; };
+  if (n.op == Op::IsNull) return truth(v.IsNull());
+  if (n.op == Op::IsNotNull) return truth(!v.IsNull());
+  if (v.IsNull() || n.operandIsNull) return Truth::Unknown;
+  if (n.pattern) {
+    if (const std::string* text = v.GetIf<std::string>()) return truth(n.pattern->Matches(*text));
+    return truth(n.pattern->Matches(FieldText(v)));
+  }
+  if (!IsOrdering(n.op)) {
+    const bool equal = EqualityKey(*n.column, v) == n.key;
+    return truth(n.op == Op::Equal ? equal : !equal);
+  }
+  const std::optional<std::string> key = OrderKey(*n.column, v);
+  if (!key) return Truth::Unknown;
+  const int order = key->compare(n.key);
+  switch (n.op) {
+    case Op::Less:
+      return truth(order < 0);
+    case Op::LessOrEqual:
+      return truth(order <= 0);
+    case Op::Greater:
+      return truth(order > 0);
+    default:
+      return truth(order >= 0);
+  }
 }
 
 }  // namespace vorenta::sql

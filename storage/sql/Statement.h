@@ -18,18 +18,42 @@ struct Operand {
   jet::Value literal;
 };
 
+// A WHERE condition: a comparison of a column with a value, or AND, OR and
+// NOT over conditions.
 struct Condition {
-  enum class Op { Equal, Like };
+  enum class Kind { Compare, And, Or, Not };
+  enum class Op {
+    Equal,
+    NotEqual,
+    Less,
+    LessOrEqual,
+    Greater,
+    GreaterOrEqual,
+    Like,
+    IsNull,
+    IsNotNull
+  };
+  Kind kind = Kind::Compare;
+  std::string column;               // Compare
+  Op op = Op::Equal;                // Compare
+  Operand value;                    // Compare, except IsNull and IsNotNull
+  std::vector<Condition> operands;  // And, Or: two; Not: one
+};
+
+struct SortColumn {
   std::string column;
-  Op op;
-  Operand value;
-  std::string text;  // the condition as written, for error messages
+  bool descending = false;
 };
 
 struct SelectStatement {
-  std::vector<std::string> columns;  // empty for '*'
+  std::vector<std::string> columns;  // empty for '*' (and for COUNT(*))
+  // SELECT COUNT(*) [AS name]: one row, the number of rows the WHERE keeps,
+  // in a column named as Jet names an expression without a name.
+  bool countRows = false;
+  std::string countName = "Expr1000";
   std::string table;
   std::optional<Condition> where;
+  std::vector<SortColumn> orderBy;
 };
 
 struct InsertStatement {

@@ -46,6 +46,101 @@ TEST(Parser, SelectWithLikeOrEqualAndQuotedNames) {
   EXPECT_EQ(eq.where->value.literal, jet::Value(std::string("it's")));
 }
 
+std::string ErrorOf(const std::string& text) {
+  try {
+    ParseStatement(text);
+  } catch (const SqlError& e) {
+    return e.what();
+  }
+  return "no error";
+}
+
+// The shape of a condition as text: (AND a b), (NOT a), and each comparison
+// as column, operator and operand ("?0" for the first marker).
+std::string Shape(const Condition& c) {
+  using K = Condition::Kind;
+  if (c.kind != K::Compare) {
+    std::string out = c.kind == K::And ? "(AND" : c.kind == K::Or ? "(OR" : "(NOT";
+    for (const Condition& operand : c.operands) out += " " + Shape(operand);
+    return out + ")";
+  }
+  static const char* const kOps[] = {"=",  "<>",   "<",       "<=",         ">",
+                                     ">=", "LIKE", "IS NULL", "IS NOT NULL"};
+  std::string out = c.column + " " + kOps[static_cast<int>(c.op)];
+  if (c.op == Condition::Op::IsNull || c.op == Condition::Op::IsNotNull) return out;
+  if (c.value.parameter) return out + " ?" + std::to_string(*c.value.parameter);
+  if (c.value.literal.IsNull()) return out + " NULL";
+  if (const auto* n = c.value.literal.GetIf<std::int32_t>()) return out + " " + std::to_string(*n);
+  return out + " '" + c.value.literal.Get<std::string>() + "'";
+}
+
+TEST(Parser, ConditionsBindNotBeforeAndBeforeOr) {
+  struct Case {
+    const char* where;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"a <> ?", "a <> ?0"},
+      {"a<=1", "a <= 1"},
+      {"a >= 'x'", "a >= 'x'"},
+      {"a < -2", "a < -2"},
+      {"a > ?", "a > ?0"},
+      {"a is null", "a IS NULL"},
+      {"a IS NOT NULL", "a IS NOT NULL"},
+      {"a not like ?", "(NOT a LIKE ?0)"},
+      {"a = 1 or b = 2 and c = 3", "(OR a = 1 (AND b = 2 c = 3))"},
+      {"(a = 1 or b = 2) and c = 3", "(AND (OR a = 1 b = 2) c = 3)"},
+      {"not a = 1 and b = 2", "(AND (NOT a = 1) b = 2)"},
+      {"not (a = ? or b = ?) or c = ?", "(OR (NOT (OR a = ?0 b = ?1)) c = ?2)"},
+      {"a = 1 and b = 2 and c = 3", "(AND a = 1 b = 2 c = 3)"},
+      {"(a = 1 or b = 2) or c = 3", "(OR a = 1 b = 2 c = 3)"},
+      {"((a = null))", "a = NULL"},
+  };
+  for (const Case& c : cases) {
+    const auto s = ParseAs<SelectStatement>(std::string("select * from t where ") + c.where,
+                                            CountParameterMarkers(c.where));
+    ASSERT_TRUE(s.where) << c.where;
+    EXPECT_EQ(Shape(*s.where), c.shape) << c.where;
+  }
+}
+
+// However long a chain of ANDs, the condition is one node deep; nesting is
+// bounded, so that no statement exhausts the stack.
+TEST(Parser, LongChainsStayFlatAndDeepNestingIsRefused) {
+  std::string chain = "select * from t where a = 1";
+  for (int i = 0; i < 100000; ++i) chain += " and a = 1";
+  const auto s = ParseAs<SelectStatement>(chain, 0);
+  ASSERT_TRUE(s.where);
+  EXPECT_EQ(s.where->operands.size(), 100001u);
+  EXPECT_EQ(s.where->operands.back().kind, Condition::Kind::Compare);
+  for (const std::string& open : {std::string("("), std::string("not ")}) {
+    std::string deep = "select * from t where ";
+    for (int i = 0; i < 100000; ++i) deep += open;
+    EXPECT_EQ(ErrorOf(deep + "a = 1"), "Query is too complex.") << open;
+  }
+  EXPECT_NO_THROW(ParseStatement("select * from t where " + std::string(60, '(') + "a = 1" +
+                                 std::string(60, ')')));
+}
+
+TEST(Parser, CountAndOrderBy) {
+  const auto count = ParseAs<SelectStatement>("SELECT COUNT(*) FROM data WHERE 分类 = ?", 1);
+  EXPECT_TRUE(count.countRows);
+  EXPECT_EQ(count.countName, "Expr1000");
+  EXPECT_TRUE(count.columns.empty());
+  EXPECT_EQ(ParseAs<SelectStatement>("select count ( * ) as n from data", 0).countName, "n");
+
+  const auto sorted = ParseAs<SelectStatement>(
+      "select 姓名 from data where 编号 > ? order by 分类 desc, [姓名], QQ asc;", 1);
+  ASSERT_EQ(sorted.orderBy.size(), 3u);
+  EXPECT_EQ(sorted.orderBy[0].column, "分类");
+  EXPECT_TRUE(sorted.orderBy[0].descending);
+  EXPECT_EQ(sorted.orderBy[1].column, "姓名");
+  EXPECT_FALSE(sorted.orderBy[1].descending);
+  EXPECT_FALSE(sorted.orderBy[2].descending);
+  ASSERT_TRUE(sorted.where);
+  EXPECT_EQ(Shape(*sorted.where), "编号 > ?0");
+}
+
 TEST(Parser, InsertBindsParametersInTextOrder) {
   const auto s = ParseAs<InsertStatement>("insert into data (分类,姓名,QQ) values (?, ?, 'x?')", 2);
   EXPECT_EQ(s.table, "data");
@@ -102,15 +197,6 @@ TEST(Parser, AlterTableAddColumnTypes) {
   EXPECT_EQ(ParseAs<AlterTableAddStatement>("alter table data add column x long", 0).column, "x");
 }
 
-std::string ErrorOf(const std::string& text) {
-  try {
-    ParseStatement(text);
-  } catch (const SqlError& e) {
-    return e.what();
-  }
-  return "no error";
-}
-
 TEST(Parser, ErrorsNameTheClauseThatIsWrong) {
   struct ErrorCase {
     const char* text;
@@ -145,8 +231,29 @@ TEST(Parser, ErrorsNameTheClauseThatIsWrong) {
        "Syntax error (missing operator) in query expression '姓名 ?'."},
       {"select a from data where 姓名 = 'abc",
        "Syntax error (missing operator) in query expression '姓名 = 'abc'."},
-      {"select a from data where a = ? and b = ?",
-       "Syntax error (missing operator) in query expression 'a = ? and b = ?'."},
+      {"select a from data where a = ? b = ?",
+       "Syntax error (missing operator) in query expression 'a = ? b = ?'."},
+      {"select a from data where (a = ? or b = ?",
+       "Syntax error (missing operator) in query expression '(a = ? or b = ?'."},
+      {"select a from data where a < = 1",
+       "Syntax error (missing operator) in query expression 'a < = 1'."},
+      {"select a from data where a is 1",
+       "Syntax error (missing operator) in query expression 'a is 1'."},
+      {"select a from data where a not = 1",
+       "Syntax error (missing operator) in query expression 'a not = 1'."},
+      {"select a from data where a = 1 and order by a",
+       "Syntax error (missing operator) in query expression 'a = 1 and'."},
+      {"select a from data order a", "Syntax error in ORDER BY clause."},
+      {"select a from data order by a, ", "Syntax error in ORDER BY clause."},
+      {"select a from data order by a up", "Syntax error in ORDER BY clause."},
+      {"delete from data where a = 1 order by a",
+       "Syntax error (missing operator) in query expression 'a = 1 order by a'."},
+      {"select count(a) from data",
+       "The SELECT statement includes a reserved word or an argument name that is misspelled or "
+       "missing, or the punctuation is incorrect."},
+      {"select count(*) from data order by a",
+       "You tried to execute a query that does not include the specified expression 'a' as part "
+       "of an aggregate function."},
       {"insert into data values (?)", "Syntax error in INSERT INTO statement."},
       {"insert into data (a, b) values (?)",
        "Number of query values and destination fields are not the same."},

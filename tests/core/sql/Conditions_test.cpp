@@ -1,0 +1,181 @@
+// WHERE conditions, COUNT(*) and ORDER BY run on a small book with rows of
+// every kind the comparisons treat apart: texts in either case, numbers and
+// nulls, Yes/No, dates. Each case is a statement, its bound values and the
+// 编号 of the rows it gives, in order.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "storage/jet/Database.h"
+#include "storage/sql/Executor.h"
+#include "storage/sql/FieldText.h"
+#include "storage/sql/Parser.h"
+#include "storage/sql/SqlError.h"
+#include "tests/core/unit_db/TestBooks.h"
+
+namespace vorenta::sql {
+namespace {
+
+using jet::Value;
+
+class Conditions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.Path() + "t.mdb";
+    {
+      jet::Database db = jet::Database::CreateEmpty(path_, "");
+      db.CreateTable({"t",
+                      {{.name = "编号", .type = jet::ColumnType::Long, .autoNumber = true},
+                       {.name = "名", .type = jet::ColumnType::Text, .length = 20},
+                       {.name = "数", .type = jet::ColumnType::Long},
+                       {.name = "价", .type = jet::ColumnType::Double},
+                       {.name = "真", .type = jet::ColumnType::Boolean},
+                       {.name = "日", .type = jet::ColumnType::DateTime}},
+                      {}});
+      const Value none;
+      const Value rows[][5] = {
+          {Value(std::string("apple")), Value(3), Value(1.5), Value(true), Day(40000)},
+          {Value(std::string("Banana")), Value(-2), none, Value(false), Day(40179)},
+          {Value(std::string("cherry")), none, Value(2.25), Value(true), none},
+          {none, Value(10), Value(-1.0), Value(false), Day(40000.5)},
+          {Value(std::string("APPLE")), Value(3), Value(0.0), Value(true), none},
+      };
+      for (const auto& r : rows)
+        db.Insert("t", {{"名", r[0]}, {"数", r[1]}, {"价", r[2]}, {"真", r[3]}, {"日", r[4]}});
+    }
+    book_.emplace(path_, "");
+  }
+
+  static Value Day(double days) { return Value(jet::DateTime{days}); }
+
+  ResultSet Select(const std::string& statement, const std::vector<Value>& values = {}) {
+    return *Execute(*book_, ParseStatement(statement), values).rows;
+  }
+
+  // The first column of every row, as text, joined by ','.
+  std::string FirstColumn(const std::string& statement, const std::vector<Value>& values = {}) {
+    std::string out;
+    for (const auto& row : Select(statement, values).rows)
+      out += (out.empty() ? "" : ",") + FieldText(row.values[0]);
+    return out;
+  }
+
+  testing::TempFolder folder_;
+  std::string path_;
+  std::optional<Book> book_;
+};
+
+struct Case {
+  const char* statement;
+  std::vector<Value> values;
+  const char* rows;  // 编号 of the rows, in order
+};
+
+TEST_F(Conditions, ComparisonsFollowJetsRules) {
+  const Value none;
+  const Case cases[] = {
+      {"where 数 > 2", {}, "1,4,5"},
+      {"where 数 >= ?", {Value(std::string(" 3 "))}, "1,4,5"},  // a text read as a number
+      {"where 数 < 0", {}, "2"},
+      {"where 数 <= -2", {}, "2"},
+      {"where 数 <> 3", {}, "2,4"},   // a null is neither equal nor unequal
+      {"where 名 > 'b'", {}, "2,3"},  // texts without regard to case
+      {"where 名 <= ?", {Value(std::string("APPLE"))}, "1,5"},
+      {"where 名 <> 'apple'", {}, "2,3"},
+      {"where 名 < 'apple '", {}, "1,5"},  // a shorter text before a longer one
+      {"where 价 > ?", {Value(std::string("-0.5"))}, "1,3,5"},
+      {"where 价 >= 0", {}, "1,3,5"},
+      {"where 真 = -1", {}, "1,3,5"},  // Yes is -1
+      {"where 真 < 0", {}, "1,3,5"},
+      {"where 日 >= '2009-07-06' and 日 < ?", {Value(std::string("2010"))}, "1,4"},
+      {"where 日 > '2009-07-06'", {}, "2,4"},  // the time of day counts
+      {"where 数 = null", {}, ""},
+      {"where 数 < ?", {none}, ""},
+      {"where 数 <> ?", {none}, ""},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FirstColumn(std::string("select 编号 from t ") + c.statement, c.values), c.rows)
+        << c.statement;
+}
+
+TEST_F(Conditions, NullsAndLogicAsSqlHasThem) {
+  const Case cases[] = {
+      {"where 名 is null", {}, "4"},
+      {"where 名 is not null and 数 is null", {}, "3"},
+      {"where 真 is null", {}, ""},  // Yes/No is never null
+      {"where not 数 = 3", {}, "2,4"},
+      {"where 数 = 3 or 名 is null", {}, "1,4,5"},
+      {"where 数 > 100 or 数 is null", {}, "3"},
+      // Row 3 (数 null) is unknown AND false: false, so NOT keeps it; row 4
+      // (名 null) is true AND unknown: unknown, which NOT leaves unknown.
+      {"where not (数 > 0 and 名 like 'a%')", {}, "2,3"},
+      {"where 名 not like ?", {Value(std::string("a%"))}, "2,3"},
+      {"where (数 = 3 or 数 = 10) and not 名 like 'b%'", {}, "1,5"},  // row 4 unknown
+      {"where 数 = 3 and (名 = 'x' or 价 = 0)", {}, "5"},
+      {"where not not 数 = 10", {}, "4"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FirstColumn(std::string("select 编号 from t ") + c.statement, c.values), c.rows)
+        << c.statement;
+}
+
+TEST_F(Conditions, OrderByInJetsOrder) {
+  const Case cases[] = {
+      {"order by 数", {}, "3,2,1,5,4"},  // a null first; ties in the table's order
+      {"order by 数 desc", {}, "4,1,5,2,3"},
+      {"order by 名, 编号 desc", {}, "4,5,1,2,3"},  // apple and APPLE tie
+      {"order by 真, 数 asc", {}, "3,1,5,2,4"},     // Yes (-1) before No (0)
+      {"order by 日 desc", {}, "2,4,1,3,5"},
+      {"where 数 is not null order by 价 desc", {}, "1,5,4,2"},
+      {"where 数 > ? order by 名 desc", {Value(std::string("0"))}, "1,5,4"},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(FirstColumn(std::string("select 编号 from t ") + c.statement, c.values), c.rows)
+        << c.statement;
+  // The order may name a column that is not selected.
+  EXPECT_EQ(FirstColumn("select 名 from t where 名 is not null order by 价"),
+            "Banana,APPLE,apple,cherry");
+}
+
+TEST_F(Conditions, CountOfTheRowsKept) {
+  EXPECT_EQ(FirstColumn("select count(*) from t"), "5");
+  EXPECT_EQ(FirstColumn("SELECT COUNT(*) FROM t WHERE 数 > 2"), "3");
+  const ResultSet none =
+      Select("select count(*) as n from t where 名 = ?", {Value(std::string("x"))});
+  EXPECT_EQ(none.columnNames, std::vector<std::string>{"n"});
+  EXPECT_EQ(none.columnTypes, std::vector<jet::ColumnType>{jet::ColumnType::Long});
+  ASSERT_EQ(none.rows.size(), 1u);
+  EXPECT_EQ(none.rows[0].values[0], Value(0));
+  EXPECT_EQ(Select("select count(*) from t").columnNames, std::vector<std::string>{"Expr1000"});
+  // A computed row is no row of the table: it cannot be deleted.
+  const ResultSet all = Select("select count(*) from t");
+  EXPECT_EQ(testing::ErrorOf([&] { DeleteRow(*book_, all, all.rows[0]); }),
+            "Operation must use an updateable query.");
+  EXPECT_EQ(FirstColumn("select count(*) from t"), "5");
+}
+
+TEST_F(Conditions, ChangesTakeTheSameConditions) {
+  const auto run = [&](const std::string& statement) {
+    return Execute(*book_, ParseStatement(statement), {}).rowsAffected;
+  };
+  EXPECT_EQ(run("update t set 价 = 9 where 数 is null or 数 < 0"), 2u);
+  EXPECT_EQ(FirstColumn("select 编号 from t where 价 = 9"), "2,3");
+  EXPECT_EQ(run("delete from t where not 名 like 'a%' and 数 <> 10"), 1u);  // row 2
+  EXPECT_EQ(FirstColumn("select 编号 from t"), "1,3,4,5");
+}
+
+TEST_F(Conditions, ErrorsOfConditions) {
+  const auto error = [&](const std::string& statement, const std::vector<Value>& values = {}) {
+    return testing::ErrorOf([&] { Select(statement, values); });
+  };
+  EXPECT_EQ(error("select * from t where 数 < 'abc'"), messages::DataTypeMismatch());
+  EXPECT_EQ(error("select * from t where 数 > ? or 价 > 'x'", {Value(1)}),
+            messages::DataTypeMismatch());
+  EXPECT_EQ(error("select * from t where 数 = 1 and 无 is null"), messages::UnknownField("无"));
+  EXPECT_EQ(error("select * from t order by 无"), messages::UnknownField("无"));
+  EXPECT_EQ(error("select count(*) from 无"), messages::InputTableNotFound("无"));
+}
+
+}  // namespace
+}  // namespace vorenta::sql
