@@ -7,12 +7,11 @@ set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_ROOT:-$SRC/build}
 source "$SRC/scripts/stage.sh"
+source "$SRC/scripts/win64.sh"
 
 stage "install packages" "$SRC/scripts/install-deps.sh"
-stage "win64 configure" cmake -S "$SRC" -B "$BUILD/win64" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/mingw-w64-x86_64.cmake" \
-  -DVORENTA_SHARED="${VORENTA_SHARED:-$SRC/../shared}" >/dev/null
-stage "win64 build" cmake --build "$BUILD/win64" -j"$(nproc)" --target vorenta udbtool
+stage "win64 configure" win64_configure "$BUILD/win64" >/dev/null
+stage "win64 build" win64_build_programs "$BUILD/win64"
 make_zip() {
   ZIP=$(/usr/bin/python3 "$SRC/scripts/make-release-zip.py" --out "$BUILD/dist" \
     --vorenta "$BUILD/win64/app/vorenta.exe" --udbtool "$BUILD/win64/tools/udbtool/udbtool.exe" \

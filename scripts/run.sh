@@ -8,12 +8,11 @@ set -euo pipefail
 SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_ROOT:-$SRC/build}/win64
 source "$SRC/scripts/stage.sh"
+source "$SRC/scripts/win64.sh"
 
 stage "install packages" "$SRC/scripts/install-deps.sh"
-stage "win64 configure" cmake -S "$SRC" -B "$BUILD" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/mingw-w64-x86_64.cmake" \
-  -DVORENTA_SHARED="${VORENTA_SHARED:-$SRC/../shared}" >/dev/null
-stage "win64 build" cmake --build "$BUILD" -j"$(nproc)" --target vorenta udbtool
+stage "win64 configure" win64_configure "$BUILD" >/dev/null
+stage "win64 build" win64_build_programs "$BUILD"
 
 PROGRAM_DIR=$BUILD/app
 BOOK=$PROGRAM_DIR/_.udb

@@ -6,6 +6,7 @@ SRC=$(cd "$(dirname "$0")/.." && pwd)
 BUILD=${BUILD_ROOT:-$SRC/build}
 JOBS=$(nproc)
 source "$SRC/scripts/stage.sh"
+source "$SRC/scripts/win64.sh"
 
 stage "install packages" "$SRC/scripts/install-deps.sh"
 
@@ -25,9 +26,7 @@ stage "fuzz" "$SRC/fuzz/run-fuzzers.sh" "$BUILD/fuzz" "${JET_FUZZ_SECONDS:-65}" 
   "${PARSER_FUZZ_SECONDS:-6}"
 
 # Windows: everything, cross-compiled; tests run under Wine inside Xvfb.
-stage "win64 configure" cmake -S "$SRC" -B "$BUILD/win64" -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$SRC/cmake/mingw-w64-x86_64.cmake" \
-  -DVORENTA_SHARED="${VORENTA_SHARED:-$SRC/../shared}"
+stage "win64 configure" win64_configure "$BUILD/win64"
 stage "win64 build" cmake --build "$BUILD/win64" -j"$JOBS"
 source "$SRC/scripts/wine-session.sh"
 stage "wine start" wine_session_start "$BUILD/win64"

@@ -36,17 +36,7 @@ void RestoreEchoAndDie(int signal) {
 }
 
 std::optional<std::string> ReadLineBytes() {
-  std::string line;
-  char c = 0;
-  while (read(STDIN_FILENO, &c, 1) == 1) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    line += c;
-  }
-  if (line.empty()) return std::nullopt;
-  return line;
+  return ReadLineByBytes([](char& c) { return read(STDIN_FILENO, &c, 1) == 1; });
 }
 
 }  // namespace

@@ -53,18 +53,10 @@ BOOL WINAPI RestoreEchoOnBreak(DWORD) {
 }
 
 std::optional<std::string> ReadLineBytes(HANDLE input) {
-  std::string line;
-  char c = 0;
-  DWORD got = 0;
-  while (ReadFile(input, &c, 1, &got, nullptr) && got == 1) {
-    if (c == '\n') {
-      if (!line.empty() && line.back() == '\r') line.pop_back();
-      return line;
-    }
-    line += c;
-  }
-  if (line.empty()) return std::nullopt;
-  return line;
+  return ReadLineByBytes([input](char& c) {
+    DWORD got = 0;
+    return ReadFile(input, &c, 1, &got, nullptr) && got == 1;
+  });
 }
 
 // In line mode the console hands over the line once Enter is pressed, CR LF

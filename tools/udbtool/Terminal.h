@@ -4,6 +4,7 @@
 // pipe, a file) is read a byte at a time, so that nothing past the line is
 // taken from a caller that reads on after us.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -17,5 +18,10 @@ void WritePrompt(const std::string& utf8);
 // the input has ended before a line. On a console the typing is not shown,
 // and a line break is written after it in place of the unshown Enter.
 std::optional<std::string> ReadSecretLine();
+
+// The line that `nextByte` gives byte by byte (false at the end of the
+// input), without its CR LF or LF; nullopt when the input ends before a byte.
+// For the platform's ReadSecretLine.
+std::optional<std::string> ReadLineByBytes(const std::function<bool(char&)>& nextByte);
 
 }  // namespace vorenta::udbtool
