@@ -9,14 +9,15 @@ set "VORENTA_OLD_CP="
 for /f "tokens=2 delims=:." %%c in ('chcp') do set "VORENTA_OLD_CP=%%c"
 if defined VORENTA_OLD_CP set "VORENTA_OLD_CP=%VORENTA_OLD_CP: =%"
 chcp 936 >nul 2>&1
-cd /d "%~dp0"
+rem Every path below is the batch file's own folder, not the current one:
+rem cmd cannot make a network folder current.
 
 echo.
 echo   新建账本
 echo   ========
 echo   在本文件夹中新建一个空的账本 _.udb。vorenta.exe 启动时打开的就是它。
 echo.
-if exist "_.udb" goto exists
+if exist "%~dp0_.udb" goto exists
 echo   请为账本设一个管理密码，每次打开主窗口都要输入它。密码只能由数字和
 echo   英文字母组成，区分大小写，最多 120 个字符。输入时屏幕上不显示，
 echo   输完按回车。

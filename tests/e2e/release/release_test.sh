@@ -25,6 +25,8 @@ in_wine() {  # in_wine SECONDS INPUT OUTPUT PROGRAM ARGS...
   timeout -k 5 "$seconds" "$wine" "$@" <"$input" >"$output" 2>&1
 }
 
+windows_path() { echo "Z:${1//\//\\}"; }
+
 zip=$(/usr/bin/python3 "$source_dir/scripts/make-release-zip.py" --out "$work/dist" \
   --vorenta "$vorenta" --udbtool "$udbtool" --strip "$strip") || exit 1
 version=$(head -n1 "$source_dir/VERSION")
@@ -49,7 +51,8 @@ check "新建账本.cmd has CR LF line ends only" 0 "$(grep -c -v $'\r$' "$folde
 # 新建账本.cmd: NAME | INPUT (printf) | exit status | GBK output must hold | the book's password after it
 run_batch() {
   printf '%b' "$2" >"$work/input"
-  (cd "$folder" && in_wine 60 "$work/input" "$work/output" cmd /c 新建账本.cmd)
+  # From another folder, as Explorer starts it: the book goes beside the batch file.
+  (cd "$work" && in_wine 60 "$work/input" "$work/output" cmd /c "$(windows_path "$folder")\\新建账本.cmd")
   check "$1: exit status" "$3" "$?"
   local said
   said=$(iconv -f GBK -t UTF-8 -c "$work/output")
@@ -76,7 +79,7 @@ run_batch "a second run" 'Other9\r\nOther9\r\n' 1 "不会覆盖它"
 check "the book is untouched" "$before" "$(sha256sum <"$folder/_.udb")"
 
 # The program from the unpacked folder: version resources, log in, add, end.
-in_wine 120 /dev/null "$work/driver" "$driver" "Z:${folder//\//\\}" Secret7
+in_wine 120 /dev/null "$work/driver" "$driver" "$(windows_path "$folder")" Secret7
 check "release_e2e_driver" 0 $?
 cat "$work/driver"
 (cd "$folder" && in_wine 30 /dev/null "$work/records" udbtool.exe dump _.udb --table data)
