@@ -221,8 +221,8 @@ std::vector<std::string> Components(std::string_view s, char separator = ';') {
   std::vector<std::string> parts;
   std::size_t start = 0;
   for (std::size_t i = 0; i <= s.size(); ++i) {
-    if (i < s.size() && s[i] == '\\') {
-      ++i;
+    if (i + 1 < s.size() && s[i] == '\\') {
+      ++i;  // an escaped character; a backslash at the end stands for itself
     } else if (i == s.size() || s[i] == separator) {
       parts.push_back(Unescape(s.substr(start, i - start)));
       start = i + 1;

@@ -243,6 +243,7 @@ TEST(VCard, ReadsTheDialectsOfOtherPrograms) {
       {"N composed, Latin: given, space, family", "CATEGORIES:c\r\nN:Smith;John;Q;Dr.;\r\n",
        Named("c", "John Smith")},
       {"N with one part", "CATEGORIES:c\r\nN:;Madonna;;;\r\n", Named("c", "Madonna")},
+      {"N that ends in a backslash", "CATEGORIES:c\r\nN:x\\\r\n", Named("c", "x\\")},
       {"FN wins over N", "CATEGORIES:c\r\nN:张;三\r\nFN:n\r\n", plain},
       {"ORG when there is no N", "CATEGORIES:c\r\nORG:公司;部门\r\nEMAIL:a@b.c\r\n",
        With(Named("c", "公司, 部门"), Column::YouXiang, "a@b.c")},
