@@ -10,8 +10,11 @@ source "$SRC/scripts/win64.sh"
 
 stage "install packages" "$SRC/scripts/install-deps.sh"
 
-# The engine's sources as clang-format writes them (.clang-format).
+# Every C++ source as clang-format writes it (.clang-format).
 stage "format check" "$SRC/scripts/check-format.sh"
+
+# No include of the engine runs up a layer (storage/jet/README.md's table).
+stage "layer check" "$SRC/scripts/check-layers.sh"
 
 # Native: the portable core, udbtool and their tests, under ASan and UBSan.
 stage "native configure" cmake -S "$SRC" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug \

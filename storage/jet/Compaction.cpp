@@ -247,8 +247,8 @@ class RowCarrier {
 
 void CarryRows(const Database& from, const CatalogEntry& entry, Database& to,
                std::uint32_t targetPage, const IdMap& ids) {
-  Table source(from.Pages(), entry.name, entry.DefinitionPage());
-  Table target(to.Pages(), entry.name, targetPage);
+  Table source(from.Pages(), from.Maps(), entry.name, entry.DefinitionPage());
+  Table target(to.Pages(), to.Maps(), entry.name, targetPage);
   RowCarrier(from, source, to, target, ids).Run();
 }
 
@@ -260,7 +260,7 @@ void DropCatalogRowsOfSource(Database& to, const Database& from, const IdMap& id
     const auto it = ids.find(e.id);
     carried[it == ids.end() ? e.id : it->second] = true;
   }
-  Table catalog(to.Pages(), "MSysObjects", kCatalogPage);
+  Table catalog(to.Pages(), to.Maps(), "MSysObjects", kCatalogPage);
   std::size_t idColumn = 0;
   while (!NamesEqual(catalog.Definition().columns.at(idColumn).name, "Id")) ++idColumn;
   const std::size_t columns[] = {idColumn};
@@ -316,7 +316,7 @@ void CarryEverything(const Database& from, Database& to) {
   }
   for (const auto& e : tables)
     if (!IsJetSystemTable(e.name)) {
-      const Table source(from.Pages(), e.name, e.DefinitionPage());
+      const Table source(from.Pages(), from.Maps(), e.name, e.DefinitionPage());
       // Such a definition would give the copy rows that do not read.
       if (const auto fault = VariableColumnsFault(source.Definition(), e.name))
         ThrowCorrupt(from.Pages().Name(), e.DefinitionPage(), *fault);

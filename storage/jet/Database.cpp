@@ -263,7 +263,7 @@ void Database::AddCatalogRow(std::int32_t id, std::int32_t parentId, const std::
                              std::int16_t type, std::uint32_t flags,
                              std::vector<std::uint8_t> owner) {
   catalog_.reset();
-  Table catalog(*pager_, "MSysObjects", kCatalogPage);
+  Table catalog(*pager_, Maps(), "MSysObjects", kCatalogPage);
   catalog.Insert({{"Id", Value(id)},
                   {"ParentId", Value(parentId)},
                   {"Name", Value(name)},
@@ -314,7 +314,7 @@ std::vector<std::string> Database::TableNames() const { return UserTableNames(Ca
 std::optional<Table> Database::FindTable(std::string_view name) const {
   const CatalogEntry* e = FindTableEntry(Catalog(), name);
   if (!e) return std::nullopt;
-  return Table(*pager_, e->name, e->DefinitionPage());
+  return Table(*pager_, Maps(), e->name, e->DefinitionPage());
 }
 
 Table Database::OpenTable(std::string_view name) const {
@@ -365,7 +365,7 @@ void Database::AddColumn(std::string_view table, const ColumnSpec& spec) {
   UsageMaps maps = Maps();
   SpliceColumn(*pager_, maps, def, c);
   if (t.Definition().variableColumns == 0 && !c.IsFixedLength())
-    Table(*pager_, t.Name(), def.firstPage).RewriteRows(t);
+    Table(*pager_, maps, t.Name(), def.firstPage).RewriteRows(t);
   scope.Commit();
 }
 

@@ -23,6 +23,7 @@
 #include "storage/jet/Catalog.h"
 #include "storage/jet/FileIO.h"
 #include "storage/jet/Header.h"
+#include "storage/jet/PageReuse.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/Table.h"
 #include "storage/jet/UsageMap.h"
@@ -71,7 +72,8 @@ class Database {
 
   // The page layer: write scopes, and the layers that work on pages.
   Pager& Pages() const { return *pager_; }
-  UsageMaps Maps() const { return UsageMaps(*pager_); }
+  // The usage maps, auditing a free page before they hand it out.
+  UsageMaps Maps() const { return AuditedMaps(*pager_); }
 
   // Changes, each atomic. CREATE TABLE; ALTER TABLE ADD (Text of a width,
   // Memo, Long and the other fixed types; "Field 'NAME' already exists in

@@ -67,7 +67,7 @@ class Checker {
   }
 
   void CheckTable(const std::string& name, std::uint32_t tdefPage) {
-    Table table(db_.Pages(), name, tdefPage);
+    Table table(db_.Pages(), db_.Maps(), name, tdefPage);
     const TableDef& def = table.Definition();
     Pager& pager = db_.Pages();
     UsageMaps maps = db_.Maps();

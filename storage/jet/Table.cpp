@@ -198,10 +198,10 @@ std::vector<std::uint8_t> PointerBytes(std::uint32_t page, std::uint16_t slot) {
 
 }  // namespace
 
-Table::Table(Pager& pager, std::string name, std::uint32_t definitionPage)
+Table::Table(Pager& pager, UsageMaps maps, std::string name, std::uint32_t definitionPage)
     : file_(&pager),
       pager_(&pager),
-      maps_(UsageMaps(pager)),
+      maps_(maps),
       name_(std::move(name)),
       def_(DecodeTableDef(pager, definitionPage, name_)) {}
 

@@ -115,8 +115,10 @@ class Table {
   // (CorruptFile, Unsupported).
   Table(const PageSource& file, std::string name, std::uint32_t definitionPage);
   // The same through the pager, whose changes (if it is writable) the table
-  // then offers.
-  Table(Pager& pager, std::string name, std::uint32_t definitionPage);
+  // then offers, taking pages through `maps` (of the same pager).
+  Table(Pager& pager, UsageMaps maps, std::string name, std::uint32_t definitionPage);
+  // A pager without its maps would give a table that cannot change.
+  Table(Pager& pager, std::string name, std::uint32_t definitionPage) = delete;
 
   // The name as stored in the catalog.
   const std::string& Name() const { return name_; }

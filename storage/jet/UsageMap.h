@@ -45,9 +45,18 @@ constexpr std::size_t kInlineMapSize = 69;
 // The bytes of a new empty inline map row.
 std::vector<std::uint8_t> NewInlineMap();
 
+// A map's row pointer as messages show it: page:slot.
+std::string MapName(std::uint32_t map);
+
+// Asked before a page that the global map marks free is used again; throws
+// JetError (CorruptFile) when something still holds the page. Who may hold a
+// page is known only above the maps (PageReuse.h).
+using FreePageAudit = void (*)(Pager& pager, std::uint32_t page);
+
 class UsageMaps {
  public:
-  explicit UsageMaps(Pager& pager) : pager_(&pager) {}
+  // `audit` must not be null.
+  UsageMaps(Pager& pager, FreePageAudit audit) : pager_(&pager), audit_(audit) {}
 
   bool Test(std::uint32_t map, std::uint32_t page);
   void Set(std::uint32_t map, std::uint32_t page, bool on);
@@ -70,8 +79,9 @@ class UsageMaps {
   // room). A bounded number, so that finding room costs the same in any table.
   std::vector<std::uint32_t> RoomCandidates(std::uint32_t freeMap);
 
-  // A page for new use: the lowest free page of the file, else a new one at
-  // the end; either way cleared in the global map. The caller formats it.
+  // A page for new use: the lowest free page of the file (audited first),
+  // else a new one at the end; either way cleared in the global map. The
+  // caller formats it.
   std::uint32_t Allocate();
   // Allocate for the structure whose usage map is `map`, and set it there; a
   // page the map already lists is in use, so the global map was wrong: JetError
@@ -93,19 +103,6 @@ class UsageMaps {
   std::uint32_t MapPageOf(std::uint32_t map, const Row& r, std::size_t index);
   // Formats a 0x05 page for pages firstPage...; those from firstFree on set.
   void NewMapPage(std::uint32_t mapPage, std::uint64_t firstPage, std::uint64_t firstFree);
-  // JetError (CorruptFile) when `page`, which the global map marks free, is
-  // still in use: a data page that a map of the table it names still lists,
-  // a long-value page that a memo column's map lists, a page holding a map
-  // that a definition points at, an index page of the table it names, a
-  // definition page of a table of the catalog, or a bitmap page of a live map.
-  void RequireUnowned(std::uint32_t page);
-  void RequireNotListedByOwner(std::uint32_t page, std::uint32_t owner);
-  void RequireNotListedByLongValueMaps(std::uint32_t page);
-  void RequireNoLiveMapRows(std::uint32_t page);
-  void RequireNotInCatalog(std::uint32_t page);
-  void RequireNotInIndexOf(std::uint32_t page, std::uint32_t owner);
-  void RequireNotMapPage(std::uint32_t page);
-  [[noreturn]] void ThrowStillInUse(std::uint32_t page, const std::string& holder);
   void SetGlobal(std::uint32_t page, bool free);
   void SetGlobalReference(std::uint32_t page, bool free);
   // False when page 1 has no room for a bitmap that covers `page`.
@@ -116,6 +113,7 @@ class UsageMaps {
   [[noreturn]] static void ThrowUnsupportedSize();
 
   Pager* pager_;  // borrowed
+  FreePageAudit audit_;
 };
 
 }  // namespace vorenta::jet

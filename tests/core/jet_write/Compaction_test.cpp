@@ -133,7 +133,7 @@ TEST(CompactionOfFixturesTest, EveryTableKeepsItsDefinitionAndTheCopyIsSound) {
       if (e.type != 1) continue;
       SCOPED_TRACE(e.name);
       ++tables;
-      const Table original(source.Pages(), e.name, e.DefinitionPage());
+      const Table original(source.Pages(), source.Maps(), e.name, e.DefinitionPage());
       const TableDef& before = original.Definition();
       const auto after = compacted.FindTable(e.name);
       ASSERT_TRUE(after.has_value());
