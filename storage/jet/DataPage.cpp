@@ -8,43 +8,6 @@
 
 namespace vorenta::jet {
 
-std::uint16_t SlotCount(const PageSource& file, std::uint32_t pageNumber, ByteSpan page) {
-  if (page[0] != format::kPageData)
-    ThrowCorrupt(file.Name(), pageNumber,
-                 "expected a data page, found page type " + std::to_string(page[0]));
-  const std::uint16_t count = Get16(page, format::kDataRowCountOffset);
-  if (count > format::kMaxRowsPerPage)
-    ThrowCorrupt(file.Name(), pageNumber,
-                 "data page claims " + std::to_string(count) + " rows, more than a page can hold");
-  return count;
-}
-
-SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan page,
-                  std::uint16_t slot) {
-  const std::uint16_t count = Get16(page, format::kDataRowCountOffset);
-  const std::size_t rowArea = format::kDataRowTableOffset + 2u * count;
-  const std::uint16_t raw = Get16(page, format::kDataRowTableOffset + 2u * slot);
-  SlotInfo s;
-  const std::uint16_t flags = raw & format::kRowFlagDeleted;  // the two flag bits
-  s.state = flags == format::kRowFlagDeleted    ? SlotState::Deleted
-            : flags == format::kRowFlagOverflow ? SlotState::Overflow
-            : flags == format::kRowFlagMoved    ? SlotState::Moved
-                                                : SlotState::Live;
-  if (s.state == SlotState::Deleted) return s;
-  s.start = raw & format::kRowOffsetMask;
-  s.end =
-      slot == 0
-          ? static_cast<std::uint16_t>(kPageSize)
-          : static_cast<std::uint16_t>(Get16(page, format::kDataRowTableOffset + 2u * (slot - 1)) &
-                                       format::kRowOffsetMask);
-  if (s.start < rowArea || s.end > kPageSize || s.start > s.end)
-    ThrowCorrupt(file.Name(), pageNumber,
-                 "row " + std::to_string(slot) + " spans bytes " + std::to_string(s.start) + ".." +
-                     std::to_string(s.end) + ", outside the page's row area (" +
-                     std::to_string(rowArea) + "..4096)");
-  return s;
-}
-
 RowData FindRow(const PageSource& file, std::uint32_t pointer, const LazyText& what) {
   const std::uint32_t pageNumber = PointerPage(pointer);
   const std::uint8_t row = PointerRow(pointer);
@@ -53,19 +16,19 @@ RowData FindRow(const PageSource& file, std::uint32_t pointer, const LazyText& w
   RowData r;
   r.page = file.Read(pageNumber, what);
   r.pageNumber = pageNumber;
-  const ByteSpan page(*r.page);
-  const std::uint16_t count = SlotCount(file, pageNumber, page);
+  const std::uint8_t* page = r.page->data();
+  const std::uint16_t count = datapage::SlotCount(file.Name(), page, pageNumber);
   if (row >= count)
     ThrowCorrupt(file.Name(), pageNumber,
                  what.Text() + " points at row " + std::to_string(row) + ", but the page has " +
                      std::to_string(count) + " rows");
-  const SlotInfo s = ReadSlot(file, pageNumber, page, row);
-  if (s.state == SlotState::Deleted || s.state == SlotState::Overflow)
+  const datapage::Slot s = datapage::ReadSlot(file.Name(), page, row, pageNumber);
+  if (s.IsDeleted() || s.IsOverflow())
     ThrowCorrupt(file.Name(), pageNumber,
                  what.Text() + " points at row " + std::to_string(row) + ", which is " +
-                     (s.state == SlotState::Deleted ? "deleted" : "an overflow pointer"));
-  r.start = s.start;
-  r.end = s.end;
+                     (s.IsDeleted() ? "deleted" : "an overflow pointer"));
+  r.start = static_cast<std::uint16_t>(s.begin);
+  r.end = static_cast<std::uint16_t>(s.end);
   return r;
 }
 
@@ -75,12 +38,22 @@ namespace vorenta::jet::datapage {
 
 namespace {
 
+using format::kDataFreeSpaceOffset;
+using format::kDataOwnerOffset;
+using format::kDataRowCountOffset;
+using format::kDataRowTableOffset;
+using format::kRowFlagDeleted;
+using format::kRowOffsetMask;
+
 [[noreturn]] void Bad(std::string_view file, std::uint32_t pageNo, const std::string& what) {
   ThrowCorrupt(file, pageNo, "data page " + what);
 }
 
+// The count field as stored; only SlotCount hands it on, checked.
+std::uint16_t StoredSlotCount(const std::uint8_t* page) { return Get16(page, kDataRowCountOffset); }
+
 void SetFreeSpace(std::uint8_t* page, std::size_t free) {
-  Put16(page, kFreeSpaceOffset, static_cast<std::uint32_t>(free));
+  Put16(page, kDataFreeSpaceOffset, static_cast<std::uint32_t>(free));
 }
 
 struct Row {
@@ -95,7 +68,7 @@ void Repack(std::string_view file, std::uint8_t* page, const std::vector<Row>& r
   const std::size_t count = rows.size();
   std::size_t bytes = 0;
   for (const Row& r : rows) bytes += r.bytes.size();
-  if (kSlotsOffset + 2 * count + bytes > kPageSize)
+  if (kDataRowTableOffset + 2 * count + bytes > kPageSize)
     Bad(file, pageNo, "has no room for its changed row (its free-space count is wrong)");
   std::size_t end = kPageSize;
   std::vector<std::uint8_t> area(kPageSize, 0);
@@ -103,20 +76,21 @@ void Repack(std::string_view file, std::uint8_t* page, const std::vector<Row>& r
     const std::size_t begin = end - rows[i].bytes.size();
     std::copy(rows[i].bytes.begin(), rows[i].bytes.end(),
               area.begin() + static_cast<std::ptrdiff_t>(begin));
-    Put16(page, kSlotsOffset + 2 * i, static_cast<std::uint32_t>(begin | rows[i].flags));
+    Put16(page, kDataRowTableOffset + 2 * i, static_cast<std::uint32_t>(begin | rows[i].flags));
     end = begin;
   }
-  const std::size_t rowsStart = kSlotsOffset + 2 * count;
+  const std::size_t rowsStart = kDataRowTableOffset + 2 * count;
   std::memset(page + rowsStart, 0, end - rowsStart);
   std::memcpy(page + end, area.data() + end, kPageSize - end);
-  Put16(page, kSlotCountOffset, static_cast<std::uint32_t>(count));
+  Put16(page, kDataRowCountOffset, static_cast<std::uint32_t>(count));
   SetFreeSpace(page, end - rowsStart);
 }
 
 std::vector<Row> AllRows(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo) {
   std::vector<Row> rows;
-  for (std::uint16_t i = 0; i < SlotCount(page); ++i) {
-    const Slot s = GetSlot(file, page, i, pageNo);
+  const std::uint16_t count = SlotCount(file, page, pageNo);
+  for (std::uint16_t i = 0; i < count; ++i) {
+    const Slot s = ReadSlot(file, page, i, pageNo);
     const auto bytes = RowBytes(page, s);
     rows.push_back({s.flags, {bytes.begin(), bytes.end()}});
   }
@@ -125,72 +99,91 @@ std::vector<Row> AllRows(std::string_view file, const std::uint8_t* page, std::u
 
 // An empty slot nothing points at any more: a deleted one, or on a
 // long-value page a freed one.
-bool SlotIsFree(const std::uint8_t* page, std::uint16_t slot) {
-  const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * slot);
-  const std::size_t begin = raw & kOffsetMask;
-  const std::size_t end =
-      slot == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
-  const std::uint16_t flags = raw & ~kOffsetMask;
-  return begin == end && (flags == kDeleted || (Owner(page) == kLvalOwner && flags == 0));
+bool SlotIsFree(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
+                std::uint32_t pageNo) {
+  const Slot s = ReadSlot(file, page, slot, pageNo);
+  return s.Size() == 0 && (s.IsDeleted() || (Owner(page) == format::kLvalOwner && s.flags == 0));
 }
 
 }  // namespace
 
-bool HoldsNoRows(const std::uint8_t* page) {
-  for (std::uint16_t i = 0; i < SlotCount(page); ++i)
-    if (!SlotIsFree(page, i)) return false;
-  return true;
+bool IsDataPage(const std::uint8_t* page) { return page[0] == format::kPageData; }
+std::uint32_t Owner(const std::uint8_t* page) { return Get32(page, kDataOwnerOffset); }
+bool IsDataPageOf(const std::uint8_t* page, std::uint32_t owner) {
+  return IsDataPage(page) && Owner(page) == owner;
 }
 
-void Init(std::uint8_t* page, std::uint32_t owner) {
-  std::memset(page, 0, kPageSize);
-  page[0] = 0x01;
-  page[1] = 0x01;
-  Put32(page, kOwnerOffset, owner);
-  SetFreeSpace(page, kPageSize - kSlotsOffset);
+std::uint16_t SlotCount(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo) {
+  if (!IsDataPage(page))
+    ThrowCorrupt(file, pageNo, "expected a data page, found page type " + std::to_string(page[0]));
+  const std::uint16_t count = StoredSlotCount(page);
+  if (count > format::kMaxRowsPerPage)
+    ThrowCorrupt(file, pageNo,
+                 "data page claims " + std::to_string(count) + " rows, more than a page can hold");
+  return count;
 }
 
-bool IsDataPage(const std::uint8_t* page) { return page[0] == 0x01 && page[1] == 0x01; }
-std::uint32_t Owner(const std::uint8_t* page) { return Get32(page, kOwnerOffset); }
-std::uint16_t SlotCount(const std::uint8_t* page) { return Get16(page, kSlotCountOffset); }
-std::size_t FreeSpace(const std::uint8_t* page) { return Get16(page, kFreeSpaceOffset); }
-
-Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
-             std::uint32_t pageNo) {
-  const std::uint16_t count = SlotCount(page);
-  if (kSlotsOffset + 2 * std::size_t{count} > kPageSize)
-    Bad(file, pageNo, "claims more row slots than fit");
+Slot ReadSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
+              std::uint32_t pageNo) {
+  const std::uint16_t count = SlotCount(file, page, pageNo);
   if (slot >= count) Bad(file, pageNo, "has no row " + std::to_string(slot));
-  const std::uint16_t raw = Get16(page, kSlotsOffset + 2 * slot);
-  const std::size_t begin = raw & kOffsetMask;
-  const std::size_t end =
-      slot == 0 ? kPageSize : Get16(page, kSlotsOffset + 2 * (slot - 1)) & kOffsetMask;
-  if (begin < kSlotsOffset + 2 * std::size_t{count} || begin > end || end > kPageSize)
-    Bad(file, pageNo, "has a row " + std::to_string(slot) + " outside the page");
-  return {static_cast<std::uint16_t>(raw & ~kOffsetMask), begin, end};
+  const std::size_t rowArea = kDataRowTableOffset + 2u * count;
+  const std::uint16_t raw = Get16(page, kDataRowTableOffset + 2u * slot);
+  Slot s;
+  s.flags = raw & kRowFlagDeleted;  // the two flag bits
+  s.begin = raw & kRowOffsetMask;
+  s.end =
+      slot == 0 ? kPageSize : Get16(page, kDataRowTableOffset + 2u * (slot - 1)) & kRowOffsetMask;
+  if (s.begin >= rowArea && s.begin <= s.end && s.end <= kPageSize) return s;
+  // A deleted row is never read, so its offsets may be anything.
+  if (s.IsDeleted()) {
+    s.begin = s.end = rowArea;
+    return s;
+  }
+  ThrowCorrupt(file, pageNo,
+               "row " + std::to_string(slot) + " spans bytes " + std::to_string(s.begin) + ".." +
+                   std::to_string(s.end) + ", outside the page's row area (" +
+                   std::to_string(rowArea) + "..4096)");
 }
 
 std::span<const std::uint8_t> RowBytes(const std::uint8_t* page, const Slot& slot) {
   return {page + slot.begin, slot.Size()};
 }
 
+std::size_t FreeSpace(const std::uint8_t* page) { return Get16(page, kDataFreeSpaceOffset); }
+
 std::size_t ComputeFreeSpace(std::string_view file, const std::uint8_t* page,
                              std::uint32_t pageNo) {
-  const std::uint16_t count = SlotCount(page);
-  if (count == 0) return kPageSize - kSlotsOffset;
-  const Slot last = GetSlot(file, page, static_cast<std::uint16_t>(count - 1), pageNo);
-  return last.begin - kSlotsOffset - 2 * std::size_t{count};
+  const std::uint16_t count = SlotCount(file, page, pageNo);
+  if (count == 0) return kPageSize - kDataRowTableOffset;
+  const Slot last = ReadSlot(file, page, static_cast<std::uint16_t>(count - 1), pageNo);
+  return last.begin - kDataRowTableOffset - 2 * std::size_t{count};
+}
+
+bool HoldsNoRows(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo) {
+  const std::uint16_t count = SlotCount(file, page, pageNo);
+  for (std::uint16_t i = 0; i < count; ++i)
+    if (!SlotIsFree(file, page, i, pageNo)) return false;
+  return true;
+}
+
+void Init(std::uint8_t* page, std::uint32_t owner) {
+  std::memset(page, 0, kPageSize);
+  page[0] = format::kPageData;
+  page[1] = 0x01;  // always 1 in pages Jet writes
+  Put32(page, kDataOwnerOffset, owner);
+  SetFreeSpace(page, kPageSize - kDataRowTableOffset);
 }
 
 bool CanAdd(const std::uint8_t* page, std::size_t size) {
-  return SlotCount(page) < kMaxSlots && FreeSpace(page) >= size + 2;
+  return StoredSlotCount(page) < kMaxSlots && FreeSpace(page) >= size + 2;
 }
 
 std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const std::uint8_t> row,
                      std::uint16_t flags, std::uint32_t pageNo) {
-  const std::uint16_t count = SlotCount(page);
+  const std::uint16_t count = SlotCount(file, page, pageNo);
   for (std::uint16_t i = 0; i < count; ++i) {
-    if (SlotIsFree(page, i)) {
+    if (SlotIsFree(file, page, i, pageNo)) {
       ReplaceRow(file, page, i, row, flags, pageNo);
       return i;
     }
@@ -199,8 +192,8 @@ std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const 
   // both must fit whatever the page's free-space count says.
   const std::size_t end =
       count == 0 ? kPageSize
-                 : GetSlot(file, page, static_cast<std::uint16_t>(count - 1), pageNo).begin;
-  const std::size_t slotsEnd = kSlotsOffset + 2 * (std::size_t{count} + 1);
+                 : ReadSlot(file, page, static_cast<std::uint16_t>(count - 1), pageNo).begin;
+  const std::size_t slotsEnd = kDataRowTableOffset + 2 * (std::size_t{count} + 1);
   if (end < slotsEnd + row.size())
     Bad(file, pageNo,
         "counts " + std::to_string(FreeSpace(page)) + " bytes free, but its rows leave " +
@@ -208,15 +201,16 @@ std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const 
             std::to_string(row.size()));
   const std::size_t begin = end - row.size();
   std::copy(row.begin(), row.end(), page + begin);
-  Put16(page, kSlotsOffset + 2 * std::size_t{count}, static_cast<std::uint32_t>(begin | flags));
-  Put16(page, kSlotCountOffset, count + 1u);
+  Put16(page, kDataRowTableOffset + 2 * std::size_t{count},
+        static_cast<std::uint32_t>(begin | flags));
+  Put16(page, kDataRowCountOffset, count + 1u);
   SetFreeSpace(page, begin - slotsEnd);
   return count;
 }
 
 bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
                 std::size_t size, std::uint32_t pageNo) {
-  return ComputeFreeSpace(file, page, pageNo) + GetSlot(file, page, slot, pageNo).Size() >= size;
+  return ComputeFreeSpace(file, page, pageNo) + ReadSlot(file, page, slot, pageNo).Size() >= size;
 }
 
 void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
@@ -229,11 +223,11 @@ void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
 
 void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
                std::uint32_t pageNo) {
-  ReplaceRow(file, page, slot, {}, kDeleted, pageNo);
+  ReplaceRow(file, page, slot, {}, kRowFlagDeleted, pageNo);
 }
 
 bool HasRoom(const std::uint8_t* page) {
-  return SlotCount(page) < kMaxSlots && FreeSpace(page) >= kFreeMapThreshold;
+  return StoredSlotCount(page) < kMaxSlots && FreeSpace(page) >= kFreeMapThreshold;
 }
 
 }  // namespace vorenta::jet::datapage

@@ -1,7 +1,7 @@
 #pragma once
 // Data pages (type 0x01), the home of rows, long-value (LVAL) rows and
-// usage-map rows: read through a PageSource (the read side: slots, row
-// pointers) and changed in place in the pager's page buffers (datapage::).
+// usage-map rows: slots and row pointers, read and changed in place in the
+// page buffers by one set of functions (datapage::).
 //
 //   0  0x01, 0x01           2  free space (2)
 //   4  owner: TDEF page of the table, "LVAL" for long-value pages, 0 for pages
@@ -27,14 +27,6 @@
 
 namespace vorenta::jet {
 
-enum class SlotState : std::uint8_t { Live, Overflow, Moved, Deleted };
-
-struct SlotInfo {
-  SlotState state = SlotState::Live;
-  std::uint16_t start = 0;  // row bytes are [start, end)
-  std::uint16_t end = 0;
-};
-
 // One row's bytes together with the page that holds them.
 struct RowData {
   PageRef page;
@@ -44,61 +36,54 @@ struct RowData {
   ByteSpan Data() const { return ByteSpan(*page).subspan(start, end - start); }
 };
 
-// The number of slots on data page `pageNumber`; checks that the page is a data
-// page and that its slot table fits. Throws JetError (CorruptFile).
-std::uint16_t SlotCount(const PageSource& file, std::uint32_t pageNumber, ByteSpan page);
-
-// Slot `slot` (< SlotCount) of the page. For Deleted slots the bounds are not
-// checked; for the others [start, end) lies inside the page's row area.
-SlotInfo ReadSlot(const PageSource& file, std::uint32_t pageNumber, ByteSpan page,
-                  std::uint16_t slot);
-
 // The row a pointer (row number in the low byte, page above) points at, which
 // must be a live or moved row on a data page. `what` names the pointer's owner
 // in error messages ("long value of column 'Notes'").
 RowData FindRow(const PageSource& file, std::uint32_t pointer, const LazyText& what);
 
-// The owner field of a data page (TDEF page number, or format::kLvalOwner).
-inline std::uint32_t DataPageOwner(ByteSpan page) { return Get32(page, 4); }
-
 }  // namespace vorenta::jet
 
+// The page itself, read and changed alike. Every function here that takes
+// `file` and `pageNo` names them in its JetError (CorruptFile); `page` is a
+// whole page (kPageSize bytes).
 namespace vorenta::jet::datapage {
 
-constexpr std::size_t kFreeSpaceOffset = format::kDataFreeSpaceOffset;
-constexpr std::size_t kOwnerOffset = format::kDataOwnerOffset;
-constexpr std::size_t kSlotCountOffset = format::kDataRowCountOffset;
-constexpr std::size_t kSlotsOffset = format::kDataRowTableOffset;
-constexpr std::uint16_t kOffsetMask = format::kRowOffsetMask;
-constexpr std::uint16_t kOverflowPointer = format::kRowFlagOverflow;
-constexpr std::uint16_t kMoved = format::kRowFlagMoved;
-constexpr std::uint16_t kDeleted = format::kRowFlagDeleted;
 constexpr std::uint16_t kMaxSlots = 255;  // a slot number is one byte in pointers
-constexpr std::uint32_t kLvalOwner = format::kLvalOwner;
 // Room a page must have left to stay in a free-space map.
 constexpr std::size_t kFreeMapThreshold = 64;
 
+// One row slot: its two flag bits and the row's bytes [begin, end) (empty
+// for a deleted slot whose bytes lie outside the row area: nothing reads
+// them).
 struct Slot {
-  std::uint16_t flags = 0;
+  std::uint16_t flags = 0;  // 0 (a row), kRowFlagOverflow, kRowFlagMoved or kRowFlagDeleted
   std::size_t begin = 0;
   std::size_t end = 0;
   std::size_t Size() const { return end - begin; }
+  bool IsDeleted() const { return flags == format::kRowFlagDeleted; }
+  bool IsOverflow() const { return flags == format::kRowFlagOverflow; }
+  bool IsMoved() const { return flags == format::kRowFlagMoved; }
 };
 
-void Init(std::uint8_t* page, std::uint32_t owner);
+// The page type is the first byte, as every reader reads it.
 bool IsDataPage(const std::uint8_t* page);
+// The owner field: TDEF page number, format::kLvalOwner or format::kMapRowsOwner.
 std::uint32_t Owner(const std::uint8_t* page);
-std::uint16_t SlotCount(const std::uint8_t* page);
-std::size_t FreeSpace(const std::uint8_t* page);
-// The slot's flags and bytes; throws JetError(CorruptFile) naming `file` and
-// `pageNo` when the offsets do not fit the page. (Every function here that
-// takes `file` and `pageNo` uses them for that message.)
-Slot GetSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
-             std::uint32_t pageNo);
+// A data page of `owner`.
+bool IsDataPageOf(const std::uint8_t* page, std::uint32_t owner);
+// The number of slots; checks that the page is a data page and that its slot
+// table fits.
+std::uint16_t SlotCount(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo);
+// Slot `slot`, which must be below SlotCount; a row's bytes lie inside the
+// page's row area.
+Slot ReadSlot(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
+              std::uint32_t pageNo);
 std::span<const std::uint8_t> RowBytes(const std::uint8_t* page, const Slot& slot);
+std::size_t FreeSpace(const std::uint8_t* page);
 // Recomputes the free space field from the slots (the one source of truth).
 std::size_t ComputeFreeSpace(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo);
 
+void Init(std::uint8_t* page, std::uint32_t owner);
 bool CanAdd(const std::uint8_t* page, std::size_t size);
 // Adds a row, in the first empty slot that nothing points at any more (a
 // deleted one, or on a long-value page a freed one) or else in a new slot;
@@ -115,7 +100,7 @@ void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
 void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot, std::uint32_t pageNo);
 // True when every slot of the page is free (see AddRow): the page can be
 // given back to the file.
-bool HoldsNoRows(const std::uint8_t* page);
+bool HoldsNoRows(std::string_view file, const std::uint8_t* page, std::uint32_t pageNo);
 // True when the page belongs in its table's (or column's) free-space map.
 bool HasRoom(const std::uint8_t* page);
 

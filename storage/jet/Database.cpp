@@ -186,8 +186,7 @@ std::uint32_t Database::NewMapRow() {
   for (std::uint32_t page : candidates) {
     if (page == 0 || page >= pager_->PageCount()) continue;
     const std::uint8_t* p = pager_->Page(page);
-    if (datapage::IsDataPage(p) && datapage::Owner(p) == format::kMapRowsOwner &&
-        datapage::CanAdd(p, row.size())) {
+    if (datapage::IsDataPageOf(p, format::kMapRowsOwner) && datapage::CanAdd(p, row.size())) {
       mapPage_ = page;
       return (page << 8) | datapage::AddRow(pager_->Path(), pager_->Write(page), row, 0, page);
     }

@@ -64,6 +64,7 @@ constexpr std::size_t kLongValueHeaderSize = 12;
 constexpr std::uint32_t kLongValueLengthMask = 0x3FFFFFFF;
 constexpr std::uint32_t kLongValueInline = 0x80000000;
 constexpr std::uint32_t kLongValueSingleRow = 0x40000000;
+constexpr std::uint32_t kLongValueChained = 0;  // neither flag: a chain of LVAL rows
 constexpr std::size_t kLongValuePointerOffset = 4;
 constexpr std::size_t kLongValueChainLinkSize = 4;  // next pointer at the start of a chained row
 
@@ -129,9 +130,9 @@ constexpr std::uint8_t kMapReference = 0x01;
 constexpr std::size_t kMapInlineStartOffset = 1;
 constexpr std::size_t kMapInlineBitmapOffset = 5;
 constexpr std::size_t kMapReferencePagesOffset = 1;
-constexpr std::size_t kMapPageBitmapOffset = 4;       // on a type-0x05 page
-constexpr std::size_t kMapPageBits = (4096 - 4) * 8;  // 32 736 pages per 0x05 page
-constexpr std::size_t kMapReferencePages = 17;        // 0x05 pages a reference map names
+constexpr std::size_t kMapPageBitmapOffset = 4;         // on a type-0x05 page
+constexpr std::uint32_t kMapPageBits = (4096 - 4) * 8;  // 32 736 pages per 0x05 page
+constexpr std::size_t kMapReferencePages = 17;          // 0x05 pages a reference map names
 
 // Text.
 constexpr std::uint8_t kCompressedTextMark[2] = {0xFF, 0xFE};

@@ -88,10 +88,7 @@ Bytes ReadLongValue(const PageSource& file, std::uint32_t rowPage, ByteSpan fiel
 
 namespace {
 
-constexpr std::size_t kHeaderSize = format::kLongValueHeaderSize;
-constexpr std::uint8_t kInline = 0x80;
-constexpr std::uint8_t kSingle = 0x40;
-constexpr std::uint8_t kChain = 0x00;
+using format::kLongValueHeaderSize;
 constexpr std::size_t kMaxInline = 64;
 constexpr std::size_t kMaxRowData = 4076;  // a whole page: 4096 - 14 - 2 - 4
 constexpr std::size_t kMaxChainRows = 600000;
@@ -100,11 +97,12 @@ constexpr std::size_t kMaxChainRows = 600000;
   ThrowCorrupt(pager.Path(), page, "a long value " + what);
 }
 
-std::vector<std::uint8_t> Header(std::size_t length, std::uint8_t storage, std::uint32_t pointer) {
-  std::vector<std::uint8_t> h(kHeaderSize, 0);
+// `kind` is format::kLongValueInline, kLongValueSingleRow or kLongValueChained.
+std::vector<std::uint8_t> Header(std::size_t length, std::uint32_t kind, std::uint32_t pointer) {
+  std::vector<std::uint8_t> h(kLongValueHeaderSize, 0);
   Put24(h.data(), 0, static_cast<std::uint32_t>(length));
-  h[3] = storage;
-  Put32(h.data(), 4, pointer);
+  h[3] = static_cast<std::uint8_t>(kind >> 24);
+  Put32(h.data(), format::kLongValuePointerOffset, pointer);
   return h;
 }
 
@@ -119,7 +117,7 @@ void LongValues::RequireLongValueMaps(const Column& column) {
     if (!checkedMaps_.insert(map).second) continue;
     for (std::uint32_t first : maps_.Lowest(map, 1)) {
       const std::uint8_t* p = pager_.Page(first);
-      if (!datapage::IsDataPage(p) || datapage::Owner(p) != datapage::kLvalOwner)
+      if (!datapage::IsDataPageOf(p, format::kLvalOwner))
         Bad(pager_, first,
             "column '" + column.name + "' has a usage map whose page " + std::to_string(first) +
                 " is not a long-value page");
@@ -131,15 +129,14 @@ std::uint32_t LongValues::AddRow(const Column& column, std::span<const std::uint
   std::optional<std::uint32_t> page;
   for (std::uint32_t candidate : maps_.RoomCandidates(column.freePagesMap)) {
     const std::uint8_t* p = pager_.Page(candidate);
-    if (datapage::IsDataPage(p) && datapage::Owner(p) == datapage::kLvalOwner &&
-        datapage::CanAdd(p, row.size())) {
+    if (datapage::IsDataPageOf(p, format::kLvalOwner) && datapage::CanAdd(p, row.size())) {
       page = candidate;
       break;
     }
   }
   if (!page) {
     page = maps_.AllocateFor(column.ownedPagesMap);
-    datapage::Init(pager_.Write(*page), datapage::kLvalOwner);
+    datapage::Init(pager_.Write(*page), format::kLvalOwner);
   }
   std::uint8_t* p = pager_.Write(*page);
   const std::uint16_t slot = datapage::AddRow(pager_.Path(), p, row, 0, *page);
@@ -152,12 +149,13 @@ std::vector<std::uint8_t> LongValues::Write(const Column& column,
   if (data.size() >= (1u << 24))
     throw JetError(ErrorKind::Constraint, "The value is too large for a long value.");
   if (data.size() <= kMaxInline) {
-    auto field = Header(data.size(), kInline, 0);
+    auto field = Header(data.size(), format::kLongValueInline, 0);
     field.insert(field.end(), data.begin(), data.end());
     return field;
   }
   RequireLongValueMaps(column);
-  if (data.size() <= kMaxRowData) return Header(data.size(), kSingle, AddRow(column, data));
+  if (data.size() <= kMaxRowData)
+    return Header(data.size(), format::kLongValueSingleRow, AddRow(column, data));
   // Chain: written last piece first, so each row knows its successor.
   std::vector<std::size_t> starts;
   for (std::size_t at = 0; at < data.size(); at += kMaxRowData) starts.push_back(at);
@@ -170,14 +168,14 @@ std::vector<std::uint8_t> LongValues::Write(const Column& column,
                data.begin() + static_cast<std::ptrdiff_t>(starts[i] + len));
     next = AddRow(column, row);
   }
-  return Header(data.size(), kChain, next);
+  return Header(data.size(), format::kLongValueChained, next);
 }
 
 // The LVAL row `pointer` names, checked as the read side checks it and on a
 // long-value page: a change frees what it points at.
 RowData LongValues::LvalRow(std::uint32_t pointer) {
   const RowData row = FindRow(pager_, pointer, "a long value");
-  if (DataPageOwner(*row.page) != datapage::kLvalOwner)
+  if (datapage::Owner(row.page->data()) != format::kLvalOwner)
     Bad(pager_, row.pageNumber,
         "points at row " + std::to_string(PointerRow(pointer)) +
             ", which is not on a long-value page");
@@ -185,16 +183,16 @@ RowData LongValues::LvalRow(std::uint32_t pointer) {
 }
 
 std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field) {
-  if (field.size() < kHeaderSize) Bad(pager_, 0, "header is cut short");
-  const std::uint8_t storage = field[3];
+  if (field.size() < kLongValueHeaderSize) Bad(pager_, 0, "header is cut short");
+  const std::uint32_t kind = Get32(field.data(), 0) & ~format::kLongValueLengthMask;
   std::vector<std::uint32_t> rows;
-  if (storage == kInline) return rows;
-  std::uint32_t ptr = Get32(field.data(), 4);
-  if (storage == kSingle) {
+  if (kind == format::kLongValueInline) return rows;
+  std::uint32_t ptr = Get32(field.data(), format::kLongValuePointerOffset);
+  if (kind == format::kLongValueSingleRow) {
     LvalRow(ptr);
     return {ptr};
   }
-  if (storage != kChain) Bad(pager_, ptr >> 8, "has an unknown storage kind");
+  if (kind != format::kLongValueChained) Bad(pager_, ptr >> 8, "has an unknown storage kind");
   while (ptr != 0) {
     if (rows.size() > kMaxChainRows || std::find(rows.begin(), rows.end(), ptr) != rows.end())
       Bad(pager_, ptr >> 8, "chain loops");
@@ -229,7 +227,7 @@ void LongValues::Free(const Column& column, std::span<const std::uint8_t> field)
     // points at it any more, and mdb-reader (3.2.0) takes the end of a
     // long-value row from the previous slot without masking its flags.
     datapage::ReplaceRow(pager_.Path(), p, static_cast<std::uint16_t>(ptr & 0xFF), {}, 0, page);
-    if (datapage::HoldsNoRows(p))
+    if (datapage::HoldsNoRows(pager_.Path(), p, page))
       Release(column, page);
     else
       maps_.Set(column.freePagesMap, page, datapage::HasRoom(p));

@@ -116,7 +116,7 @@ void Audit::RequireUnowned(std::uint32_t page) {
   const std::uint8_t* p = pager_.Page(page);
   if (datapage::IsDataPage(p)) {
     const std::uint32_t owner = datapage::Owner(p);
-    if (owner == datapage::kLvalOwner)
+    if (owner == format::kLvalOwner)
       RequireNotListedByLongValueMaps(page);
     else if (owner == format::kMapRowsOwner)
       RequireNoLiveMapRows(page);

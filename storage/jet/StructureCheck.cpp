@@ -85,7 +85,7 @@ class Checker {
     const std::set<std::uint32_t> ownedSet(owned.begin(), owned.end());
     for (std::uint32_t page : owned) {
       const std::uint8_t* p = pager.Page(page);
-      if (!datapage::IsDataPage(p) || datapage::Owner(p) != tdefPage) {
+      if (!datapage::IsDataPageOf(p, tdefPage)) {
         Fault("table '" + name + "': page " + std::to_string(page) +
               " is in its usage map but is not its data page");
         continue;
@@ -170,9 +170,10 @@ class Checker {
         for (std::uint32_t page : maps.Pages(c.ownedPagesMap)) pages.insert(page);
     for (std::uint32_t page : pages) {
       const std::uint8_t* p = pager.Page(page);
-      if (!datapage::IsDataPage(p) || datapage::Owner(p) != datapage::kLvalOwner) continue;
-      for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
-        const auto slot = datapage::GetSlot(pager.Path(), p, s, page);
+      if (!datapage::IsDataPageOf(p, format::kLvalOwner)) continue;
+      const std::uint16_t count = datapage::SlotCount(pager.Path(), p, page);
+      for (std::uint16_t s = 0; s < count; ++s) {
+        const auto slot = datapage::ReadSlot(pager.Path(), p, s, page);
         // Deleted rows are flagged; freed ones stay as empty slots.
         if (slot.flags != 0 || slot.Size() == 0 || longValueHolders_.count((page << 8) | s))
           continue;

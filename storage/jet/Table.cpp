@@ -26,14 +26,15 @@ constexpr int kMaxOverflowHops = 8;
 // Checks that `page` is a data page of the table whose TDEF is `tdef`.
 void CheckOwner(const PageSource& file, std::uint32_t pageNumber, ByteSpan page, std::uint32_t tdef,
                 const std::string& table) {
-  SlotCount(file, pageNumber, page);
-  const std::uint32_t owner = DataPageOwner(page);
-  if (owner != tdef)
+  datapage::SlotCount(file.Name(), page.data(), pageNumber);
+  if (!datapage::IsDataPageOf(page.data(), tdef)) {
+    const std::uint32_t owner = datapage::Owner(page.data());
     ThrowCorrupt(file.Name(), pageNumber,
                  "data page of table '" + table + "' (definition on page " + std::to_string(tdef) +
                      ") belongs to " +
                      (owner == format::kLvalOwner ? std::string("long values")
                                                   : "page " + std::to_string(owner)));
+  }
 }
 
 // Column positions come from the caller, not the file: a bad one is a bug.
@@ -91,7 +92,7 @@ bool Cursor::LoadPage() {
     const std::uint32_t n = pages_[pageIndex_++];
     page_ = file.Read(n, [this] { return "table '" + table_->name_ + "'"; });
     CheckOwner(file, n, *page_, table_->def_.firstPage, table_->name_);
-    slotCount_ = SlotCount(file, n, *page_);
+    slotCount_ = datapage::SlotCount(file.Name(), page_->data(), n);
     nextSlot_ = 0;
     id_.page = n;
     if (slotCount_ > 0) return true;
@@ -114,18 +115,18 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
   const PageSource& file = *table_->file_;
   const TableDef& def = table_->def_;
   const std::uint32_t pageNumber = id_.page;
-  const SlotInfo s = jet::ReadSlot(file, pageNumber, *page_, slot);
-  if (s.state == SlotState::Deleted) return false;
-  if (order_ == RowOrder::Jet && s.state == SlotState::Moved) return false;
-  if (order_ == RowOrder::Pages && s.state == SlotState::Overflow) return false;
+  const datapage::Slot s = datapage::ReadSlot(file.Name(), page_->data(), slot, pageNumber);
+  if (s.IsDeleted()) return false;
+  if (order_ == RowOrder::Jet && s.IsMoved()) return false;
+  if (order_ == RowOrder::Pages && s.IsOverflow()) return false;
   id_.row = static_cast<std::uint8_t>(slot);
-  if (s.state != SlotState::Overflow) {
-    DecodeCurrent(page_, pageNumber, slot, s.start, s.end);
+  if (!s.IsOverflow()) {
+    DecodeCurrent(page_, pageNumber, slot, s.begin, s.end);
     return true;
   }
   // An overflow pointer: the row lives on, possibly after further moves.
   PageRef page = page_;
-  SlotInfo at = s;
+  datapage::Slot at = s;
   std::uint32_t atPage = pageNumber;
   std::uint16_t atSlot = slot;
   for (int hop = 0;; ++hop) {
@@ -134,11 +135,11 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
                    "row " + std::to_string(slot) + " of table '" + table_->name_ +
                        "' is moved more than " + std::to_string(kMaxOverflowHops) +
                        " times (a loop?)");
-    if (static_cast<std::size_t>(at.end - at.start) < format::kRowPointerSize)
+    if (at.Size() < format::kRowPointerSize)
       ThrowCorrupt(file.Name(), atPage,
                    "overflow row " + std::to_string(atSlot) + " of table '" + table_->name_ +
                        "' is too short for a row pointer");
-    const std::uint32_t pointer = Get32(*page, at.start);
+    const std::uint32_t pointer = Get32(*page, at.begin);
     atPage = PointerPage(pointer);
     atSlot = PointerRow(pointer);
     const auto who = [&] {
@@ -147,23 +148,22 @@ bool Cursor::ReadSlot(std::uint16_t slot) {
     };
     page = file.Read(atPage, who);
     CheckOwner(file, atPage, *page, def.firstPage, table_->name_);
-    if (atSlot >= SlotCount(file, atPage, *page))
+    if (atSlot >= datapage::SlotCount(file.Name(), page->data(), atPage))
       ThrowCorrupt(file.Name(), atPage,
                    who() + " points at row " + std::to_string(atSlot) + ", past the page's rows");
-    at = jet::ReadSlot(file, atPage, *page, atSlot);
-    if (at.state == SlotState::Overflow) continue;
-    if (at.state == SlotState::Deleted)
-      ThrowCorrupt(file.Name(), atPage, who() + " points at a deleted row");
+    at = datapage::ReadSlot(file.Name(), page->data(), atSlot, atPage);
+    if (at.IsOverflow()) continue;
+    if (at.IsDeleted()) ThrowCorrupt(file.Name(), atPage, who() + " points at a deleted row");
     break;
   }
-  DecodeCurrent(std::move(page), atPage, atSlot, at.start, at.end);
+  DecodeCurrent(std::move(page), atPage, atSlot, at.begin, at.end);
   return true;
 }
 
 // Makes the row at [start, end) of `page` the current one and decodes the
 // scan's columns; the others are null.
 void Cursor::DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot,
-                           std::uint16_t start, std::uint16_t end) {
+                           std::size_t start, std::size_t end) {
   rowPage_ = std::move(page);
   // Its layout is checked once, here; CurrentRow() and Fetch() use it again.
   row_.emplace(*table_->file_, table_->def_, table_->name_, pageNumber, slot,
@@ -335,8 +335,8 @@ std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint
   for (std::uint32_t candidate : maps_->RoomCandidates(def_.freePagesMap)) {
     if (candidate == avoidPage) continue;
     const std::uint8_t* p = pager_->Page(candidate);
-    if (datapage::IsDataPage(p) && datapage::Owner(p) == def_.firstPage &&
-        datapage::CanAdd(p, row.size()) && maps_->Test(def_.ownedPagesMap, candidate)) {
+    if (datapage::IsDataPageOf(p, def_.firstPage) && datapage::CanAdd(p, row.size()) &&
+        maps_->Test(def_.ownedPagesMap, candidate)) {
       page = candidate;
       break;
     }
@@ -426,19 +426,19 @@ Table::Located Table::Locate(RowId id) {
   };
   if (id.page >= pager_->PageCount()) return missing();
   const std::uint8_t* p = pager_->Page(id.page);
-  if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage ||
-      id.row >= datapage::SlotCount(p))
+  if (!datapage::IsDataPageOf(p, def_.firstPage) ||
+      id.row >= datapage::SlotCount(pager_->Path(), p, id.page))
     return missing();
-  const auto slot = datapage::GetSlot(pager_->Path(), p, id.row, id.page);
+  const auto slot = datapage::ReadSlot(pager_->Path(), p, id.row, id.page);
   if (slot.flags == 0) return {id.page, id.row, false};
-  if (slot.flags != datapage::kOverflowPointer || slot.Size() < 4) return missing();
+  if (!slot.IsOverflow() || slot.Size() < format::kRowPointerSize) return missing();
   const std::uint32_t ptr = Get32(p, slot.begin);
   const std::uint32_t page = ptr >> 8;
   const auto row = static_cast<std::uint16_t>(ptr & 0xFF);
   if (page >= pager_->PageCount()) return missing();
   const std::uint8_t* q = pager_->Page(page);
-  if (!datapage::IsDataPage(q) || row >= datapage::SlotCount(q) ||
-      datapage::GetSlot(pager_->Path(), q, row, page).flags != datapage::kMoved)
+  if (!datapage::IsDataPage(q) || row >= datapage::SlotCount(pager_->Path(), q, page) ||
+      datapage::ReadSlot(pager_->Path(), q, row, page).flags != format::kRowFlagMoved)
     ThrowCorrupt(pager_->Path(), id.page,
                  "row " + std::to_string(id.row) + " of table '" + name_ + "' points at page " +
                      std::to_string(page) + ", where the row is not");
@@ -448,7 +448,7 @@ Table::Located Table::Locate(RowId id) {
 std::vector<StoredField> Table::ReadStored(RowId id) {
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Page(at.page);
-  const auto row = datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page));
+  const auto row = datapage::RowBytes(p, datapage::ReadSlot(pager_->Path(), p, at.slot, at.page));
   // Columns added after the row was written come back null.
   const RowReader reader(*pager_, def_, name_, at.page, at.slot, row);
   std::vector<StoredField> fields(def_.columns.size());
@@ -469,7 +469,7 @@ std::vector<Value> Table::ReadRow(RowId id, std::span<const std::size_t> columns
                               " past the columns of table '" + name_ + "'");
   const Located at = Locate(id);
   const std::uint8_t* p = pager_->Page(at.page);
-  const auto row = datapage::RowBytes(p, datapage::GetSlot(pager_->Path(), p, at.slot, at.page));
+  const auto row = datapage::RowBytes(p, datapage::ReadSlot(pager_->Path(), p, at.slot, at.page));
   const std::vector<std::uint8_t> bytes(row.begin(),
                                         row.end());  // the pager may load pages while decoding
   const RowReader reader(*pager_, def_, name_, at.page, at.slot, bytes);
@@ -482,10 +482,11 @@ std::vector<RowId> Table::RowIds() {
   std::vector<RowId> ids;
   for (std::uint32_t page : maps_->Pages(def_.ownedPagesMap)) {
     const std::uint8_t* p = pager_->Page(page);
-    if (!datapage::IsDataPage(p) || datapage::Owner(p) != def_.firstPage) continue;
-    for (std::uint16_t s = 0; s < datapage::SlotCount(p); ++s) {
-      const auto flags = datapage::GetSlot(pager_->Path(), p, s, page).flags;
-      if (flags == 0 || flags == datapage::kOverflowPointer)
+    if (!datapage::IsDataPageOf(p, def_.firstPage)) continue;
+    const std::uint16_t count = datapage::SlotCount(pager_->Path(), p, page);
+    for (std::uint16_t s = 0; s < count; ++s) {
+      const auto flags = datapage::ReadSlot(pager_->Path(), p, s, page).flags;
+      if (flags == 0 || flags == format::kRowFlagOverflow)
         ids.push_back({page, static_cast<std::uint8_t>(s)});
     }
   }
@@ -571,17 +572,18 @@ void Table::RequireOwnLongValueRows(const std::vector<StoredField>& fields, RowI
 void Table::StoreRow(RowId id, const Located& at, const std::vector<std::uint8_t>& row) {
   std::uint8_t* p = pager_->Write(at.page);
   if (datapage::CanReplace(pager_->Path(), p, at.slot, row.size(), at.page)) {
-    datapage::ReplaceRow(pager_->Path(), p, at.slot, row, at.moved ? datapage::kMoved : 0, at.page);
+    datapage::ReplaceRow(pager_->Path(), p, at.slot, row, at.moved ? format::kRowFlagMoved : 0,
+                         at.page);
     RefreshFreeMap(at.page);
   } else {
     // The grown row moves; its slot keeps a pointer, since indexes point at it.
-    const auto [page, slot] = Place(row, datapage::kMoved, at.page);
+    const auto [page, slot] = Place(row, format::kRowFlagMoved, at.page);
     if (at.moved) {
       datapage::DeleteRow(pager_->Path(), pager_->Write(at.page), at.slot, at.page);
       RefreshFreeMap(at.page);
     }
     datapage::ReplaceRow(pager_->Path(), pager_->Write(id.page), id.row, PointerBytes(page, slot),
-                         datapage::kOverflowPointer, id.page);
+                         format::kRowFlagOverflow, id.page);
     RefreshFreeMap(id.page);
   }
 }

@@ -90,8 +90,8 @@ class Cursor {
          std::vector<std::uint32_t> pages);
   bool LoadPage();
   bool ReadSlot(std::uint16_t slot);
-  void DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot,
-                     std::uint16_t start, std::uint16_t end);
+  void DecodeCurrent(PageRef page, std::uint32_t pageNumber, std::uint16_t slot, std::size_t start,
+                     std::size_t end);
 
   const Table* table_;
   RowOrder order_;

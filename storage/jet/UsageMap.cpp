@@ -13,12 +13,12 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr std::uint8_t kInline = format::kMapInline;
-constexpr std::uint8_t kReference = format::kMapReference;
-constexpr std::size_t kBitmapOffset = format::kMapInlineBitmapOffset;
-constexpr std::size_t kReferencePages = format::kMapReferencePages;
-constexpr std::size_t kMapPageHeader = format::kMapPageBitmapOffset;
-constexpr std::uint32_t kPagesPerMapPage = format::kMapPageBits;
+using format::kMapInline;
+using format::kMapInlineBitmapOffset;
+using format::kMapPageBitmapOffset;
+using format::kMapPageBits;
+using format::kMapReference;
+using format::kMapReferencePages;
 constexpr std::size_t kGlobalMaxBitmap = 3900;
 constexpr std::uint16_t kGlobalMapSlot = kGlobalMap & 0xFF;
 
@@ -47,16 +47,16 @@ UsageMaps::Row UsageMaps::Locate(std::uint32_t map) {
   const auto slotNo = static_cast<std::uint16_t>(map & 0xFF);
   const std::uint8_t* p = pager_->Page(page);
   if (!datapage::IsDataPage(p)) Bad(*pager_, map, "is not on a data page");
-  const auto slot = datapage::GetSlot(pager_->Path(), p, slotNo, page);
-  if (slot.flags != 0 || slot.Size() < kBitmapOffset) Bad(*pager_, map, "is missing");
+  const auto slot = datapage::ReadSlot(pager_->Path(), p, slotNo, page);
+  if (slot.flags != 0 || slot.Size() < kMapInlineBitmapOffset) Bad(*pager_, map, "is missing");
   const std::uint8_t kind = p[slot.begin];
-  if (kind == kReference && slot.Size() < 1 + 4 * kReferencePages)
+  if (kind == kMapReference && slot.Size() < 1 + 4 * kMapReferencePages)
     Bad(*pager_, map, "is cut short");
-  if (kind != kInline && kind != kReference) Bad(*pager_, map, "has an unknown form");
+  if (kind != kMapInline && kind != kMapReference) Bad(*pager_, map, "has an unknown form");
   return {page, slot.begin, slot.Size()};
 }
 
-bool UsageMaps::IsReference(const Row& r) { return pager_->Page(r.page)[r.begin] == kReference; }
+bool UsageMaps::IsReference(const Row& r) { return pager_->Page(r.page)[r.begin] == kMapReference; }
 
 std::uint32_t UsageMaps::MapPageOf(std::uint32_t map, const Row& r, std::size_t index) {
   const std::uint32_t mapPage = Get32(pager_->Page(r.page) + r.begin, 1 + 4 * index);
@@ -71,28 +71,28 @@ void UsageMaps::NewMapPage(std::uint32_t mapPage, std::uint64_t firstPage,
   std::fill(m, m + kPageSize, std::uint8_t{0});
   m[0] = format::kPageUsageMap;
   m[1] = 0x01;
-  for (std::uint64_t bit = firstFree > firstPage ? firstFree - firstPage : 0;
-       bit < kPagesPerMapPage; ++bit)
-    SetBit(m + kMapPageHeader, bit, true);
+  for (std::uint64_t bit = firstFree > firstPage ? firstFree - firstPage : 0; bit < kMapPageBits;
+       ++bit)
+    SetBit(m + kMapPageBitmapOffset, bit, true);
 }
 
 bool UsageMaps::Test(std::uint32_t map, std::uint32_t page) {
   const Row r = Locate(map);
   const std::uint8_t* p = pager_->Page(r.page) + r.begin;
   const bool global = map == kGlobalMap;
-  if (p[0] == kInline) {
+  if (p[0] == kMapInline) {
     const std::uint32_t start = Get32(p, 1);
     if (page < start) return false;
     const std::uint64_t bit = page - start;
-    if (bit >= (r.size - kBitmapOffset) * 8) return global;  // past the map: free
-    return (p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1;
+    if (bit >= (r.size - kMapInlineBitmapOffset) * 8) return global;  // past the map: free
+    return (p[kMapInlineBitmapOffset + bit / 8] >> (bit % 8)) & 1;
   }
-  const std::uint32_t index = page / kPagesPerMapPage;
-  if (index >= kReferencePages) return global;
+  const std::uint32_t index = page / kMapPageBits;
+  if (index >= kMapReferencePages) return global;
   const std::uint32_t mapPage = MapPageOf(map, r, index);
   if (mapPage == 0) return global;
-  const std::uint32_t bit = page % kPagesPerMapPage;
-  return (pager_->Page(mapPage)[kMapPageHeader + bit / 8] >> (bit % 8)) & 1;
+  const std::uint32_t bit = page % kMapPageBits;
+  return (pager_->Page(mapPage)[kMapPageBitmapOffset + bit / 8] >> (bit % 8)) & 1;
 }
 
 void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
@@ -102,27 +102,27 @@ void UsageMaps::Set(std::uint32_t map, std::uint32_t page, bool on) {
   }
   Row r = Locate(map);
   const std::uint8_t* p = pager_->Page(r.page) + r.begin;
-  if (p[0] == kInline) {
+  if (p[0] == kMapInline) {
     const std::uint32_t start = Get32(p, 1);
-    const std::uint64_t capacity = (r.size - kBitmapOffset) * 8;
+    const std::uint64_t capacity = (r.size - kMapInlineBitmapOffset) * 8;
     if (page >= start && page - start < capacity) {
-      SetBit(pager_->Write(r.page) + r.begin + kBitmapOffset, page - start, on);
+      SetBit(pager_->Write(r.page) + r.begin + kMapInlineBitmapOffset, page - start, on);
       return;
     }
     if (!on) return;
     Promote(map);
     r = Locate(map);
   }
-  const std::uint32_t index = page / kPagesPerMapPage;
-  if (index >= kReferencePages) ThrowUnsupportedSize();
+  const std::uint32_t index = page / kMapPageBits;
+  if (index >= kMapReferencePages) ThrowUnsupportedSize();
   std::uint32_t mapPage = MapPageOf(map, r, index);
   if (mapPage == 0) {
     if (!on) return;
     mapPage = Allocate();
-    NewMapPage(mapPage, std::uint64_t{index} * kPagesPerMapPage, UINT64_MAX);
+    NewMapPage(mapPage, std::uint64_t{index} * kMapPageBits, UINT64_MAX);
     Put32(pager_->Write(r.page) + r.begin, 1 + 4 * index, mapPage);
   }
-  SetBit(pager_->Write(mapPage) + kMapPageHeader, page % kPagesPerMapPage, on);
+  SetBit(pager_->Write(mapPage) + kMapPageBitmapOffset, page % kMapPageBits, on);
 }
 
 void UsageMaps::ThrowUnsupportedSize() {
@@ -134,10 +134,11 @@ void UsageMaps::ThrowUnsupportedSize() {
 void UsageMaps::Promote(std::uint32_t map) {
   const std::vector<std::uint32_t> pages = Pages(map);
   Row r = Locate(map);
-  if (r.size < 1 + 4 * kReferencePages) Bad(*pager_, map, "is too short to become a reference map");
+  if (r.size < 1 + 4 * kMapReferencePages)
+    Bad(*pager_, map, "is too short to become a reference map");
   std::uint8_t* w = pager_->Write(r.page) + r.begin;
   std::fill(w, w + r.size, std::uint8_t{0});
-  w[0] = kReference;
+  w[0] = kMapReference;
   for (std::uint32_t page : pages) Set(map, page, true);
 }
 
@@ -173,16 +174,16 @@ std::vector<std::uint32_t> UsageMaps::Edge(std::uint32_t map, bool last, std::si
       }
     }
   };
-  if (p[0] == kInline) {
-    find(p + kBitmapOffset, r.size - kBitmapOffset, Get32(p, 1));
+  if (p[0] == kMapInline) {
+    find(p + kMapInlineBitmapOffset, r.size - kMapInlineBitmapOffset, Get32(p, 1));
     return found;
   }
-  for (std::size_t n = 0; n < kReferencePages && found.size() < limit; ++n) {
-    const std::size_t i = last ? kReferencePages - 1 - n : n;
+  for (std::size_t n = 0; n < kMapReferencePages && found.size() < limit; ++n) {
+    const std::size_t i = last ? kMapReferencePages - 1 - n : n;
     const std::uint32_t mapPage = MapPageOf(map, r, i);
     if (mapPage == 0) continue;
-    find(pager_->Page(mapPage) + kMapPageHeader, kPageSize - kMapPageHeader,
-         std::uint64_t{i} * kPagesPerMapPage);
+    find(pager_->Page(mapPage) + kMapPageBitmapOffset, kPageSize - kMapPageBitmapOffset,
+         std::uint64_t{i} * kMapPageBits);
   }
   return found;
 }
@@ -191,7 +192,7 @@ std::vector<std::uint32_t> UsageMaps::MapPages(std::uint32_t map) {
   const Row r = Locate(map);
   std::vector<std::uint32_t> pages;
   if (!IsReference(r)) return pages;
-  for (std::size_t i = 0; i < kReferencePages; ++i)
+  for (std::size_t i = 0; i < kMapReferencePages; ++i)
     if (const std::uint32_t mapPage = MapPageOf(map, r, i)) pages.push_back(mapPage);
   return pages;
 }
@@ -202,7 +203,7 @@ bool UsageMaps::GrowGlobal(std::uint32_t page) {
   const std::size_t needed = (page / 8 + 1 + 63) / 64 * 64;  // whole 64-byte steps
   if (needed > kGlobalMaxBitmap) return false;
   std::vector<std::uint8_t> row(p, p + r.size);
-  row.resize(kBitmapOffset + needed, 0xFF);  // pages past the end are free
+  row.resize(kMapInlineBitmapOffset + needed, 0xFF);  // pages past the end are free
   std::uint8_t* w = pager_->Write(r.page);
   if (!datapage::CanReplace(pager_->Path(), w, kGlobalMapSlot, row.size(), r.page)) return false;
   datapage::ReplaceRow(pager_->Path(), w, kGlobalMapSlot, row, 0, r.page);
@@ -214,36 +215,36 @@ bool UsageMaps::GrowGlobal(std::uint32_t page) {
 void UsageMaps::PromoteGlobal() {
   const Row r = Locate(kGlobalMap);
   const std::uint8_t* p = pager_->Page(r.page) + r.begin;
-  const std::vector<std::uint8_t> bits(p + kBitmapOffset, p + r.size);
+  const std::vector<std::uint8_t> bits(p + kMapInlineBitmapOffset, p + r.size);
   const std::uint32_t mapPage = pager_->Append();
   // Pages the bitmap did not cover are free only past the end of the file.
   NewMapPage(mapPage, 0, pager_->PageCount());
   const std::uint64_t known = std::min<std::uint64_t>(
-      {bits.size() * 8, std::uint64_t{mapPage}, std::uint64_t{kPagesPerMapPage}});
-  std::uint8_t* m = pager_->Write(mapPage) + kMapPageHeader;
+      {bits.size() * 8, std::uint64_t{mapPage}, std::uint64_t{kMapPageBits}});
+  std::uint8_t* m = pager_->Write(mapPage) + kMapPageBitmapOffset;
   for (std::uint64_t page = 0; page < known; ++page)
     SetBit(m, page, (bits[page / 8] >> (page % 8)) & 1);
-  std::vector<std::uint8_t> row(1 + 4 * kReferencePages, 0);
-  row[0] = kReference;
+  std::vector<std::uint8_t> row(1 + 4 * kMapReferencePages, 0);
+  row[0] = kMapReference;
   Put32(row.data(), 1, mapPage);
   datapage::ReplaceRow(pager_->Path(), pager_->Write(r.page), kGlobalMapSlot, row, 0, r.page);
-  if (mapPage >= kPagesPerMapPage) SetGlobalReference(mapPage, false);
+  if (mapPage >= kMapPageBits) SetGlobalReference(mapPage, false);
 }
 
 // A 0x05 page for the global map's `index`-th range, made when the file first
 // reaches it; like the promotion it marks free only pages past the end.
 std::uint32_t UsageMaps::AddGlobalMapPage(std::size_t index) {
   const std::uint32_t mapPage = pager_->Append();
-  NewMapPage(mapPage, std::uint64_t{index} * kPagesPerMapPage, pager_->PageCount());
+  NewMapPage(mapPage, std::uint64_t{index} * kMapPageBits, pager_->PageCount());
   const Row r = Locate(kGlobalMap);
   Put32(pager_->Write(r.page) + r.begin, 1 + 4 * index, mapPage);
-  if (mapPage / kPagesPerMapPage != index) SetGlobalReference(mapPage, false);
+  if (mapPage / kMapPageBits != index) SetGlobalReference(mapPage, false);
   return mapPage;
 }
 
 void UsageMaps::SetGlobalReference(std::uint32_t page, bool free) {
-  const std::size_t index = page / kPagesPerMapPage;
-  if (index >= kReferencePages) {
+  const std::size_t index = page / kMapPageBits;
+  if (index >= kMapReferencePages) {
     if (free) return;  // past the map counts as free already
     ThrowUnsupportedSize();
   }
@@ -252,7 +253,7 @@ void UsageMaps::SetGlobalReference(std::uint32_t page, bool free) {
     if (free) return;
     mapPage = AddGlobalMapPage(index);
   }
-  SetBit(pager_->Write(mapPage) + kMapPageHeader, page % kPagesPerMapPage, free);
+  SetBit(pager_->Write(mapPage) + kMapPageBitmapOffset, page % kMapPageBits, free);
 }
 
 void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
@@ -263,8 +264,8 @@ void UsageMaps::SetGlobal(std::uint32_t page, bool free) {
   }
   if (Get32(pager_->Page(r.page) + r.begin, 1) != 0)
     Bad(*pager_, kGlobalMap, "has a form this engine does not change");
-  if (page / 8 < r.size - kBitmapOffset) {
-    SetBit(pager_->Write(r.page) + r.begin + kBitmapOffset, page, free);
+  if (page / 8 < r.size - kMapInlineBitmapOffset) {
+    SetBit(pager_->Write(r.page) + r.begin + kMapInlineBitmapOffset, page, free);
     return;
   }
   if (free) return;  // past the map counts as free already

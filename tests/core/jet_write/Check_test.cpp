@@ -74,7 +74,7 @@ const Damage kDamages[] = {
        std::vector<std::uint8_t> bytes(4096);
        in.seekg(static_cast<std::streamoff>(page * 4096ull));
        in.read(reinterpret_cast<char*>(bytes.data()), 4096);
-       const auto slot = datapage::GetSlot(
+       const auto slot = datapage::ReadSlot(
            p, bytes.data(), static_cast<std::uint16_t>(at.data.ownedPagesMap & 0xFF), page);
        Poke(p, page * 4096ull + slot.begin + 1, Le32(100000));  // the map's first page
      },
@@ -88,7 +88,7 @@ const Damage kDamages[] = {
        in.seekg(static_cast<std::streamoff>(page * 4096ull));
        in.read(reinterpret_cast<char*>(bytes.data()), 4096);
        const auto slot =
-           datapage::GetSlot(p, bytes.data(), static_cast<std::uint16_t>(at.memoRow & 0xFF), page);
+           datapage::ReadSlot(p, bytes.data(), static_cast<std::uint16_t>(at.memoRow & 0xFF), page);
        Poke(p, page * 4096ull + slot.begin, Le32(0x7FFFFF00));
      },
      "column '备注'"},
@@ -100,7 +100,7 @@ const Damage kDamages[] = {
        std::vector<std::uint8_t> bytes(4096);
        in.seekg(static_cast<std::streamoff>(at.firstRow.page * 4096ull));
        in.read(reinterpret_cast<char*>(bytes.data()), 4096);
-       const auto slot = datapage::GetSlot(p, bytes.data(), at.firstRow.row, at.firstRow.page);
+       const auto slot = datapage::ReadSlot(p, bytes.data(), at.firstRow.row, at.firstRow.page);
        const std::uint8_t mask = bytes[slot.end - 1];
        ASSERT_TRUE(mask & 0x02) << "the first row's memo is null";
        Poke(p, at.firstRow.page * 4096ull + slot.end - 1,

@@ -260,7 +260,7 @@ std::uint64_t RowOffset(const std::string& path, std::uint32_t pointer) {
   in.seekg(static_cast<std::streamoff>(page * 4096ull));
   in.read(reinterpret_cast<char*>(bytes.data()), 4096);
   return page * 4096ull +
-         datapage::GetSlot(path, bytes.data(), static_cast<std::uint16_t>(pointer & 0xFF), page)
+         datapage::ReadSlot(path, bytes.data(), static_cast<std::uint16_t>(pointer & 0xFF), page)
              .begin;
 }
 

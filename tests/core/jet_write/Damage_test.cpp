@@ -74,7 +74,7 @@ struct Places {
   // Byte offset in the file of the memo field's pointer in row `id`.
   std::uint64_t MemoPointerAt(RowId id, const std::vector<std::uint8_t>& field) const {
     const auto page = PageOf(path, id.page);
-    const auto slot = datapage::GetSlot(path, page.data(), id.row, id.page);
+    const auto slot = datapage::ReadSlot(path, page.data(), id.row, id.page);
     const auto begin = page.begin() + static_cast<std::ptrdiff_t>(slot.begin);
     const auto at = std::search(begin, page.begin() + static_cast<std::ptrdiff_t>(slot.end),
                                 field.begin(), field.end());
@@ -124,7 +124,7 @@ void MakeAutoNumberVariable(const Places& at) {
 // Sets or clears page `page`'s bit in the inline usage map at row pointer `map`.
 void SetMapBit(const std::string& path, std::uint32_t map, std::uint32_t page, bool on) {
   const auto bytes = PageOf(path, map >> 8);
-  const auto slot = datapage::GetSlot(path, bytes.data(), map & 0xFF, map >> 8);
+  const auto slot = datapage::ReadSlot(path, bytes.data(), map & 0xFF, map >> 8);
   ASSERT_EQ(bytes[slot.begin], format::kMapInline);
   const std::uint32_t bit = page - Get32(bytes.data() + slot.begin, 1);
   const std::size_t at = slot.begin + 5 + bit / 8;
@@ -140,7 +140,7 @@ void MarkFree(const Places& at, std::uint32_t page) { SetMapBit(at.path, kGlobal
 // added at the end of the file, lists what the inline map listed; returns that page.
 std::uint32_t MakeReferenceMap(const std::string& path, std::uint32_t map) {
   const auto bytes = PageOf(path, map >> 8);
-  const auto slot = datapage::GetSlot(path, bytes.data(), map & 0xFF, map >> 8);
+  const auto slot = datapage::ReadSlot(path, bytes.data(), map & 0xFF, map >> 8);
   const std::uint32_t start = Get32(bytes.data() + slot.begin, 1);
   std::vector<std::uint8_t> bitmap(4096, 0);
   bitmap[0] = format::kPageUsageMap;
@@ -261,7 +261,7 @@ const Damage kDamages[] = {
     {"last slot of the map page reaching over the slot table",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.mapPage);
-       const std::uint16_t count = datapage::SlotCount(page.data());
+       const std::uint16_t count = datapage::SlotCount(at.path, page.data(), at.mapPage);
        // The last row now starts right after the slot table: no room left, whatever the free space
        // says.
        Poke(at.path, at.mapPage * 4096ull + 14 + 2 * (count - 1u),
@@ -274,7 +274,7 @@ const Damage kDamages[] = {
     {"last slot of the map page before the slot table",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.mapPage);
-       const std::uint16_t count = datapage::SlotCount(page.data());
+       const std::uint16_t count = datapage::SlotCount(at.path, page.data(), at.mapPage);
        Poke(at.path, at.mapPage * 4096ull + 14 + 2 * (count - 1u), Le16(0));
      },
      [](Database& db, const Places&) {
@@ -284,7 +284,7 @@ const Damage kDamages[] = {
     {"free space of a data page claiming room it has not",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.singleMemoRow.page);
-       const std::uint16_t count = datapage::SlotCount(page.data());
+       const std::uint16_t count = datapage::SlotCount(at.path, page.data(), at.singleMemoRow.page);
        Poke(at.path, at.singleMemoRow.page * 4096ull + 14 + 2 * (count - 1u),
             Le16(static_cast<std::uint16_t>(14 + 2 * count + 4)));
      },
@@ -330,7 +330,7 @@ const Damage kDamages[] = {
      [](const Places& at) {
        const std::uint32_t map = at.data.columns[kMemoColumn].ownedPagesMap;
        const auto page = PageOf(at.path, map >> 8);
-       const auto slot = datapage::GetSlot(at.path, page.data(), map & 0xFF, map >> 8);
+       const auto slot = datapage::ReadSlot(at.path, page.data(), map & 0xFF, map >> 8);
        std::vector<std::uint8_t> reference = {0x01};
        const auto catalog = Le32(2);
        reference.insert(reference.end(), catalog.begin(), catalog.end());
@@ -418,8 +418,8 @@ const Damage kDamages[] = {
     {"usage map listing only pages past the end",
      [](const Places& at) {
        const auto page = PageOf(at.path, at.data.ownedPagesMap >> 8);
-       const auto slot = datapage::GetSlot(at.path, page.data(), at.data.ownedPagesMap & 0xFF,
-                                           at.data.ownedPagesMap >> 8);
+       const auto slot = datapage::ReadSlot(at.path, page.data(), at.data.ownedPagesMap & 0xFF,
+                                            at.data.ownedPagesMap >> 8);
        std::vector<std::uint8_t> map = {0x00};
        const auto start = Le32(at.pageCount + 100);
        map.insert(map.end(), start.begin(), start.end());
