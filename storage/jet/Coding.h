@@ -11,6 +11,7 @@
 
 #include <bit>
 #include <cassert>
+#include <concepts>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -20,6 +21,20 @@ namespace vorenta::jet {
 
 using ByteSpan = std::span<const std::uint8_t>;
 using MutableByteSpan = std::span<std::uint8_t>;
+
+// The bytes of `v` in the other order: std::byteswap where the library has
+// it, else shifts, which compilers make one instruction of.
+template <std::unsigned_integral T>
+constexpr T ByteSwap(T v) {
+#if defined(__cpp_lib_byteswap)
+  return std::byteswap(v);
+#else
+  T swapped = 0;
+  for (std::size_t i = 0; i < sizeof(T); ++i, v = static_cast<T>(v >> 8))
+    swapped = static_cast<T>((swapped << 8) | (v & 0xFF));
+  return swapped;
+#endif
+}
 
 // Little-endian.
 

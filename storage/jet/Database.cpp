@@ -40,30 +40,7 @@ Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, 
                         spec.type == ColumnType::Ole || spec.type == ColumnType::Binary;
   switch (spec.type) {
     case ColumnType::Boolean:
-      c.length = 1;
-      break;
-    case ColumnType::Byte:
-      c.length = 1;
-      break;
-    case ColumnType::Integer:
-      c.length = 2;
-      break;
-    case ColumnType::Long:
-    case ColumnType::Single:
-      c.length = 4;
-      break;
-    case ColumnType::Currency:
-    case ColumnType::Double:
-    case ColumnType::DateTime:
-      c.length = 8;
-      break;
-    case ColumnType::Guid:
-      c.length = 16;
-      break;
-    case ColumnType::Numeric:
-      c.length = 17;
-      c.precision = spec.precision;
-      c.scale = spec.scale;
+      c.length = 1;  // as Jet writes it, though the value lives in the null mask
       break;
     case ColumnType::Text:
     case ColumnType::Binary:
@@ -76,8 +53,15 @@ Column MakeColumn(const ColumnSpec& spec, std::uint16_t number, Layout& layout, 
       c.length = 0;
       break;
     default:
-      throw JetError(ErrorKind::Unsupported,
-                     "The engine cannot create field '" + spec.name + "' of this type.");
+      // The fixed types, each of the size its values take.
+      c.length = static_cast<std::uint16_t>(ValueSize(spec.type));
+      if (c.length == 0)
+        throw JetError(ErrorKind::Unsupported,
+                       "The engine cannot create field '" + spec.name + "' of this type.");
+      if (spec.type == ColumnType::Numeric) {
+        c.precision = spec.precision;
+        c.scale = spec.scale;
+      }
   }
   if (variable) {
     c.flags = system ? (spec.type == ColumnType::Binary ? 0x32 : 0x12) : Column::kNullable;

@@ -221,7 +221,7 @@ class DiskFile : public FileBase {
   ~DiskFile() override { ::close(fd_); }  // closing drops the lock
 
   std::uint64_t Size() override {
-    struct stat st;
+    struct stat st {};
     if (::fstat(fd_, &st) != 0) Fail("cannot read");
     return static_cast<std::uint64_t>(st.st_size);
   }
@@ -292,11 +292,16 @@ class Disk : public FileSystem {
       if (errno == EISDIR) ThrowNotRegular(path, true);
       ThrowCannotOpen(path, mode);
     }
-    struct stat st;
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-      const bool folder = S_ISDIR(st.st_mode);
+    struct stat st {};
+    if (::fstat(fd, &st) != 0) {
+      // What the file is cannot be told; a file this call made goes again.
       ::close(fd);
-      ThrowNotRegular(path, folder);
+      if (mode == OpenMode::kCreateNew) ::unlink(path.c_str());
+      ThrowCannotOpen(path, mode);
+    }
+    if (!S_ISREG(st.st_mode)) {
+      ::close(fd);
+      ThrowNotRegular(path, S_ISDIR(st.st_mode));
     }
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return std::make_unique<DiskFile>(path, fd);

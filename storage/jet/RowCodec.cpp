@@ -185,13 +185,6 @@ Value RowReader::DecodeData(const Column& c, ByteSpan d) const {
   return Value();
 }
 
-void DecodeRow(const PageSource& file, const TableDef& def, std::string_view table,
-               std::uint32_t page, std::uint16_t slot, ByteSpan row, std::vector<Value>& values) {
-  const RowReader reader(file, def, table, page, slot, row);
-  values.resize(def.columns.size());
-  for (std::size_t i = 0; i < def.columns.size(); ++i) values[i] = reader.Decode(i);
-}
-
 namespace {
 
 bool HasNoData(const Column& c) { return c.type == ColumnType::Boolean; }

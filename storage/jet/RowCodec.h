@@ -98,11 +98,6 @@ class RowReader {
   std::size_t dataEnd_ = 0;   // end of the fixed and variable data
 };
 
-// Decodes every column of a row into `values`, one per def.columns entry, as
-// RowReader does (same arguments, same errors).
-void DecodeRow(const PageSource& file, const TableDef& def, std::string_view table,
-               std::uint32_t page, std::uint16_t slot, ByteSpan row, std::vector<Value>& values);
-
 // Fields in TableDef::columns order.
 std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields);
 
@@ -115,6 +110,5 @@ std::size_t FixedAreaSize(const TableDef& def);
 StoredField EncodeFieldValue(const Column& column, const Value& value);
 // The plain bytes a Memo (text) or OLE value stores in its long value.
 std::vector<std::uint8_t> LongValueData(const Column& column, const Value& value);
-// Back from stored bytes: the read side's DecodeRow (RowCodec.h).
 
 }  // namespace vorenta::jet

@@ -280,39 +280,40 @@ bool Table::HasEntry(const RealIndex& index, const std::vector<StoredField>& fie
   return false;
 }
 
-void Table::AddIndexEntries(const std::vector<StoredField>& fields, RowId id,
-                            const std::vector<StoredField>* old) {
+template <typename Change>
+void Table::ForEachChangedEntry(const std::vector<StoredField>& fields, RowId id,
+                                const std::vector<StoredField>* other, Change&& change) {
   for (auto& r : def_.realIndexes) {
     if (!HasEntry(r, fields)) continue;
     IndexEntry e;
     e.key = KeyOf(r, fields);
-    if (old && HasEntry(r, *old) && KeyOf(r, *old) == e.key) continue;
+    if (other && HasEntry(r, *other) && KeyOf(r, *other) == e.key) continue;
     e.page = id.page;
     e.slot = id.row;
+    IndexTree tree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage);
+    change(r, e, tree);
+  }
+}
+
+void Table::AddIndexEntries(const std::vector<StoredField>& fields, RowId id,
+                            const std::vector<StoredField>* old) {
+  ForEachChangedEntry(fields, id, old, [&](RealIndex& r, const IndexEntry& e, IndexTree& tree) {
     // Nulls never collide in a unique index.
     const bool unique = (r.flags & RealIndex::kUnique) && !AnyKeyNull(r, fields);
-    if (IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Insert(e, unique))
-      ++r.rowCount;
-  }
+    if (tree.Insert(e, unique)) ++r.rowCount;
+  });
 }
 
 void Table::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id,
                                const std::vector<StoredField>* keep) {
-  for (auto& r : def_.realIndexes) {
-    if (!HasEntry(r, fields)) continue;
-    IndexEntry e;
-    e.key = KeyOf(r, fields);
-    if (keep && HasEntry(r, *keep) && KeyOf(r, *keep) == e.key) continue;
-    e.page = id.page;
-    e.slot = id.row;
-    const auto removed =
-        IndexTree(*pager_, *maps_, r.rootPage, r.usageMap, def_.firstPage).Remove(e);
+  ForEachChangedEntry(fields, id, keep, [&](RealIndex& r, const IndexEntry& e, IndexTree& tree) {
+    const auto removed = tree.Remove(e);
     if (removed == IndexTree::Removed::kKeyGone && r.rowCount > 0) --r.rowCount;
     if (removed == IndexTree::Removed::kMissing)
       ThrowCorrupt(pager_->Path(), r.rootPage,
                    "index " + std::to_string(r.number) + " of table '" + name_ +
                        "' has no entry for a row it must hold");
-  }
+  });
 }
 
 void Table::RefreshFreeMap(std::uint32_t page) {

@@ -209,6 +209,12 @@ class Table {
   std::size_t ColumnIndex(const std::string& name) const;
   void CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old);
   bool AnyKeyNull(const RealIndex& index, const std::vector<StoredField>& fields) const;
+  // Calls `change(index, entry, tree)` for each index that holds an entry
+  // for row `id` with `fields` and would not hold the same one for `other`
+  // (the row's other version, if any): the one walk of adding and removing.
+  template <typename Change>
+  void ForEachChangedEntry(const std::vector<StoredField>& fields, RowId id,
+                           const std::vector<StoredField>* other, Change&& change);
   void AddIndexEntries(const std::vector<StoredField>& fields, RowId id,
                        const std::vector<StoredField>* old);
   void RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id,

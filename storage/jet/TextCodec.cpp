@@ -12,7 +12,7 @@ namespace vorenta::jet {
 namespace {
 
 std::uint64_t FromLittleEndian(std::uint64_t w) {
-  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap64(w);
+  if constexpr (std::endian::native == std::endian::big) return ByteSwap(w);
   return w;
 }
 
@@ -125,7 +125,7 @@ char* PutUnit(char* p, char16_t& pending, char16_t u) {
 std::uint32_t PackAscii(std::uint64_t w) {
   const std::uint64_t pairs = (w | (w >> 8)) & 0x0000FFFF0000FFFFu;
   const auto packed = static_cast<std::uint32_t>(pairs | (pairs >> 16));
-  if constexpr (std::endian::native == std::endian::big) return __builtin_bswap32(packed);
+  if constexpr (std::endian::native == std::endian::big) return ByteSwap(packed);
   return packed;
 }
 

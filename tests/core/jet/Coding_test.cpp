@@ -87,5 +87,17 @@ TEST(Coding, AppendsBuildFrontToBack) {
   EXPECT_EQ(b, (Bytes{0xAB, 0xEF, 0xBE, 0xEF, 0xCD, 0xAB, 0x89, 0x89, 0xAB, 0xCD, 0xEF}));
 }
 
+// The portable byte swap, at compile time and at run time alike.
+static_assert(ByteSwap(std::uint16_t{0x1234}) == 0x3412);
+static_assert(ByteSwap(std::uint32_t{0x12345678}) == 0x78563412u);
+static_assert(ByteSwap(std::uint64_t{0x0102030405060708}) == 0x0807060504030201u);
+
+TEST(Coding, ByteSwapReversesEveryByte) {
+  volatile std::uint64_t word = 0x80FF0001A5C3337Eu;  // not folded at compile time
+  EXPECT_EQ(ByteSwap(static_cast<std::uint64_t>(word)), 0x7E33C3A50100FF80u);
+  EXPECT_EQ(ByteSwap(static_cast<std::uint32_t>(word)), 0x7E33C3A5u);
+  EXPECT_EQ(ByteSwap(ByteSwap(static_cast<std::uint64_t>(word))), word);
+}
+
 }  // namespace
 }  // namespace vorenta::jet
