@@ -164,6 +164,7 @@ void Edit::Create(Container* parent, const EditArgs& args) {
 }
 
 void Memo::Create(Container* parent, const MemoArgs& args) {
+  wantTabs_ = args.wantTabs;
   CreateHandle({.parent = parent,
                 .className = WC_EDITW,
                 .style = ES_MULTILINE | ES_AUTOVSCROLL | ES_WANTRETURN |
@@ -173,6 +174,23 @@ void Memo::Create(Container* parent, const MemoArgs& args) {
                 .text = JoinLines(args.lines),
                 .visible = args.visible,
                 .tabOrder = args.tabOrder});
+}
+
+LRESULT Memo::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  if (message != WM_GETDLGCODE) return EditBase::HandleMessage(message, wParam, lParam);
+  // The dialog manager selects all the text of a control that entered by Tab
+  // and says DLGC_HASSETSEL: in a memo the next key would replace every line.
+  LRESULT code = EditBase::HandleMessage(message, wParam, lParam) & ~LRESULT{DLGC_HASSETSEL};
+  if (wantTabs_) return code;
+  // A multi-line edit asks the dialog manager for every key, Tab included,
+  // and then does nothing with Tab inside a window that is not a dialog
+  // (Wine), or types it (Windows). For the Tab key alone it declines, so the
+  // dialog manager moves the focus; Enter and the rest still come here.
+  code &= ~LRESULT{DLGC_WANTTAB};
+  const auto* msg = reinterpret_cast<const MSG*>(lParam);
+  if (msg && (msg->message == WM_KEYDOWN || msg->message == WM_CHAR) && msg->wParam == VK_TAB)
+    code &= ~LRESULT{DLGC_WANTMESSAGE};
+  return code;
 }
 
 std::vector<std::string> Memo::Lines() const {

@@ -80,12 +80,22 @@ struct MemoArgs {
   int tabOrder = -1;
   bool border = true;
   bool verticalScrollBar = true;
+  // Tab types a tab character; off, Tab, Shift+Tab and Ctrl+Tab move the
+  // focus as in the rest of the form. Enter always breaks the line, and
+  // entering by Tab leaves the caret where it was (nothing is selected).
+  bool wantTabs = false;
 };
 
 class Memo : public EditBase {
  public:
   void Create(Container* parent, const MemoArgs& args);
   std::vector<std::string> Lines() const;
+
+ protected:
+  LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;
+
+ private:
+  bool wantTabs_ = false;
 };
 
 struct ComboBoxArgs {
