@@ -4,6 +4,7 @@
 #include "toolkit/Application.h"
 #include "toolkit/Seams.h"
 #include "ui/Artwork.h"
+#include "ui/ErrorReport.h"
 #include "ui/Unit1.h"
 #include "ui/Unit_Login.h"
 
@@ -18,6 +19,7 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     return 0;
   }
   toolkit::Application application;
+  application.onException = ui::ReportError;
   try {
     application.Initialize();
     application.SetTitle("Vorenta");
@@ -27,8 +29,12 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     application.CreateForm<ui::TForm2>(form1);
     application.Run();
   } catch (...) {
-    // A window that cannot be built: say why rather than vanish.
-    application.HandleException(std::current_exception());
+    // A window that cannot be built, or settings that cannot be read: say
+    // why rather than vanish, with no timer or tray icon of the windows
+    // made so far running behind the box.
+    const std::exception_ptr error = std::current_exception();
+    application.DestroyForms();
+    application.HandleException(error);
     return 1;
   }
   application.DestroyForms();

@@ -6,6 +6,7 @@
 
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 
 #include "platform/AnsiText.h"
 
@@ -32,7 +33,8 @@ class ComRef {
 [[noreturn]] void ThrowComError(const char* what, HRESULT hr) {
   char code[16];
   wsprintfA(code, "%08lX", static_cast<unsigned long>(hr));
-  throw std::runtime_error(std::string(what) + " (error " + code + ").");
+  throw std::system_error(static_cast<int>(hr), std::system_category(),
+                          std::string(what) + " (error " + code + ")");
 }
 
 bool IsFile(const std::string& path) {

@@ -87,12 +87,13 @@ Settings LoadSettings(const std::string& folder) {
     case Outcome::kCannotOpen:
       return Settings{};
     case Outcome::kNotRegular:
-      throw std::runtime_error("The settings file '" + name + "' cannot be read: it is " +
-                               file.kind + ", not a file.");
+      throw SettingsFileError(
+          "The settings file '" + name + "' cannot be read: it is " + file.kind + ", not a file.",
+          name);
     case Outcome::kReadFailed:
       break;
   }
-  throw std::runtime_error("The settings file '" + name + "' cannot be read.");
+  throw SettingsFileError("The settings file '" + name + "' cannot be read.", name);
 }
 
 }  // namespace vorenta::settings

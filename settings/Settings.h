@@ -5,8 +5,10 @@
 // DatabasePassword and PasswordKeyText must keep their defaults in every
 // build: books made with them stay readable only while they hold.
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorenta::settings {
@@ -47,8 +49,21 @@ Settings ParseSettings(std::string_view iniText);
 // Every name that a line may set, AboutLink1 to AboutLink5 included.
 std::vector<std::string> SettingNames();
 
+// A "Vorenta.ini" that is there but cannot be read: a folder, a pipe or a
+// device of that name, or a read that failed part-way. Path() names it.
+class SettingsFileError : public std::runtime_error {
+ public:
+  SettingsFileError(const std::string& message, std::string path)
+      : std::runtime_error(message), path_(std::move(path)) {}
+  const std::string& Path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
 // Reads "Vorenta.ini" in `folder` (which ends in a path separator); a missing
-// or unreadable file gives the defaults.
+// file gives the defaults, one that is there but cannot be read throws
+// SettingsFileError.
 Settings LoadSettings(const std::string& folder);
 
 }  // namespace vorenta::settings

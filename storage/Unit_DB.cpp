@@ -132,9 +132,12 @@ TADOQuery::~TADOQuery() {
   if (connection_) connection_->Detach(this);
 }
 
+std::string TADOQuery::Named(std::string_view what) const {
+  return (name_.empty() ? "" : name_ + ": ") + std::string(what);
+}
+
 void TADOQuery::Fail(std::string_view what) const {
-  const std::string prefix = name_.empty() ? "" : name_ + ": ";
-  throw jet::JetError(jet::ErrorKind::Unsupported, prefix + std::string(what));
+  throw jet::JetError(jet::ErrorKind::Unsupported, Named(what));
 }
 
 void TADOQuery::Notify(DataEvent event) const {
@@ -194,7 +197,8 @@ bool TADOQuery::ReturnsRows() const {
 }
 
 const RowSnapshot& TADOQuery::Rows() const {
-  if (!snapshot_) Fail("Cannot perform this operation on a closed dataset");
+  if (!snapshot_)
+    throw ClosedDataSetError(Named("Cannot perform this operation on a closed dataset"));
   return *snapshot_;
 }
 

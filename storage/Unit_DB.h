@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "storage/RowSnapshot.h"
+#include "storage/jet/JetError.h"
 #include "storage/sql/Book.h"
 #include "storage/sql/Executor.h"
 
@@ -130,6 +131,14 @@ class TField {
   jet::Value value_;
 };
 
+// The error of a row-set operation on a closed query: what a user meets
+// after a statement has failed and left the listing closed.
+class ClosedDataSetError : public jet::JetError {
+ public:
+  explicit ClosedDataSetError(const std::string& message)
+      : jet::JetError(jet::ErrorKind::Unsupported, message) {}
+};
+
 enum class DataEvent { Opened, Closed, Moved, RowDeleted };
 
 // A query object. Its rows are a static snapshot taken at Open: statements
@@ -195,6 +204,8 @@ class TADOQuery {
 
  private:
   friend class TADOConnection;
+  // `what`, prefixed with the query's name as the data-set errors are.
+  std::string Named(std::string_view what) const;
   [[noreturn]] void Fail(std::string_view what) const;
   const RowSnapshot& Rows() const;  // the snapshot; throws when closed
   // Field `index` of row `row`, or of no row (a null field) when `row` is -1.

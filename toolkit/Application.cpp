@@ -137,6 +137,15 @@ void Application::Terminate() {
 }
 
 void Application::HandleException(std::exception_ptr error) {
+  if (onException) {
+    try {
+      onException(error);
+      return;
+    } catch (...) {
+      // The program's report failed (out of memory, say): the toolkit's
+      // own still tells the user something went wrong.
+    }
+  }
   std::string text;
   try {
     std::rethrow_exception(error);

@@ -3,6 +3,7 @@
 // carries the program's taskbar button, the title, the show-main-window flag,
 // the message loop and the general error report.
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <utility>
@@ -62,8 +63,12 @@ class Application : public Control {
   bool Terminated() const { return terminated_; }
 
   // The general error report: a modal error box with the error's text,
-  // titled with the application title. The program carries on.
+  // titled with the application title, or onException when the program has
+  // set it. The program carries on.
   void HandleException(std::exception_ptr error);
+  // The program's own report of an error that no handler caught, in place of
+  // the toolkit's (which shows the error's text as it stands).
+  std::function<void(std::exception_ptr error)> onException;
 
  protected:
   LRESULT HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) override;

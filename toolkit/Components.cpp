@@ -113,6 +113,7 @@ bool TrayIcon::OnMessage(UINT message, WPARAM, LPARAM lParam, LRESULT& result) {
   }
   if (message != kCallbackMessage) return false;
   result = 0;
+  if (!enabled_) return true;
   switch (LOWORD(lParam)) {
     case WM_RBUTTONDOWN:
       if (menu_) {

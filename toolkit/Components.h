@@ -99,6 +99,10 @@ class TrayIcon {
 
   bool Visible() const { return visible_; }
   void SetVisible(bool visible);
+  // A disabled icon stays in the notification area but ignores the mouse:
+  // neither the click nor the menu runs.
+  bool Enabled() const { return enabled_; }
+  void SetEnabled(bool enabled) { enabled_ = enabled; }
   const std::string& Hint() const { return hint_; }
   HICON Icon() const { return icon_; }
   PopupMenu* Menu() const { return menu_; }
@@ -118,6 +122,7 @@ class TrayIcon {
   PopupMenu* menu_;
   UINT taskbarCreated_;
   bool visible_ = false;
+  bool enabled_ = true;
   bool leftPressed_ = false;
 };
 

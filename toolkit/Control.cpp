@@ -1,7 +1,7 @@
 #include "toolkit/Control.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <system_error>
 
 #include "toolkit/Application.h"
 #include "toolkit/Text.h"
@@ -46,7 +46,8 @@ void Control::RegisterOwnClass(const wchar_t* className, UINT classStyle) {
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_BTNFACE + 1);
   wc.lpszClassName = className;
   if (!RegisterClassExW(&wc) && GetLastError() != ERROR_CLASS_ALREADY_EXISTS)
-    throw std::runtime_error("RegisterClassEx failed for " + Narrow(className));
+    throw std::system_error(static_cast<int>(GetLastError()), std::system_category(),
+                            "RegisterClassEx failed for " + Narrow(className));
 }
 
 void Control::CreateHandle(const Spec& spec) {
@@ -65,8 +66,10 @@ void Control::CreateHandle(const Spec& spec) {
                           spec.rect.left, spec.rect.top, spec.rect.width, spec.rect.height,
                           parentHandle, id, GetModuleHandleW(nullptr), nullptr);
   if (!hwnd_) {
+    const auto error = static_cast<int>(GetLastError());
     if (parent_) parent_->Forget(this);
-    throw std::runtime_error("CreateWindowEx failed for " + Narrow(spec.className));
+    throw std::system_error(error, std::system_category(),
+                            "CreateWindowEx failed for " + Narrow(spec.className));
   }
   SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   classProc_ = reinterpret_cast<WNDPROC>(

@@ -12,6 +12,7 @@
 #include "toolkit/Dialogs.h"
 #include "toolkit/Seams.h"
 #include "ui/Artwork.h"
+#include "ui/ErrorReport.h"
 #include "ui/Files.h"
 #include "ui/PasswordText.h"
 #include "ui/Unit_Login.h"
@@ -237,8 +238,7 @@ void TForm1::FormCreate() {
   toolkit::Application::Instance().SetShowMainForm(false);
   const std::string folder = toolkit::Seams().programFolder();
   if (!FileExists(folder + "_.udb")) {
-    toolkit::ShowMessage("没有发现数据库\"_.udb\"文件.");
-    Timer_CloseMe.SetEnabled(true);
+    EndStartUp("没有发现数据库\"_.udb\"文件.");
     return;
   }
   try {
@@ -249,14 +249,23 @@ void TForm1::FormCreate() {
     LoadCategoryLists();
     InstallGridWheelHook();  // records
   } catch (...) {
-    toolkit::ShowMessage("程序发生未知错误,请联系客服 QQ" + settings_.SupportContact + " ");
-    Timer_CheckLogin.SetEnabled(false);
-    Timer_CloseMe.SetEnabled(true);
+    LogError(std::current_exception());  // the message says nothing of the cause
+    EndStartUp("程序发生未知错误,请联系客服 QQ" + settings_.SupportContact + " ");
   }
   CoolTrayIcon1.SetVisible(true);
   // links: the desktop shortcut, rewritten at every start; a failure is not
   // looked at.
   platform::CreateShortcut(toolkit::ExecutablePath(), "Vorenta", "", -1);
+}
+
+void TForm1::EndStartUp(const std::string& message) {
+  // The box runs the message loop, and with it every timer and the tray
+  // icon: nothing may start behind it (the login gate, on a window that does
+  // not exist yet). The clock alone keeps going.
+  Timer_CheckLogin.SetEnabled(false);
+  CoolTrayIcon1.SetEnabled(false);
+  toolkit::ShowMessage(message);
+  Timer_CloseMe.SetEnabled(true);
 }
 
 void TForm1::FormClose() {

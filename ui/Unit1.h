@@ -164,6 +164,9 @@ class TForm1 : public toolkit::Form {
   void CreateSettingsTab();
   void CreateAboutTab();
   void ConnectHandlers();
+  // A start-up that cannot go on: its message alone, then the close timer
+  // ends the program about a second after the box is closed.
+  void EndStartUp(const std::string& message);
   // Start-up load of both category lists from "class.dat", which is first
   // written from the category box's built-in items when it is missing.
   void LoadCategoryLists();

@@ -86,9 +86,10 @@ TEST(Settings, AnIniThatIsNoFileIsRefusedNamingIt) {
     try {
       LoadSettings(prefix);
       ADD_FAILURE() << kind << ": loaded";
-    } catch (const std::runtime_error& e) {
+    } catch (const SettingsFileError& e) {
       EXPECT_EQ(std::string(e.what()),
                 "The settings file '" + prefix + "Vorenta.ini' cannot be read: " + says);
+      EXPECT_EQ(e.Path(), prefix + "Vorenta.ini");
     }
   }
   std::filesystem::remove_all(base);

@@ -2,6 +2,7 @@
 // file at start-up, the hidden main window and the status-bar clock.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <regex>
 #include <thread>
 
@@ -65,6 +66,100 @@ TEST(Shell, MissingBookShowsTheMessageAndEndsAboutASecondAfterItIsClosed) {
   EXPECT_FALSE(TrayIconShown(trayWindow));  // it left the notification area
   EXPECT_FALSE(folder.Exists("class.dat"));
   EXPECT_FALSE(std::filesystem::exists(DesktopShortcut()));
+}
+
+// The texts of the message boxes the process shows now.
+std::vector<std::string> BoxTexts(const ProgramRun& run) {
+  std::vector<std::string> texts;
+  for (HWND window : run.Windows()) {
+    wchar_t className[16] = {};
+    GetClassNameW(window, className, 16);
+    if (std::wstring(className) == L"#32770" && IsWindowVisible(window))
+      texts.push_back(MessageBoxText(window));
+  }
+  return texts;
+}
+
+struct FailedStart {
+  const char* name;
+  std::function<void(const ProgramFolder&)> prepare;
+  std::string message;
+  bool ends;  // the program ends after the box; otherwise it stays in the tray
+  DWORD exitCode;
+  const char* logged;  // what the log keeps of the cause; null: no log
+};
+
+// One box with the program's own words, and nothing behind it (no login
+// timer, no tray command, no login window), however long it stays open.
+void ExpectOneBoxAndNothingElse(const FailedStart& c) {
+  SCOPED_TRACE(c.name);
+  ProgramFolder folder;
+  c.prepare(folder);
+  ProgramRun run(folder.Exe());
+  HWND box = run.WaitForWindow(L"#32770", 10s, L"Vorenta");
+  ASSERT_NE(box, nullptr);
+  // A failed start leaves the tray icon deaf; a click while the gate's error
+  // box is open would rightly run the gate again.
+  if (c.ends) {
+    if (HWND tray = run.FindWindow(L"TTrayIconWindow")) ClickTrayIcon(tray);
+  }
+  // Past the login timer's tick and a second more.
+  const auto until = Clock::now() + 2500ms;
+  while (Clock::now() < until) {
+    EXPECT_EQ(BoxTexts(run), std::vector<std::string>{c.message});
+    HWND login = run.FindWindow(L"TForm2");
+    EXPECT_FALSE(login && IsWindowVisible(login));
+    std::this_thread::sleep_for(50ms);
+  }
+  PostMessageW(box, WM_COMMAND, IDOK, 0);
+  if (c.ends) {
+    ASSERT_TRUE(run.WaitForExit(10s));
+    EXPECT_EQ(run.ExitCode(), c.exitCode);
+  } else {
+    std::this_thread::sleep_for(1500ms);
+    EXPECT_TRUE(run.Running());
+    EXPECT_TRUE(BoxTexts(run).empty());
+  }
+  if (c.logged) {
+    const std::string log = folder.Read("Vorenta.log");
+    EXPECT_NE(log.find(c.logged), std::string::npos) << log;
+  } else {
+    EXPECT_FALSE(folder.Exists("Vorenta.log"));
+  }
+}
+
+TEST(Shell, EachFailedStartShowsItsOneBoxAndNothingElseThenEnds) {
+  const FailedStart cases[] = {
+      {"no book", [](const ProgramFolder&) {}, "没有发现数据库\"_.udb\"文件.", true, 0, nullptr},
+      {"class.dat is a folder",
+       [](const ProgramFolder& f) {
+         f.CreateBook(kManagementPassword);
+         std::filesystem::create_directory(f.Path() / L"class.dat");
+       },
+       "程序发生未知错误,请联系客服 QQ10000 ", true, 0, "class.dat"},
+      {"Vorenta.ini is a folder",
+       [](const ProgramFolder& f) {
+         f.CreateBook(kManagementPassword);
+         std::filesystem::create_directory(f.Path() / L"Vorenta.ini");
+       },
+       "无法读取设置文件\"Vorenta.ini\".详情见 Vorenta.log.", true, 1, "settings: "},
+  };
+  for (const auto& c : cases) ExpectOneBoxAndNothingElse(c);
+}
+
+TEST(Shell, ABookTheLoginGateCannotReadShowsOneBoxAndTheProgramStaysInTheTray) {
+  const FailedStart cases[] = {
+      {"a damaged book", [](const ProgramFolder& f) { f.Write("_.udb", std::string(8192, 'x')); },
+       "数据库\"_.udb\"已损坏或不是有效的数据库文件,请用备份恢复.详情见 Vorenta.log.", false, 0,
+       "jet CorruptFile: "},
+      {"a book with another database password",
+       [](const ProgramFolder& f) {
+         f.Udbtool(L"create", L"--password abc123 --db-password other1");
+       },
+       "数据库\"_.udb\"的密码与设置不符,无法打开.请检查 Vorenta.ini 中的 DatabasePassword.", false,
+       0, "jet WrongPassword: Not a valid password."},
+  };
+  for (const auto& c : cases) ExpectOneBoxAndNothingElse(c);
 }
 
 TEST(Shell, MissingCategoryFileIsCreatedWithTheSixDefaultsAndBothListsShowThem) {

@@ -175,7 +175,8 @@ TEST_F(Access, AGateThatFailsOnTheBookLeavesTheWindowHiddenAndTheNextShowTriesAg
       storage::BookConnectionString(toolkit::Seams().programFolder(), "not the password"));
   ClickTrayIcon();
   ASSERT_EQ(boxes_.Boxes().size(), 1u);
-  EXPECT_EQ(boxes_.Boxes()[0].text, "Not a valid password.");
+  EXPECT_EQ(boxes_.Boxes()[0].text,
+            "数据库\"_.udb\"的密码与设置不符,无法打开.请检查 Vorenta.ini 中的 DatabasePassword.");
   EXPECT_EQ(boxes_.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
   ExpectTrayOnly();
   main_->ADOConnection1.SetConnectionString(connection);

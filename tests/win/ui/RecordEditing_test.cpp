@@ -171,6 +171,9 @@ TEST_F(RecordEditing, ARefusedUpdateGoesToTheErrorReportAndKeepsTheTexts) {
   Press(form_->Button2);
   ASSERT_EQ(boxes_.Boxes().size(), 1u);
   EXPECT_TRUE(boxes_.Boxes()[0].flags & MB_ICONERROR);
+  EXPECT_EQ(boxes_.Boxes()[0].text, "\"地址\"的内容太长,请删减后再试.");
+  EXPECT_NE(folder_.Read("Vorenta.log").find("jet TextTooLong: The field '地址' is too small"),
+            std::string::npos);
   EXPECT_EQ(form_->Edit_DiZhi.Text(), tooLong);
   EXPECT_FALSE(form_->ADOQuery1.Active());
   EXPECT_EQ(ListView_GetItemCount(form_->DBGrid1.Handle()), 0);

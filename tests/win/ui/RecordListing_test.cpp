@@ -141,7 +141,7 @@ TEST_F(RecordListing, NavigationAndTheWheelOnAClosedListingReportTheClosedDataSe
   Wheel(-120);
   ASSERT_EQ(boxes_.Boxes().size(), 2u);
   for (const auto& box : boxes_.Boxes()) {
-    EXPECT_NE(box.text.find("closed dataset"), std::string::npos) << box.text;
+    EXPECT_EQ(box.text, "当前没有列出记录,请点\"刷\"重新列出.");
     EXPECT_EQ(box.caption, "Vorenta");
     EXPECT_TRUE(box.flags & MB_ICONERROR);
   }

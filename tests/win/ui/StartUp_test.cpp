@@ -2,7 +2,9 @@
 // status-bar clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 
 #include "crypto/Unit_DESCrypt.h"
 #include "records/CategoryFile.h"
@@ -119,6 +121,55 @@ TEST_F(StartUp, UnusableCategoryFileEndsStartUpWithTheSupportMessage) {
   EXPECT_TRUE(form->Timer_CloseMe.Enabled());
   EXPECT_TRUE(form->CoolTrayIcon1.Visible());
   EXPECT_EQ(form->Edit_FenLei.Items(), records::DefaultCategories());  // untouched
+}
+
+TEST_F(StartUp, NothingButTheClockRunsBehindTheBoxOfAFailedStart) {
+  // The box runs the message loop, as a modal box does, for longer than the
+  // login timer waits, while the user clicks the tray icon.
+  const struct {
+    const char* name;
+    std::function<void()> prepare;
+    const char* message;
+  } cases[] = {
+      {"no book", [] {}, "没有发现数据库\"_.udb\"文件."},
+      {"class.dat a folder",
+       [this] {
+         folder_.Write("_.udb", "present");
+         std::filesystem::create_directory(folder_.Path() / "class.dat");
+       },
+       "程序发生未知错误,请联系客服 QQ10000 "},
+  };
+  for (const auto& c : cases) {  // in this order, in one folder: the first makes no file
+    SCOPED_TRACE(c.name);
+    c.prepare();
+    std::vector<std::string> texts;
+    toolkit::Seams().messageBox = [&](HWND, const std::string& text, const std::string&, unsigned) {
+      texts.push_back(text);
+      if (texts.size() == 1) {
+        HWND tray = FindWindowW(L"TTrayIconWindow", nullptr);
+        PostMessageW(tray, toolkit::TrayIcon::kCallbackMessage, 1, WM_LBUTTONDOWN);
+        PostMessageW(tray, toolkit::TrayIcon::kCallbackMessage, 1, WM_LBUTTONUP);
+        for (const DWORD start = GetTickCount(); GetTickCount() - start < 1500; Sleep(20))
+          testing::PumpMessages();
+      }
+      return IDOK;
+    };
+    auto form = Start();
+    EXPECT_EQ(texts, std::vector<std::string>{c.message});
+    EXPECT_FALSE(form->Timer_CheckLogin.Enabled());
+    EXPECT_FALSE(form->CoolTrayIcon1.Enabled());
+    EXPECT_TRUE(form->CoolTrayIcon1.Visible());
+    EXPECT_TRUE(form->Timer_CloseMe.Enabled());
+  }
+}
+
+TEST_F(StartUp, TheCauseOfAFailedStartGoesToTheLog) {
+  folder_.Write("_.udb", "present");
+  std::filesystem::create_directory(folder_.Path() / "class.dat");
+  auto form = Start();
+  const std::string log = folder_.Read("Vorenta.log");
+  EXPECT_NE(log.find("class.dat"), std::string::npos) << log;
+  EXPECT_EQ(std::count(log.begin(), log.end(), '\n'), 1) << log;
 }
 
 TEST_F(StartUp, ClockShowsShortDateSpaceLongTime) {
