@@ -139,7 +139,10 @@ void Pager::TakeLock(LockMode mode) {
     ReleaseLock();
     throw;
   }
-  pages_.clear();
+  {
+    MutexLock lock(cache_);
+    pages_.clear();
+  }
   ++generation_;
 }
 
@@ -207,6 +210,7 @@ void Pager::SetDatabaseKey(std::uint32_t key) {
   if (key == databaseKey_) return;
   if (InScope()) throw std::logic_error("the database key cannot change inside a write scope");
   databaseKey_ = key;
+  MutexLock lock(cache_);
   pages_.clear();
 }
 
@@ -218,6 +222,11 @@ void Pager::RequireInFile(std::uint32_t n, const LazyText& what) const {
 }
 
 const Pager::Buffer& Pager::Load(std::uint32_t n, const LazyText& what) const {
+  MutexLock lock(cache_);
+  return LoadLocked(n, what);
+}
+
+const Pager::Buffer& Pager::LoadLocked(std::uint32_t n, const LazyText& what) const {
   RequireInFile(n, what);
   if (const auto it = pages_.find(n); it != pages_.end()) return it->second.bytes;
   return Keep(n, ReadFromFile(n, PagesToRead(n)));
@@ -262,7 +271,7 @@ const Pager::Buffer& Pager::Keep(std::uint32_t n, std::vector<Buffer> pages) con
 }
 
 PageRef Pager::Read(std::uint32_t n, const LazyText& what) const {
-  std::unique_lock lock(reading_);
+  MutexLock lock(cache_);
   RequireInFile(n, what);
   // Only here is the cache trimmed: a PageRef keeps its page alive, while the
   // raw pointers of Page() must stay valid across the write side's calls.
@@ -274,9 +283,9 @@ PageRef Pager::Read(std::uint32_t n, const LazyText& what) const {
   const std::uint32_t count = PagesToRead(n);
   // The file is read without the lock: threads scanning at once wait only
   // for one another's bookkeeping.
-  lock.unlock();
+  lock.Unlock();
   std::vector<Buffer> pages = ReadFromFile(n, count);
-  lock.lock();
+  lock.Lock();
   return Keep(n, std::move(pages));
 }
 
@@ -287,7 +296,8 @@ void Pager::RequireWritable() const {
 
 std::uint8_t* Pager::Write(std::uint32_t n) {
   RequireWritable();
-  Load(n, "page");
+  MutexLock lock(cache_);
+  LoadLocked(n, "page");
   Slot& slot = pages_[n];
   // A reader may still hold the page (a PageRef): it keeps the old bytes.
   if (slot.bytes.use_count() > 1)
@@ -307,6 +317,7 @@ std::uint32_t Pager::Append() {
                    "The database cannot grow past 2 GB, the most a Jet 4 file can hold; the "
                    "change was not made.");
   const std::uint32_t n = pageCount_++;
+  MutexLock lock(cache_);
   pages_[n] = Slot{std::make_shared<std::vector<std::uint8_t>>(kPageSize, 0), true};
   return n;
 }
@@ -328,6 +339,7 @@ void Pager::End(bool commit) {
   if (!commit) failed_ = true;
   if (--depth_ > 0) return;
   try {
+    MutexLock lock(cache_);
     if (failed_)
       Discard();
     else

@@ -33,7 +33,6 @@
 #include <array>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -42,6 +41,7 @@
 #include "storage/jet/FileIO.h"
 #include "storage/jet/Format.h"
 #include "storage/jet/LazyText.h"
+#include "storage/jet/ThreadSafety.h"
 
 namespace vorenta::jet {
 
@@ -85,23 +85,26 @@ class Pager : public PageSource {
   std::uint32_t PageCount() const override { return pageCount_; }
   bool Writable() const { return access_ == Access::kReadWrite; }
 
-  PageRef Read(std::uint32_t n, const LazyText& what = "page") const override;
+  PageRef Read(std::uint32_t n, const LazyText& what = "page") const override
+      VORENTA_EXCLUDES(cache_);
   // Page `n` for reading by pointer. Throws JetError(CorruptFile) past the end.
-  const std::uint8_t* Page(std::uint32_t n) { return Load(n, "page")->data(); }
+  const std::uint8_t* Page(std::uint32_t n) VORENTA_EXCLUDES(cache_) {
+    return Load(n, "page")->data();
+  }
   // Page `n` for changing; requires a writable pager and an open write scope.
-  std::uint8_t* Write(std::uint32_t n);
+  std::uint8_t* Write(std::uint32_t n) VORENTA_EXCLUDES(cache_);
   // A new zero page at the end of the file; the same requirements. Throws
   // JetError(Unsupported) when the file would pass 2 GB.
-  std::uint32_t Append();
+  std::uint32_t Append() VORENTA_EXCLUDES(cache_);
 
   // The database key of the header (0: pages in clear). Drops the pages
   // read so far, which were read with the old key.
-  void SetDatabaseKey(std::uint32_t key);
+  void SetDatabaseKey(std::uint32_t key) VORENTA_EXCLUDES(cache_);
 
   // Write scopes nest; the outermost End(true) commits, End(false) at any depth
   // abandons the whole change. Begin requires a writable pager.
   void Begin();
-  void End(bool commit);
+  void End(bool commit) VORENTA_EXCLUDES(cache_);
   bool InScope() const { return depth_ > 0; }
   // Read scopes nest too, and may hold write scopes (which then take the
   // lock exclusively until they end).
@@ -122,27 +125,28 @@ class Pager : public PageSource {
   // Reads the file's size and checks its start again.
   void LoadShape();
   // The lock: taken (waiting, then refreshing what the pager knows) and given back.
-  void TakeLock(LockMode mode);
+  void TakeLock(LockMode mode) VORENTA_EXCLUDES(cache_);
   void ReleaseLock();
   void WaitForLock(RandomFile& file, LockMode mode) const;
   // Rolls back a journal left by a change that died; the lock is held in `mode`.
   void RecoverJournal(LockMode mode);
   std::uint32_t BookIdentity();
-  const Buffer& Load(std::uint32_t n, const LazyText& what) const;
+  const Buffer& Load(std::uint32_t n, const LazyText& what) const VORENTA_EXCLUDES(cache_);
+  const Buffer& LoadLocked(std::uint32_t n, const LazyText& what) const VORENTA_REQUIRES(cache_);
   void RequireInFile(std::uint32_t n, const LazyText& what) const;
   // How many pages from `n` (which is not in memory) one read fetches.
-  std::uint32_t PagesToRead(std::uint32_t n) const;
+  std::uint32_t PagesToRead(std::uint32_t n) const VORENTA_REQUIRES(cache_);
   // Pages n .. n+count-1 from the file, in clear. Touches nothing the pager
   // keeps, so that threads need not wait for one another's reads.
   std::vector<Buffer> ReadFromFile(std::uint32_t n, std::uint32_t count) const;
   // Puts pages read from the file (the first is page `n`) in memory; returns page `n`.
-  const Buffer& Keep(std::uint32_t n, std::vector<Buffer> pages) const;
+  const Buffer& Keep(std::uint32_t n, std::vector<Buffer> pages) const VORENTA_REQUIRES(cache_);
   // Stored bytes <-> bytes in clear (the transform is its own inverse).
   void Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const;
   std::vector<std::uint8_t> Stored(std::uint32_t n, const std::vector<std::uint8_t>& page) const;
   void RequireWritable() const;
-  void Commit();
-  void Discard();
+  void Commit() VORENTA_REQUIRES(cache_);
+  void Discard() VORENTA_REQUIRES(cache_);
 
   FileSystem* fs_;  // null for bytes in memory
   std::string path_;
@@ -157,16 +161,18 @@ class Pager : public PageSource {
   bool created_ = false;  // a new file: empty until its first commit
   bool failed_ = false;   // some scope ended without commit
   std::uint64_t generation_ = 0;
-  mutable std::unordered_map<std::uint32_t, Slot> pages_;
+  // The page cache and the read-ahead's bookkeeping: several threads may
+  // Read() at once, and every use of them holds `cache_`.
+  mutable Mutex cache_;
+  mutable std::unordered_map<std::uint32_t, Slot> pages_ VORENTA_GUARDED_BY(cache_);
   // The page each scan going on reads next, after its latest read from the
   // file (a few threads may each scan their part of a table); no page at first.
-  mutable std::array<std::uint32_t, 8> scanNext_ = [] {
+  mutable std::array<std::uint32_t, 8> scanNext_ VORENTA_GUARDED_BY(cache_) = [] {
     std::array<std::uint32_t, 8> none;
     none.fill(UINT32_MAX);  // no page has this number: a file stops at 2 GB
     return none;
   }();
-  mutable std::size_t oldestScan_ = 0;
-  mutable std::mutex reading_;  // for Read() from several threads
+  mutable std::size_t oldestScan_ VORENTA_GUARDED_BY(cache_) = 0;
   std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;  // in clear
 };
 
