@@ -54,8 +54,8 @@ std::string BookMessage(const jet::JetError& e) {
     case ErrorKind::CorruptFile:
       return "数据库\"_.udb\"已损坏或不是有效的数据库文件,请用备份恢复.详情见 Vorenta.log.";
     case ErrorKind::WrongPassword:
-      return "数据库\"_.udb\"的密码与设置不符,无法打开.请检查 Vorenta.ini 中的 "
-             "DatabasePassword.";
+      return "数据库\"_.udb\"的密码与本程序的设置不符,无法打开.如果改过 Vorenta.ini 中的 "
+             "DatabasePassword,请改回原值.";
     case ErrorKind::NotFound:
       return "数据库\"_.udb\"中缺少所需的表或字段.详情见 Vorenta.log.";
     case ErrorKind::Constraint:

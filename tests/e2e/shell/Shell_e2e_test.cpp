@@ -156,8 +156,9 @@ TEST(Shell, ABookTheLoginGateCannotReadShowsOneBoxAndTheProgramStaysInTheTray) {
        [](const ProgramFolder& f) {
          f.Udbtool(L"create", L"--password abc123 --db-password other1");
        },
-       "数据库\"_.udb\"的密码与设置不符,无法打开.请检查 Vorenta.ini 中的 DatabasePassword.", false,
-       0, "jet WrongPassword: Not a valid password."},
+       "数据库\"_.udb\"的密码与本程序的设置不符,无法打开.如果改过 Vorenta.ini 中的 "
+       "DatabasePassword,请改回原值.",
+       false, 0, "jet WrongPassword: Not a valid password."},
   };
   for (const auto& c : cases) ExpectOneBoxAndNothingElse(c);
 }

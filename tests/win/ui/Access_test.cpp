@@ -176,7 +176,8 @@ TEST_F(Access, AGateThatFailsOnTheBookLeavesTheWindowHiddenAndTheNextShowTriesAg
   ClickTrayIcon();
   ASSERT_EQ(boxes_.Boxes().size(), 1u);
   EXPECT_EQ(boxes_.Boxes()[0].text,
-            "数据库\"_.udb\"的密码与设置不符,无法打开.请检查 Vorenta.ini 中的 DatabasePassword.");
+            "数据库\"_.udb\"的密码与本程序的设置不符,无法打开.如果改过 Vorenta.ini 中的 "
+            "DatabasePassword,请改回原值.");
   EXPECT_EQ(boxes_.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
   ExpectTrayOnly();
   main_->ADOConnection1.SetConnectionString(connection);

@@ -60,7 +60,8 @@ TEST(ProgramErrorReport, EachKindIsWordedInChineseAndTheDetailsKeepTheEngineText
        "jet CorruptFile: " + damaged},
       {"wrong database password",
        Error(JetError(ErrorKind::WrongPassword, "Not a valid password.")),
-       "数据库\"_.udb\"的密码与设置不符,无法打开.请检查 Vorenta.ini 中的 DatabasePassword.",
+       "数据库\"_.udb\"的密码与本程序的设置不符,无法打开.如果改过 Vorenta.ini 中的 "
+       "DatabasePassword,请改回原值.",
        "jet WrongPassword: Not a valid password."},
       {"text too long",
        Error(JetError(ErrorKind::TextTooLong, "The field '地址' is too small ...", "地址")),

@@ -296,9 +296,9 @@ TEST_F(LoginGate, ADatabaseErrorGoesToTheGeneralErrorReportAndNoLoginWindowOpens
   MakeBook(CipherOf("abc123"), "another password");
   Start();
   Tick();
-  ASSERT_EQ(BoxTexts(),
-            std::vector<std::string>{"数据库\"_.udb\"的密码与设置不符,无法打开.请检查 Vorenta.ini "
-                                     "中的 DatabasePassword."});
+  ASSERT_EQ(BoxTexts(), std::vector<std::string>{
+                            "数据库\"_.udb\"的密码与本程序的设置不符,无法打开.如果改过 Vorenta.ini "
+                            "中的 DatabasePassword,请改回原值."});
   EXPECT_EQ(boxes_.Boxes()[0].caption, "Vorenta");
   EXPECT_EQ(boxes_.Boxes()[0].flags, static_cast<unsigned>(MB_OK | MB_ICONERROR));
   EXPECT_FALSE(main_->Timer_CheckLogin.Enabled());
