@@ -58,4 +58,9 @@ std::string ProgramFolder();
 // Windows, so a dump made there compares byte for byte with one made here.
 void UseBinaryStandardOutput();
 
+// Messages on standard error show as text on a Windows console, whatever its
+// code page (they are UTF-8); elsewhere, and in a file or a pipe, they stay
+// the same bytes.
+void UseConsoleForStandardError();
+
 }  // namespace vorenta::udbtool

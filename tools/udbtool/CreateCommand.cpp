@@ -2,6 +2,7 @@
 // holding the management password's cipher text.
 
 #include <filesystem>
+#include <iostream>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -23,7 +24,7 @@ std::string PasswordCipher(const std::string& password, const settings::Settings
 }
 
 std::string AskLine(const std::string& prompt) {
-  WritePrompt(prompt);
+  std::cerr << prompt << std::flush;
   std::optional<std::string> line = ReadSecretLine();
   if (!line) throw std::runtime_error("standard input ended before the password was given");
   return *line;

@@ -98,5 +98,6 @@ int Run(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   vorenta::udbtool::UseBinaryStandardOutput();
+  vorenta::udbtool::UseConsoleForStandardError();
   return vorenta::udbtool::Run(vorenta::udbtool::ProgramArguments(argc, argv));
 }

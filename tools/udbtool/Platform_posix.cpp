@@ -3,6 +3,7 @@
 
 #include <climits>
 #include <csignal>
+#include <iostream>
 
 #include "tools/udbtool/CommandLine.h"
 #include "tools/udbtool/Terminal.h"
@@ -23,6 +24,8 @@ std::string ProgramFolder() {
 
 void UseBinaryStandardOutput() {}
 
+void UseConsoleForStandardError() {}
+
 namespace {
 
 // The terminal's settings while echo is off, for the interrupt to put back:
@@ -41,10 +44,6 @@ std::optional<std::string> ReadLineBytes() {
 
 }  // namespace
 
-void WritePrompt(const std::string& utf8) {
-  if (write(STDERR_FILENO, utf8.data(), utf8.size()) < 0) return;
-}
-
 std::optional<std::string> ReadSecretLine() {
   if (tcgetattr(STDIN_FILENO, &savedTerminal) != 0) return ReadLineBytes();
   struct termios hidden = savedTerminal;
@@ -54,7 +53,7 @@ std::optional<std::string> ReadSecretLine() {
   std::optional<std::string> line = ReadLineBytes();
   tcsetattr(STDIN_FILENO, TCSAFLUSH, &savedTerminal);
   std::signal(SIGINT, previousInterrupt);
-  WritePrompt("\n");
+  std::cerr << '\n' << std::flush;
   return line;
 }
 

@@ -5,6 +5,8 @@
 #include <shellapi.h>
 
 #include <cstdio>
+#include <iostream>
+#include <streambuf>
 
 #include "text/Unicode.h"
 #include "tools/udbtool/CommandLine.h"
@@ -38,6 +40,63 @@ std::string ProgramFolder() {
 void UseBinaryStandardOutput() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+}
+
+namespace {
+
+// How much of `bytes` ends on a whole UTF-8 character: a sequence cut off at
+// the end waits for its rest.
+size_t WholeCharacters(const std::string& bytes) {
+  for (size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+    const auto c = static_cast<unsigned char>(bytes[bytes.size() - back]);
+    if ((c & 0xC0) == 0x80) continue;
+    const size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+    return length > back ? bytes.size() - back : bytes.size();
+  }
+  return bytes.size();
+}
+
+// Standard error on a console: the UTF-8 messages go as characters
+// (WriteConsoleW), since their bytes would be read in the console's code
+// page, and a Chinese file name would come out garbled.
+class ConsoleTextBuffer : public std::streambuf {
+ public:
+  explicit ConsoleTextBuffer(HANDLE console) : console_(console) {}
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    pending_.append(s, static_cast<size_t>(n));
+    WriteWholeCharacters();
+    return n;
+  }
+  int_type overflow(int_type c) override {
+    if (traits_type::eq_int_type(c, traits_type::eof())) return traits_type::not_eof(c);
+    pending_ += traits_type::to_char_type(c);
+    WriteWholeCharacters();
+    return c;
+  }
+
+ private:
+  void WriteWholeCharacters() {
+    const size_t whole = WholeCharacters(pending_);
+    const std::u16string wide = text::Utf8ToUtf16(std::string_view(pending_).substr(0, whole));
+    DWORD written = 0;
+    WriteConsoleW(console_, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
+    pending_.erase(0, whole);
+  }
+
+  HANDLE console_;
+  std::string pending_;
+};
+
+}  // namespace
+
+void UseConsoleForStandardError() {
+  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
+  DWORD mode = 0;
+  if (!GetConsoleMode(error, &mode)) return;
+  static ConsoleTextBuffer buffer(error);
+  std::cerr.rdbuf(&buffer);
 }
 
 namespace {
@@ -78,17 +137,6 @@ std::optional<std::string> ReadConsoleLine(HANDLE input) {
 
 }  // namespace
 
-void WritePrompt(const std::string& utf8) {
-  HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
-  DWORD mode = 0, written = 0;
-  if (GetConsoleMode(error, &mode)) {
-    const std::u16string wide = text::Utf8ToUtf16(utf8);
-    WriteConsoleW(error, wide.data(), static_cast<DWORD>(wide.size()), &written, nullptr);
-  } else {
-    WriteFile(error, utf8.data(), static_cast<DWORD>(utf8.size()), &written, nullptr);
-  }
-}
-
 std::optional<std::string> ReadSecretLine() {
   HANDLE input = GetStdHandle(STD_INPUT_HANDLE);
   if (!GetConsoleMode(input, &savedInputMode)) return ReadLineBytes(input);
@@ -98,7 +146,7 @@ std::optional<std::string> ReadSecretLine() {
   std::optional<std::string> line = ReadConsoleLine(input);
   SetConsoleMode(input, savedInputMode);
   SetConsoleCtrlHandler(RestoreEchoOnBreak, FALSE);
-  WritePrompt("\r\n");
+  std::cerr << "\r\n" << std::flush;
   return line;
 }
 

@@ -1,18 +1,14 @@
 #pragma once
-// A secret typed at the terminal: a prompt on standard error and one line of
-// standard input, not echoed when that input is a console. Other input (a
-// pipe, a file) is read a byte at a time, so that nothing past the line is
-// taken from a caller that reads on after us.
+// A secret typed at the terminal: one line of standard input, not echoed
+// when that input is a console. Other input (a pipe, a file) is read a byte
+// at a time, so that nothing past the line is taken from a caller that reads
+// on after us.
 
 #include <functional>
 #include <optional>
 #include <string>
 
 namespace vorenta::udbtool {
-
-// Writes `utf8` to standard error; on a console, as characters, whatever its
-// code page.
-void WritePrompt(const std::string& utf8);
 
 // One line of standard input as UTF-8, without its CR LF or LF; nullopt when
 // the input has ended before a line. On a console the typing is not shown,

@@ -65,6 +65,51 @@ TEST(Release, BothProgramsCarryTheProductNameVersionAndDescription) {
   }
 }
 
+// A message that names a Chinese file, as udbtool prints it into the console
+// of a cmd window: characters, not the bytes of its UTF-8 read in the
+// console's code page.
+TEST(Release, UdbtoolsMessagesShowChineseOnAConsole) {
+  FreeConsole();
+  ASSERT_TRUE(AllocConsole());
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  HANDLE screen =
+      CreateFileW(L"CONOUT$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+  HANDLE keyboard =
+      CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                  &inherit, OPEN_EXISTING, 0, nullptr);
+  ASSERT_NE(screen, INVALID_HANDLE_VALUE);
+  ASSERT_NE(keyboard, INVALID_HANDLE_VALUE);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = keyboard;
+  startup.hStdOutput = startup.hStdError = screen;
+  PROCESS_INFORMATION info{};
+  const std::wstring exe = (folder / L"udbtool.exe").wstring();
+  std::wstring commandLine = L"udbtool.exe check 不存在的账本.udb";
+  ASSERT_TRUE(CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, nullptr,
+                             folder.c_str(), &startup, &info));
+  EXPECT_EQ(WaitForSingleObject(info.hProcess, 30000), WAIT_OBJECT_0);
+  DWORD code = 0;
+  GetExitCodeProcess(info.hProcess, &code);
+  EXPECT_EQ(code, 1u);
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+
+  CONSOLE_SCREEN_BUFFER_INFO buffer{};
+  ASSERT_TRUE(GetConsoleScreenBufferInfo(screen, &buffer));
+  const DWORD cells = static_cast<DWORD>(buffer.dwSize.X) * static_cast<DWORD>(buffer.dwSize.Y);
+  std::wstring shown(cells, L' ');
+  DWORD read = 0;
+  ReadConsoleOutputCharacterW(screen, shown.data(), cells, {0, 0}, &read);
+  shown.resize(read);
+  EXPECT_NE(shown.find(L"不存在的账本.udb"), std::wstring::npos) << Utf8(shown.substr(0, 400));
+  CloseHandle(screen);
+  CloseHandle(keyboard);
+  FreeConsole();
+}
+
 TEST(Release, TheUnpackedProgramOpensTheNewBookTakesARecordAndEnds) {
   ProgramRun run(folder / L"vorenta.exe");
   HWND login = run.WaitForWindow(L"TForm2", kWindowResponse, L"管理登录");
