@@ -1,5 +1,7 @@
 #include "bench/support/ContactBook.h"
 
+#include <optional>
+
 #include "storage/NewBook.h"
 #include "storage/jet/Database.h"
 #include "storage/jet/Pager.h"
@@ -16,8 +18,15 @@ void MakeContactBook(const std::string& path, int rows, const std::string& datab
                             "梁", "谢", "宋", "唐", "许", "韩", "冯", "邓", "曹", "彭",
                             "曾", "肖", "田", "董", "袁", "潘", "于", "蒋", "蔡", "余",
                             "杜", "叶", "程", "苏", "魏", "吕", "丁", "任", "沈", "张"};
-  jet::WriteScope scope(db->Pages());
+  // Committed in steps, so that the pages a change holds in memory stay
+  // bounded however many rows there are.
+  constexpr int kRowsPerCommit = 50'000;
+  std::optional<jet::WriteScope> scope;
   for (int i = 0; i < rows; ++i) {
+    if (i % kRowsPerCommit == 0) {
+      if (scope) scope->Commit();
+      scope.emplace(db->Pages());
+    }
     using jet::Value;
     const std::string n = std::to_string(i);
     db->Insert("data", {{"分类", Value(std::string(categories[i % 6]))},
@@ -31,7 +40,7 @@ void MakeContactBook(const std::string& path, int rows, const std::string& datab
                         {"主页", Value("http://www.example.com/" + n)},
                         {"备注", Value("第" + n + "条记录的备注\r\n第二行")}});
   }
-  scope.Commit();
+  if (scope) scope->Commit();
 }
 
 }  // namespace vorenta::bench
