@@ -11,6 +11,7 @@
 // disk, and the new file is then renamed over the target in one step, so
 // that a full disk or a crash leaves the file that was there whole.
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -66,6 +67,16 @@ struct RegularFileWrite {
 // On Windows, a target held open by another program is tried again for
 // about a second before the write fails.
 RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string_view bytes);
+
+// A file's bytes made while the file is written (an export of many records),
+// so that they need not all be in memory: `produce` hands each piece to
+// `put` in order.
+using FileContent = std::function<void(const std::function<void(std::string_view piece)>& put)>;
+
+// The same, the bytes from `produce`. A failed write ends `produce` (put
+// throws out of it, and the outcome says why); an exception of `produce`'s
+// own leaves the target as it was, removes the file beside it, and goes on.
+RegularFileWrite WriteRegularFile(const std::filesystem::path& path, const FileContent& produce);
 
 // Where WriteRegularFile puts the bytes first: beside `target`, under a name
 // of this process's own, so that two programs writing one file at once each

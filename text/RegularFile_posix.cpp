@@ -75,17 +75,36 @@ bool IsNullDevice(const struct stat& st) {
   return S_ISCHR(st.st_mode) && ::stat("/dev/null", &null) == 0 && st.st_rdev == null.st_rdev;
 }
 
-RegularFileWrite WriteToNullDevice(const std::filesystem::path& path, std::string_view bytes) {
+// Thrown by a content's put when a write fails, to end the producer; caught
+// where the file is written.
+struct WriteStopped {
+  int error;
+};
+
+// Writes the content to `fd`; 0 or the error of the write that failed.
+int Put(int fd, const FileContent& produce) {
+  try {
+    produce([fd](std::string_view piece) {
+      if (!WriteAll(fd, piece)) throw WriteStopped{errno};
+    });
+  } catch (const WriteStopped& stopped) {
+    return stopped.error;
+  }
+  return 0;
+}
+
+RegularFileWrite WriteToNullDevice(const std::filesystem::path& path, const FileContent& produce) {
   const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
   if (fd < 0) return WriteFailed(errno);
   Descriptor device(fd);
-  if (!WriteAll(fd, bytes) || !device.Close()) return WriteFailed(errno);
+  if (const int error = Put(fd, produce)) return WriteFailed(error);
+  if (!device.Close()) return WriteFailed(errno);
   return {RegularFileWrite::Outcome::kWritten, {}, {}};
 }
 
-// Writes `bytes` to a new file at `temporary` with `mode` and flushes it to
-// the disk; 0 or the error.
-int WriteDurably(const std::filesystem::path& temporary, std::string_view bytes, mode_t mode) {
+// Writes the content to a new file at `temporary` with `mode` and flushes it
+// to the disk; 0 or the error.
+int WriteDurably(const std::filesystem::path& temporary, const FileContent& produce, mode_t mode) {
   // O_NOFOLLOW: a link planted under the name must not carry the bytes elsewhere.
   const int fd =
       ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
@@ -93,8 +112,9 @@ int WriteDurably(const std::filesystem::path& temporary, std::string_view bytes,
   Descriptor file(fd);
   // The umask has had its say on the mode at the open; a replaced file's own
   // mode is kept exactly.
-  if (::fchmod(fd, mode) != 0 || !WriteAll(fd, bytes) || ::fsync(fd) != 0 || !file.Close())
-    return errno;
+  if (::fchmod(fd, mode) != 0) return errno;
+  if (const int error = Put(fd, produce)) return error;
+  if (::fsync(fd) != 0 || !file.Close()) return errno;
   return 0;
 }
 
@@ -131,13 +151,17 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 }
 
 RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string_view bytes) {
+  return WriteRegularFile(path, [bytes](const auto& put) { put(bytes); });
+}
+
+RegularFileWrite WriteRegularFile(const std::filesystem::path& path, const FileContent& produce) {
   using Outcome = RegularFileWrite::Outcome;
   std::filesystem::path target = path;
   mode_t mode = 0666;  // a new file: as the umask allows
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {Outcome::kNotRegular, kFolder, {}};
-    if (IsNullDevice(st)) return WriteToNullDevice(path, bytes);
+    if (IsNullDevice(st)) return WriteToNullDevice(path, produce);
     if (!S_ISREG(st.st_mode)) return {Outcome::kNotRegular, kOther, {}};
     mode = st.st_mode & 07777;
     std::error_code error;
@@ -145,12 +169,19 @@ RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string
     if (!error) target = resolved;
   }
   const std::filesystem::path temporary = TemporaryBeside(target);
-  if (const int error = WriteDurably(temporary, bytes, mode)) {
+  int error = 0;
+  try {
+    error = WriteDurably(temporary, produce, mode);
+  } catch (...) {
+    ::unlink(temporary.c_str());
+    throw;
+  }
+  if (error) {
     ::unlink(temporary.c_str());
     return WriteFailed(error);
   }
   if (::rename(temporary.c_str(), target.c_str()) != 0) {
-    const int error = errno;
+    error = errno;
     ::unlink(temporary.c_str());
     return WriteFailed(error);
   }

@@ -107,23 +107,42 @@ DeviceName DeviceNameOf(const std::filesystem::path& path) {
   return DeviceName::kNotADevice;
 }
 
-RegularFileWrite WriteToNullDevice(const std::filesystem::path& path, std::string_view bytes) {
+// Thrown by a content's put when a write fails, to end the producer; caught
+// where the file is written.
+struct WriteStopped {
+  DWORD error;
+};
+
+// Writes the content to `h`; 0 or the error of the write that failed.
+DWORD Put(HANDLE h, const FileContent& produce) {
+  try {
+    produce([h](std::string_view piece) {
+      if (!WriteAll(h, piece)) throw WriteStopped{GetLastError()};
+    });
+  } catch (const WriteStopped& stopped) {
+    return stopped.error;
+  }
+  return 0;
+}
+
+RegularFileWrite WriteToNullDevice(const std::filesystem::path& path, const FileContent& produce) {
   Handle device(CreateFileW(path.wstring().c_str(), GENERIC_WRITE,
                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
                             nullptr));
-  if (!device.Valid() || !WriteAll(device.Get(), bytes) || !device.Close())
-    return WriteFailed(GetLastError());
+  if (!device.Valid()) return WriteFailed(GetLastError());
+  if (const DWORD error = Put(device.Get(), produce)) return WriteFailed(error);
+  if (!device.Close()) return WriteFailed(GetLastError());
   return {RegularFileWrite::Outcome::kWritten, {}, {}};
 }
 
-// Writes `bytes` to a new file at `temporary` and flushes it to the disk;
-// 0 or the error.
-DWORD WriteDurably(const std::wstring& temporary, std::string_view bytes) {
+// Writes the content to a new file at `temporary` and flushes it to the
+// disk; 0 or the error.
+DWORD WriteDurably(const std::wstring& temporary, const FileContent& produce) {
   Handle file(CreateFileW(temporary.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                           FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (!file.Valid() || !WriteAll(file.Get(), bytes) || !FlushFileBuffers(file.Get()) ||
-      !file.Close())
-    return GetLastError();
+  if (!file.Valid()) return GetLastError();
+  if (const DWORD error = Put(file.Get(), produce)) return error;
+  if (!FlushFileBuffers(file.Get()) || !file.Close()) return GetLastError();
   return 0;
 }
 
@@ -169,11 +188,15 @@ std::filesystem::path TemporaryBeside(const std::filesystem::path& target) {
 }
 
 RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string_view bytes) {
+  return WriteRegularFile(path, [bytes](const auto& put) { put(bytes); });
+}
+
+RegularFileWrite WriteRegularFile(const std::filesystem::path& path, const FileContent& produce) {
   using Outcome = RegularFileWrite::Outcome;
   // Told apart by name, never opened: opening a pipe would connect to it.
   switch (DeviceNameOf(path)) {
     case DeviceName::kNullDevice:
-      return WriteToNullDevice(path, bytes);
+      return WriteToNullDevice(path, produce);
     case DeviceName::kOtherDevice:
       return {Outcome::kNotRegular, kOther, {}};
     case DeviceName::kNotADevice:
@@ -184,7 +207,13 @@ RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string
   if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
     return {Outcome::kNotRegular, kFolder, {}};
   const std::wstring temporary = TemporaryBeside(path).wstring();
-  DWORD error = WriteDurably(temporary, bytes);
+  DWORD error = 0;
+  try {
+    error = WriteDurably(temporary, produce);
+  } catch (...) {
+    DeleteFileW(temporary.c_str());
+    throw;
+  }
   if (!error) error = RenameOver(temporary, target);
   if (!error) return {Outcome::kWritten, {}, {}};
   DeleteFileW(temporary.c_str());

@@ -10,6 +10,9 @@
 #include <cstring>
 #include <filesystem>
 #include <stdexcept>
+#include <streambuf>
+#include <string_view>
+#include <vector>
 
 #include "text/RegularFile.h"
 #include "text/Utf8Path.h"
@@ -39,6 +42,36 @@ int CloseStandardOutput() {
   return ::close(kStandardOutput);
 #endif
 }
+
+// A stream's bytes handed on in pieces of kBufferSize; a put that throws
+// (a failed write) ends the writing.
+class PieceBuffer : public std::streambuf {
+ public:
+  explicit PieceBuffer(const std::function<void(std::string_view)>& put)
+      : put_(put), space_(kBufferSize) {
+    setp(space_.data(), space_.data() + space_.size());
+  }
+
+ protected:
+  int_type overflow(int_type c) override {
+    HandOn();
+    if (!traits_type::eq_int_type(c, traits_type::eof())) sputc(traits_type::to_char_type(c));
+    return traits_type::not_eof(c);
+  }
+  int sync() override {
+    HandOn();
+    return 0;
+  }
+
+ private:
+  void HandOn() {
+    const std::string_view piece(pbase(), static_cast<std::size_t>(pptr() - pbase()));
+    setp(space_.data(), space_.data() + space_.size());
+    if (!piece.empty()) put_(piece);
+  }
+  const std::function<void(std::string_view)>& put_;
+  std::vector<char> space_;
+};
 
 }  // namespace
 
@@ -122,11 +155,24 @@ void StandardOutput::Finish() {
 
 void WriteResultFile(const std::string& path, const std::string& bytes,
                      std::ostream& standardOutput) {
+  WriteResultFile(
+      path, [&](std::ostream& out) { out << bytes; }, standardOutput);
+}
+
+void WriteResultFile(const std::string& path, const std::function<void(std::ostream&)>& write,
+                     std::ostream& standardOutput) {
   if (path == "/dev/stdout") {
-    standardOutput << bytes;
+    write(standardOutput);
     return;
   }
-  const text::RegularFileWrite file = text::WriteRegularFile(text::PathOf(path), bytes);
+  const text::RegularFileWrite file =
+      text::WriteRegularFile(text::PathOf(path), [&](const auto& put) {
+        PieceBuffer buffer(put);
+        std::ostream out(&buffer);
+        out.exceptions(std::ios::badbit);  // a failed put goes on out of the write
+        write(out);
+        out.flush();
+      });
   using Outcome = text::RegularFileWrite::Outcome;
   switch (file.outcome) {
     case Outcome::kWritten:

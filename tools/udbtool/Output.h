@@ -3,6 +3,7 @@
 // closed pipe, a file size limit) ends the command with exit status 1 and
 // the system's reason, never a result lost without a word.
 
+#include <functional>
 #include <ostream>
 #include <streambuf>
 #include <string>
@@ -55,6 +56,12 @@ class StandardOutput {
 // pipe or another device is refused before anything is written. Throws
 // std::runtime_error naming the path.
 void WriteResultFile(const std::string& path, const std::string& bytes,
+                     std::ostream& standardOutput);
+
+// The same, the text written by `write` to the stream it is given as it goes
+// (an export of many records, never all in memory). An exception of
+// `write`'s own leaves the file that was there and goes on.
+void WriteResultFile(const std::string& path, const std::function<void(std::ostream&)>& write,
                      std::ostream& standardOutput);
 
 }  // namespace vorenta::udbtool

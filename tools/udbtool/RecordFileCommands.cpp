@@ -12,7 +12,6 @@
 #include <functional>
 #include <iostream>
 #include <optional>
-#include <sstream>
 #include <stdexcept>
 #include <utility>
 
@@ -238,11 +237,10 @@ void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
   if (outPath && SameFile(*outPath, cl.positional[0]))
     throw UsageError("--out names the book itself, which the export would overwrite");
   if (!outPath) return WriteRecords(cl, s, format, out);
-  // Written only once the whole text stands, and beside the file first, so
-  // that a failure leaves the file that was there.
-  std::ostringstream text;
-  WriteRecords(cl, s, format, text);
-  WriteResultFile(*outPath, text.str(), out);
+  // Written beside the file first, so that a failure leaves the file that
+  // was there.
+  WriteResultFile(
+      *outPath, [&](std::ostream& file) { WriteRecords(cl, s, format, file); }, out);
 }
 
 // ---- Import -----------------------------------------------------------------

@@ -17,6 +17,7 @@
 #include <functional>
 #include <iterator>
 #include <random>
+#include <stdexcept>
 #include <string>
 
 #include "text/RegularFile.h"
@@ -190,6 +191,28 @@ TEST_P(WriteRegularFileTest, WritesOnlyARegularFileAndLeavesNoTemporary) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, WriteRegularFileTest, ::testing::ValuesIn(kWriteCases),
                          CaseName<WriteCase>);
+
+// A file written in pieces as they are made: the pieces in order; a producer
+// that fails part way leaves the old file whole and nothing beside it.
+TEST_F(FreshFolder, AFileMadeInPiecesIsWholeOrNotThereAtAll) {
+  const std::filesystem::path file = Write(folder_ / "cards.vcf", kOld);
+  const RegularFileWrite written = WriteRegularFile(file, [](const auto& put) {
+    for (int i = 0; i < 3; ++i) put(std::string(70000, static_cast<char>('a' + i)));
+  });
+  EXPECT_EQ(written.outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(Read(file),
+            std::string(70000, 'a') + std::string(70000, 'b') + std::string(70000, 'c'));
+  const auto failing = [](const auto& put) {
+    put(std::string(70000, 'x'));
+    throw std::runtime_error("the book is damaged");
+  };
+  EXPECT_THROW(WriteRegularFile(file, failing), std::runtime_error);
+  EXPECT_EQ(Read(file).size(), 210000u);
+  EXPECT_FALSE(std::filesystem::exists(TemporaryBeside(file)));
+  EXPECT_THROW(WriteRegularFile(folder_ / "new.vcf", failing), std::runtime_error);
+  EXPECT_FALSE(std::filesystem::exists(folder_ / "new.vcf"));
+  EXPECT_FALSE(std::filesystem::exists(TemporaryBeside(folder_ / "new.vcf")));
+}
 
 #ifndef _WIN32
 TEST_F(FreshFolder, AReplacedFileKeepsItsModeAndALinkStaysALink) {

@@ -262,6 +262,12 @@ def check_export_errors(folder, book):
     code, out = run("export", book, "--format", "csv", "--db-password", "wrong")
     check("wrong database password exits 1", 1, code)
     check("wrong database password message", True, b"Not a valid password." in out)
+    kept = os.path.join(folder, "kept.vcf")
+    write(kept, "an earlier export")
+    code, out = run("export", book, "--format", "vcard", "--db-password", "wrong", "--out", kept)
+    check("a failed export --out exits 1", 1, code)
+    check("and leaves the file that was there", b"an earlier export", read(kept))
+    check("and nothing beside it", ["kept.vcf"], [n for n in os.listdir(folder) if n.startswith("kept")])
 
 def row(*fields):
     """分类 to 备注, the fields not given empty."""
