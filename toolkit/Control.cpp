@@ -169,6 +169,11 @@ void Container::ApplyTabOrder() {
 
 LRESULT Container::HandleMessage(UINT message, WPARAM wParam, LPARAM lParam) {
   switch (message) {
+    case WM_CLOSE:
+      // A multi-line edit that takes Escape asks its parent to close, as it
+      // would close a dialog; the default would destroy this container and
+      // every control in it. Only a form closes (it handles this itself).
+      return 0;
     case WM_COMMAND:
       if (Control* child = FromHandle(reinterpret_cast<HWND>(lParam)); child && child != this) {
         child->OnCommand(HIWORD(wParam));

@@ -151,6 +151,17 @@ TEST_F(Keyboard, TheMemoBreaksLinesOnEnterAndLeavesTabShiftTabAndCtrlTabToTheFor
   EXPECT_TRUE(boxes_.Boxes().empty());
 }
 
+TEST_F(Keyboard, EscapeInTheMemoLeavesThePanelAsItIs) {
+  TForm1& f = *form_;
+  f.Memo_BeiZhu.SetText("备注");
+  f.Memo_BeiZhu.SetFocus();
+  Press(VK_ESCAPE);
+  testing::PumpMessages();
+  EXPECT_TRUE(IsWindow(f.GroupBox4.Handle()));
+  EXPECT_TRUE(IsWindow(f.Memo_BeiZhu.Handle()));
+  EXPECT_EQ(f.Memo_BeiZhu.Text(), "备注");
+}
+
 TEST_F(Keyboard, TheAboutMemoLeavesTabToTheFormToo) {
   TForm1& f = *form_;
   f.PageControl1.SetActivePageIndex(2);
