@@ -497,33 +497,48 @@ std::optional<ParsedRecord> VCardReader::Next() {
   LogicalLine logical;
   while (NextLogical(logical)) {
     if (IsBlank(logical.text)) continue;
-    ContentLine cl;
+    std::optional<ContentLine> cl;
     try {
       cl = ParseContentLine(logical.text, logical.line);
     } catch (const FormatError& e) {
-      if (!card) return Problem(e);
-      card->Fail(e);  // the card stays open to its END
+      if (card) {
+        card->Fail(e);  // the card stays open to its END
+        continue;
+      }
+      if (!StrayLine()) return Problem(e);
       continue;
     }
-    const bool delimiter = EqualsIgnoringAsciiCase(cl.value, "VCARD");
-    if (cl.name == "BEGIN" && delimiter) {
+    const bool delimiter = EqualsIgnoringAsciiCase(cl->value, "VCARD");
+    if (cl->name == "BEGIN" && delimiter) {
+      strayLines_ = false;
       if (card) {
         // The card before has lost its end; this line starts the next one.
+        const std::size_t line = logical.line;
         again_ = std::move(logical);
-        return Unreadable(logical.line,
+        return Unreadable(line,
                           "a card begins inside the card of line " + std::to_string(card->Line()));
       }
       card.emplace(logical.line);
     } else if (!card) {
-      return Unreadable(logical.line, "a line outside a card (BEGIN:VCARD expected)");
-    } else if (cl.name == "END" && delimiter) {
+      if (!StrayLine())
+        return Unreadable(logical.line, "a line outside a card (BEGIN:VCARD expected)");
+    } else if (cl->name == "END" && delimiter) {
       return card->Build();
     } else {
-      card->Take(cl, logical.line);
+      card->Take(*cl, logical.line);
     }
   }
   if (card) return Unreadable(card->Line(), "the card that begins here has no END:VCARD");
   return std::nullopt;
+}
+
+bool VCardReader::StrayLine() {
+  // The first of the lines outside a card is the problem; those after it, up
+  // to the next card, are the same one (another kind of file, say), not one
+  // problem a line.
+  const bool reported = strayLines_;
+  strayLines_ = true;
+  return reported;
 }
 
 }  // namespace vorenta::records

@@ -54,9 +54,9 @@ std::string FormatVCard(const ContactRecord& record, const CardStamp& stamp = {}
 //   never read back.
 // A card that cannot be read (a line that is not a content line, a value in
 // another encoding or character set, a card without END:VCARD, a line
-// outside any card) comes with its problem and the line of it; the reader
-// goes on after it. Whether a card has its name and category is the
-// caller's check (FirstMissingField).
+// outside any card, once for the lines up to the next card) comes with its
+// problem and the line of it; the reader goes on after it. Whether a card has its name and category
+// is the caller's check (FirstMissingField).
 class VCardReader {
  public:
   explicit VCardReader(text::ByteSource& source) : lines_(source) {}
@@ -70,10 +70,13 @@ class VCardReader {
   };
   // The next line with its continuations joined; false at the end.
   bool NextLogical(LogicalLine& logical);
+  // Whether a line outside a card follows another one (already reported).
+  bool StrayLine();
 
   LineReader lines_;
   std::optional<PhysicalLine> pending_;  // read ahead to see if it continues a line
   std::optional<LogicalLine> again_;     // a line to be read once more
+  bool strayLines_ = false;              // since the last card, lines outside any
   bool ended_ = false;
 };
 

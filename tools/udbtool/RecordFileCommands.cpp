@@ -366,7 +366,7 @@ void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
   std::size_t added = 0, refused = 0;
   while (std::optional<records::ParsedRecord> parsed = reader.Next()) {
     // Cards from a phone rarely carry a category.
-    if (category && (*parsed).record[Column::FenLei].empty())
+    if (category && parsed->record[Column::FenLei].empty())
       parsed->record[Column::FenLei] = *category;
     if (const auto problem = Problem(format, path, *parsed, limits)) {
       problems << *problem << '\n';

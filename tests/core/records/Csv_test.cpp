@@ -12,13 +12,6 @@ namespace {
 
 const std::string kHeader = "编号,分类,姓名,QQ,手机,电话,传真,地址,邮箱,主页,备注\r\n";
 
-ContactRecord Named(std::string category, std::string name) {
-  ContactRecord r;
-  r[Column::FenLei] = std::move(category);
-  r[Column::XingMing] = std::move(name);
-  return r;
-}
-
 TEST(Csv, HeaderAndQuoting) {
   EXPECT_EQ(FormatCsvHeader(), kHeader);
   struct Case {
@@ -95,11 +88,6 @@ TEST(Csv, RefusesWhatItCannotReadWithTheLine) {
        "line 3: the text is not UTF-8 (save the file as UTF-8, or give --encoding gb18030)"},
   };
   for (const Case& c : cases) ExpectRefused(ParseCsv, c.text, c.message);
-}
-
-ContactRecord With(ContactRecord r, Column c, std::string value) {
-  r[c] = std::move(value);
-  return r;
 }
 
 // Other programs' layouts, as each writes them, onto the book's columns.
@@ -187,9 +175,7 @@ TEST(Csv, ReadsGb18030) {
 // are read on.
 TEST(Csv, ARowThatCannotBeReadDoesNotStopTheOthers) {
   const std::string text = "分类,姓名\r\na,b\r\na,b,c\r\nd,e\"f\r\ng,h\r\n";
-  std::vector<std::pair<std::size_t, std::string>> got;
-  for (const ParsedRecord& p : ReadAll<CsvReader>(text, CsvEncoding::kUtf8))
-    got.emplace_back(p.line, p.problem.empty() ? p.record[Column::XingMing] : p.problem);
+  const auto got = LinesAndNames(ReadAll<CsvReader>(text, CsvEncoding::kUtf8));
   const std::vector<std::pair<std::size_t, std::string>> want = {
       {2, "b"},
       {3, "3 fields where the header has 2"},

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "records/ContactRecord.h"
@@ -14,6 +15,18 @@
 #include "text/ByteSource.h"
 
 namespace vorenta::records {
+
+inline ContactRecord Named(std::string category, std::string name) {
+  ContactRecord r;
+  r[Column::FenLei] = std::move(category);
+  r[Column::XingMing] = std::move(name);
+  return r;
+}
+
+inline ContactRecord With(ContactRecord r, Column c, std::string value) {
+  r[c] = std::move(value);
+  return r;
+}
 
 inline void PrintTo(const ContactRecord& r, std::ostream* os) {
   for (std::size_t c = 0; c < kColumnCount; ++c)
@@ -45,6 +58,15 @@ inline std::vector<ParsedRecord> ParseVCards(std::string_view text) {
 
 inline std::vector<ParsedRecord> ParseCsv(std::string_view text) {
   return ReadStrictly<CsvReader>(text, CsvEncoding::kUtf8);
+}
+
+// Each record's line with its problem, or with its name when it has none.
+inline std::vector<std::pair<std::size_t, std::string>> LinesAndNames(
+    const std::vector<ParsedRecord>& all) {
+  std::vector<std::pair<std::size_t, std::string>> out;
+  for (const ParsedRecord& p : all)
+    out.emplace_back(p.line, p.problem.empty() ? p.record[Column::XingMing] : p.problem);
+  return out;
 }
 
 template <typename Reader>

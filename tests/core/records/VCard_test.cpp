@@ -10,13 +10,6 @@
 namespace vorenta::records {
 namespace {
 
-ContactRecord Named(std::string category, std::string name) {
-  ContactRecord r;
-  r[Column::FenLei] = std::move(category);
-  r[Column::XingMing] = std::move(name);
-  return r;
-}
-
 std::vector<std::string> PhysicalLines(const std::string& card) {
   std::vector<std::string> lines;
   for (std::size_t pos = 0; pos < card.size();) {
@@ -212,11 +205,6 @@ TEST(VCard, RefusesWhatItCannotReadWithTheLine) {
   for (const Case& c : cases) ExpectRefused(ParseVCards, c.text, c.message);
 }
 
-ContactRecord With(ContactRecord r, Column c, std::string value) {
-  r[c] = std::move(value);
-  return r;
-}
-
 // What lenient readers make of what real programs write, one mechanism a case.
 TEST(VCard, ReadsTheDialectsOfOtherPrograms) {
   struct Case {
@@ -295,23 +283,22 @@ TEST(VCard, ACardThatCannotBeReadDoesNotStopTheOthers) {
   const std::string text =
       "BEGIN:VCARD\r\nFN:one\r\nEND:VCARD\r\n"                       // 1-3
       "BEGIN:VCARD\r\nFN;CHARSET=BIG5:x\r\nNOTE:y\r\nEND:VCARD\r\n"  // 4-7
-      "stray line\r\n"                                               // 8
-      "BEGIN:VCARD\r\nFN:two\r\nbroken\r\nEND:VCARD\r\n"             // 9-12
-      "BEGIN:VCARD\r\nFN:three\r\n"                                  // 13-14
-      "BEGIN:VCARD\r\nFN:four\r\nEND:VCARD\r\n"                      // 15-17
-      "BEGIN:VCARD\r\nFN:five\r\n";                                  // 18-19
-  const std::vector<ParsedRecord> all = ReadAll<VCardReader>(text);
-  std::vector<std::pair<std::size_t, std::string>> got;
-  for (const ParsedRecord& p : all)
-    got.emplace_back(p.line, p.problem.empty() ? p.record[Column::XingMing] : p.problem);
+      "stray line\r\nX-ANOTHER:one\r\nand more\r\n"                  // 8-10, one problem
+      "BEGIN:VCARD\r\nFN:two\r\nbroken\r\nEND:VCARD\r\n"             // 11-14
+      "BEGIN:VCARD\r\nFN:three\r\n"                                  // 15-16
+      "BEGIN:VCARD\r\nFN:four\r\nEND:VCARD\r\n"                      // 17-19
+      "stray again\r\n"                                              // 20
+      "BEGIN:VCARD\r\nFN:five\r\n";                                  // 21-22
+  const auto got = LinesAndNames(ReadAll<VCardReader>(text));
   const std::vector<std::pair<std::size_t, std::string>> want = {
       {1, "one"},
       {5, "FN is in the character set BIG5, which is not read; save the cards as UTF-8"},
       {8, "not a vCard line (NAME:VALUE expected)"},
-      {11, "not a vCard line (NAME:VALUE expected)"},
-      {15, "a card begins inside the card of line 13"},
-      {15, "four"},
-      {18, "the card that begins here has no END:VCARD"},
+      {13, "not a vCard line (NAME:VALUE expected)"},
+      {17, "a card begins inside the card of line 15"},
+      {17, "four"},
+      {20, "not a vCard line (NAME:VALUE expected)"},
+      {21, "the card that begins here has no END:VCARD"},
   };
   EXPECT_EQ(got, want);
 }
