@@ -20,12 +20,14 @@ Application* instance = nullptr;
 Application::Application() {
   assert(!instance && "one application per process");
   instance = this;
+  SetErrorReport([this](std::exception_ptr error) { HandleException(error); });
 }
 
 Application::~Application() {
   DestroyForms();
   if (Handle()) DestroyWindow(Handle());
   if (comInitialized_) CoUninitialize();
+  SetErrorReport(nullptr);
   instance = nullptr;
 }
 
@@ -146,15 +148,7 @@ void Application::HandleException(std::exception_ptr error) {
       // own still tells the user something went wrong.
     }
   }
-  std::string text;
-  try {
-    std::rethrow_exception(error);
-  } catch (const std::exception& e) {
-    text = e.what();
-  } catch (...) {
-    text = "未知错误.";
-  }
-  ShowErrorReport(text);
+  ShowErrorReport(ErrorText(error));
 }
 
 }  // namespace vorenta::toolkit

@@ -3,17 +3,46 @@
 #include <algorithm>
 #include <system_error>
 
-#include "toolkit/Application.h"
+#include "toolkit/Seams.h"
 #include "toolkit/Text.h"
 
 namespace vorenta::toolkit {
+
+namespace {
+
+ErrorReport& CurrentErrorReport() {
+  static ErrorReport report;
+  return report;
+}
+
+}  // namespace
+
+void SetErrorReport(ErrorReport report) { CurrentErrorReport() = std::move(report); }
+
+void ReportError(std::exception_ptr error) {
+  if (const ErrorReport& report = CurrentErrorReport()) {
+    report(error);
+    return;
+  }
+  Seams().messageBox(nullptr, ErrorText(error), "", MB_OK | MB_ICONERROR);
+}
+
+std::string ErrorText(std::exception_ptr error) {
+  try {
+    std::rethrow_exception(error);
+  } catch (const std::exception& e) {
+    return e.what();
+  } catch (...) {
+    return "未知错误.";
+  }
+}
 
 void RunHandler(const std::function<void()>& handler) {
   if (!handler) return;
   try {
     handler();
   } catch (...) {
-    Application::Instance().HandleException(std::current_exception());
+    ReportError(std::current_exception());
   }
 }
 
@@ -90,7 +119,7 @@ LRESULT CALLBACK Control::Procedure(HWND hwnd, UINT message, WPARAM wParam, LPAR
     return self->windowProc_(message, wParam, lParam);
   } catch (...) {
     // No exception may unwind through the system's frames.
-    Application::Instance().HandleException(std::current_exception());
+    ReportError(std::current_exception());
     return 0;
   }
 }

@@ -2,6 +2,7 @@
 // The base of every window object: one HWND bound to one C++ object at
 // creation, a window procedure that can be replaced, and the events that the
 // parent reflects to it. Window objects are not copyable.
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -30,8 +31,18 @@ using WindowMethod = std::function<LRESULT(UINT message, WPARAM wParam, LPARAM l
 // WS_TABSTOP for a control in the tab order.
 inline DWORD TabStopStyle(int tabOrder) { return tabOrder >= 0 ? DWORD{WS_TABSTOP} : 0; }
 
-// Runs an event handler; an exception that leaves it goes to the application's
-// general error report and never unwinds through Win32.
+// Where an exception that leaves an event handler or a window procedure goes:
+// the report the application sets (its general error report), so that the
+// widgets need not know the application. Until one is set, a plain error box
+// with the error's text.
+using ErrorReport = std::function<void(std::exception_ptr error)>;
+void SetErrorReport(ErrorReport report);
+void ReportError(std::exception_ptr error);
+// The text of an error for a user: what() of a std::exception, else "未知错误.".
+std::string ErrorText(std::exception_ptr error);
+
+// Runs an event handler; an exception that leaves it goes to ReportError and
+// never unwinds through Win32.
 void RunHandler(const std::function<void()>& handler);
 
 class Control {

@@ -76,7 +76,7 @@ void Form::Close() {
     try {
       if (onClose) onClose();
     } catch (...) {
-      Application::Instance().HandleException(std::current_exception());
+      ReportError(std::current_exception());
       return;
     }
   }

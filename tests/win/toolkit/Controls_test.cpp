@@ -4,8 +4,11 @@
 
 #include <chrono>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "tests/win/support/WinTestSupport.h"
+#include "toolkit/Application.h"
 #include "toolkit/Components.h"
 #include "toolkit/Dialogs.h"
 #include "toolkit/Form.h"
@@ -57,6 +60,24 @@ TEST(ErrorReport, AnExceptionLeavingAHandlerIsReportedAndTheProgramCarriesOn) {
   button.onClick = [] { throw std::runtime_error("from code"); };
   EXPECT_THROW(button.Click(), std::runtime_error);
   EXPECT_EQ(boxes.Boxes().size(), 2u);
+}
+
+TEST(ErrorReport, TheWidgetsReportThroughTheSeamTheApplicationSets) {
+  testing::BoxRecorder boxes;
+  TestForm form;
+  Button button;
+  button.Create(&form, {.rect = {10, 10, 75, 25}, .caption = "b"});
+  std::vector<std::string> reported;
+  SetErrorReport([&](std::exception_ptr error) { reported.push_back(ErrorText(error)); });
+  button.onClick = [] { throw std::runtime_error("to the other report"); };
+  SendMessageW(button.Handle(), BM_CLICK, 0, 0);
+  // The application's report again, as the application set it.
+  SetErrorReport([](std::exception_ptr error) { Application::Instance().HandleException(error); });
+  EXPECT_EQ(reported, std::vector<std::string>{"to the other report"});
+  EXPECT_TRUE(boxes.Boxes().empty());
+  SendMessageW(button.Handle(), BM_CLICK, 0, 0);
+  ASSERT_EQ(boxes.Boxes().size(), 1u);
+  EXPECT_EQ(boxes.Boxes()[0].text, "to the other report");
 }
 
 TEST(ErrorReport, AReplacedWindowProcedureThatThrowsIsReportedToo) {
