@@ -1,5 +1,7 @@
 #include "crypto/Sha1.h"
 
+#include <algorithm>
+
 namespace vorenta::crypto {
 namespace {
 
@@ -33,14 +35,19 @@ void Compress(std::array<std::uint32_t, 5>& h, const std::uint8_t* block) {
 
 std::array<std::uint8_t, 20> Sha1(std::string_view bytes) {
   std::array<std::uint32_t, 5> h = {0x67452301, 0xEFCDAB89, 0x98BADCFE, 0x10325476, 0xC3D2E1F0};
-  // The message, a 1 bit, zeros, and its length in bits, to whole blocks.
-  std::string padded(bytes);
-  padded += '\x80';
-  while (padded.size() % 64 != 56) padded += '\0';
+  const auto* data = reinterpret_cast<const std::uint8_t*>(bytes.data());
+  std::size_t whole = bytes.size() / 64 * 64;
+  for (std::size_t i = 0; i < whole; i += 64) Compress(h, data + i);
+  // The rest, a 1 bit, zeros, and the length in bits: one block or two.
+  std::uint8_t tail[128] = {};
+  const std::size_t rest = bytes.size() - whole;
+  std::copy(data + whole, data + bytes.size(), tail);
+  tail[rest] = 0x80;
+  const std::size_t blocks = rest < 56 ? 1 : 2;
   const std::uint64_t bits = std::uint64_t{bytes.size()} * 8;
-  for (int i = 7; i >= 0; --i) padded += static_cast<char>((bits >> (8 * i)) & 0xFF);
-  for (std::size_t i = 0; i < padded.size(); i += 64)
-    Compress(h, reinterpret_cast<const std::uint8_t*>(padded.data() + i));
+  for (int i = 0; i < 8; ++i)
+    tail[blocks * 64 - 1 - i] = static_cast<std::uint8_t>((bits >> (8 * i)) & 0xFF);
+  for (std::size_t b = 0; b < blocks; ++b) Compress(h, tail + 64 * b);
   std::array<std::uint8_t, 20> digest;
   for (int i = 0; i < 20; ++i)
     digest[i] = static_cast<std::uint8_t>(h[i / 4] >> (24 - 8 * (i % 4)));

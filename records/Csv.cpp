@@ -12,11 +12,18 @@ bool StartsLikeFormula(std::string_view s) {
   return !s.empty() && std::string_view("=+-@\t\r'").find(s[0]) != std::string_view::npos;
 }
 
+// A plain loop: find_first_of looks each character up in the set with a
+// call of its own, the most time an export spends.
+bool NeedsQuotes(std::string_view s) {
+  return std::any_of(s.begin(), s.end(),
+                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
+}
+
 std::string FormatField(std::string_view s) {
   std::string field;
   if (StartsLikeFormula(s)) field += '\'';
   field += s;
-  if (field.find_first_of(",\"\r\n") == std::string::npos) return field;
+  if (!NeedsQuotes(field)) return field;
   std::string quoted = "\"";
   for (const char c : field) {
     if (c == '"') quoted += '"';

@@ -20,8 +20,12 @@ constexpr std::string_view kQqScheme = "x-apple:";
 // Text escaping, for every value: a URI (URL, IMPP) may hold a comma or a
 // semicolon too, and readers split an unescaped one there as well.
 std::string Escape(std::string_view s) {
+  const auto special = [](char c) {
+    return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n';
+  };
+  if (std::none_of(s.begin(), s.end(), special)) return std::string(s);
   std::string out;
-  out.reserve(s.size());
+  out.reserve(s.size() + 8);
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (c == '\\' || c == ',' || c == ';') {
@@ -46,9 +50,14 @@ std::size_t UnbreakableLength(std::string_view line, std::size_t i) {
   return n;
 }
 
-// One content line, folded: each physical line at most 75 octets, a
-// continuation line starting with one space.
-void AppendFolded(std::string& out, std::string_view line) {
+// One content line "NAME:VALUE", folded: each physical line at most 75
+// octets, a continuation line starting with one space.
+void AppendFolded(std::string& out, std::string_view name, std::string_view value) {
+  if (name.size() + 1 + value.size() <= kMaxLineOctets) {  // most lines: nothing to fold
+    out.append(name).append(1, ':').append(value).append("\r\n");
+    return;
+  }
+  const std::string line = std::string(name) + ":" + std::string(value);
   std::size_t width = 0;
   for (std::size_t i = 0; i < line.size();) {
     const std::size_t n = UnbreakableLength(line, i);
@@ -422,7 +431,7 @@ ParsedRecord Problem(const FormatError& e) { return Unreadable(e.Line(), e.Probl
 std::string FormatVCard(const ContactRecord& r, const CardStamp& stamp) {
   std::string out;
   const auto line = [&](std::string_view nameAndParams, std::string_view value) {
-    AppendFolded(out, std::string(nameAndParams) + ":" + std::string(value));
+    AppendFolded(out, nameAndParams, value);
   };
   const auto text = [&](std::string_view nameAndParams, Column c) {
     if (!r[c].empty()) line(nameAndParams, Escape(r[c]));

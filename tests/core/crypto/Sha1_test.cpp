@@ -26,6 +26,13 @@ TEST(Sha1, KnownDigests) {
       {"abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq",
        "84983e441c3bd26ebaae4aa1f95129e5e54670f1"},
       {std::string(1000, 'a'), "291e9a6c66994949b57ba5e650361e98fc36b1ba"},
+      // Each side of the lengths where the padding takes a block of its own.
+      {std::string(55, 'q'), "7b271259bf2d2d3311f75d398745f5309ff76e09"},
+      {std::string(56, 'q'), "cc30d5bc02bd26f3da6c5801880078dad9a63032"},
+      {std::string(63, 'q'), "0807f7f930492f9e95070290aeac189e3721bf07"},
+      {std::string(64, 'q'), "ce2798652a5cbba06c6f736ddeca9724e479e5b7"},
+      {std::string(119, 'q'), "c69516277e59324c6533caed0d3f7974cbc86061"},
+      {std::string(120, 'q'), "b265d110f022092352c9471f056c857b31ad79d8"},
   };
   for (const Case& c : cases) EXPECT_EQ(Hex(Sha1(c.input)), c.digest) << c.input.size();
 }
