@@ -493,8 +493,9 @@ char* DocumentWriter::RoomAfterWriteOut(std::size_t size) {
     return buffer_.data() + used_;
   }
   WriteOut();
-  if (size > buffer_.size()) buffer_.resize(size);  // one huge text: room for it alone
-  return buffer_.data();
+  // A row larger than the buffer, or one huge text: room for it.
+  if (used_ + size > buffer_.size()) buffer_.resize(used_ + size);
+  return buffer_.data() + used_;
 }
 
 void DocumentWriter::Put(std::string_view text) {
@@ -525,13 +526,31 @@ void DocumentWriter::PutStoredText(jet::ByteSpan stored) {
 
 void DocumentWriter::WriteOut() {
   if (!out_) return;  // a RowsOnly writer keeps its rows
-  out_->write(buffer_.data(), static_cast<std::streamsize>(used_));
-  used_ = 0;
+  // Only whole rows go out, so that a failure in a row leaves the document
+  // as it was before the row, however the rows were buffered.
+  const std::size_t whole = WholeSize();
+  out_->write(buffer_.data(), static_cast<std::streamsize>(whole));
+  std::memmove(buffer_.data(), buffer_.data() + whole, used_ - whole);
+  used_ -= whole;
+  rowStart_ = 0;
+}
+
+void DocumentWriter::StopAfterWholeRows() {
+  used_ = WholeSize();
+  inRow_ = false;
+  // The failure being handled is the one to report, not one of this write
+  // (the output itself may be what failed).
+  try {
+    WriteOut();
+    if (out_) out_->flush();
+  } catch (const std::exception&) {
+  }
 }
 
 void DocumentWriter::ClearRows() {
   used_ = 0;
   anyRow_ = false;
+  inRow_ = false;
 }
 
 void DocumentWriter::PutRows(std::span<const char> rows) {
@@ -564,6 +583,8 @@ void DocumentWriter::BeginTable(std::string_view name, std::span<const ColumnHea
 }
 
 void DocumentWriter::BeginRow() {
+  rowStart_ = used_;
+  inRow_ = true;
   Put(anyRow_ ? ",\n        [" : "        [");
   anyRow_ = true;
   anyField_ = false;
@@ -615,7 +636,10 @@ void DocumentWriter::TextField(std::optional<jet::ByteSpan> stored) {
     Put("null");
 }
 
-void DocumentWriter::EndRow() { Put("]"); }
+void DocumentWriter::EndRow() {
+  Put("]");
+  inRow_ = false;
+}
 
 void DocumentWriter::EndTable() { Put(anyRow_ ? "\n      ]\n    }" : "      ]\n    }"); }
 
@@ -707,21 +731,10 @@ FormattedPart FormatPart(const jet::Table& table, jet::RowOrder order, const Row
   return part;
 }
 
-}  // namespace
-
-unsigned DumpThreads() { return std::clamp(UsableProcessors(), 1u, kMostDumpThreads); }
-
-void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out,
-               unsigned threads) {
-  std::vector<ColumnHeading> headings;
-  RowLayout layout;
-  for (const auto& c : table.Columns()) {
-    if (!HoldsText(c.type)) layout.decoded.push_back(headings.size());
-    headings.push_back({c.name, c.type});
-    layout.types.push_back(c.type);
-  }
-  out.BeginTable(table.Name(), headings);
-  std::vector<std::uint32_t> pages = table.DataPages();
+// The rows of `pages` into `out`: on this thread, or formatted in parts on
+// `threads` threads and put in order.
+void PutAllRows(const jet::Table& table, jet::RowOrder order, const RowLayout& layout,
+                std::vector<std::uint32_t> pages, DocumentWriter& out, unsigned threads) {
   const std::size_t parts = (pages.size() + kPartPages - 1) / kPartPages;
   if (threads <= 1 || parts <= 1) {
     PutRows(table.Scan(order, layout.decoded, std::move(pages)), layout, out);
@@ -740,6 +753,30 @@ void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out
           if (part.failure) std::rethrow_exception(part.failure);
           writers.Give(std::move(part.rows));
         });
+  }
+}
+
+}  // namespace
+
+unsigned DumpThreads() { return std::clamp(UsableProcessors(), 1u, kMostDumpThreads); }
+
+void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out,
+               unsigned threads) {
+  std::vector<ColumnHeading> headings;
+  RowLayout layout;
+  for (const auto& c : table.Columns()) {
+    if (!HoldsText(c.type)) layout.decoded.push_back(headings.size());
+    headings.push_back({c.name, c.type});
+    layout.types.push_back(c.type);
+  }
+  out.BeginTable(table.Name(), headings);
+  try {
+    PutAllRows(table, order, layout, table.DataPages(), out, threads);
+  } catch (...) {
+    // The document stops after the last whole row before the failure, on
+    // one thread as on many.
+    out.StopAfterWholeRows();
+    throw;
   }
   out.EndTable();
 }

@@ -81,9 +81,13 @@ class DocumentWriter {
   void EndRow();
   // Rows that a RowsOnly writer made, after the rows so far.
   void PutRows(std::span<const char> rows);
-  // What a RowsOnly writer holds: its rows, one per line, the first without
-  // the separator that joins it to rows before.
-  std::span<const char> Rows() const { return {buffer_.data(), used_}; }
+  // What a RowsOnly writer holds: its whole rows, one per line, the first
+  // without the separator that joins it to rows before.
+  std::span<const char> Rows() const { return {buffer_.data(), WholeSize()}; }
+  // For a failure: writes out the document up to its last whole row (a row
+  // begun is dropped) and flushes, throwing nothing (a failure of the output
+  // is not the one to report); nothing more is to be written.
+  void StopAfterWholeRows();
   // Empties a RowsOnly writer for another part, keeping its buffer.
   void ClearRows();
   void EndTable();
@@ -104,6 +108,8 @@ class DocumentWriter {
   // The value when it is of a common kind; false, with nothing written, when not.
   bool PutCommonValue(const jet::Value& value);
   void WriteOut();
+  // The bytes of the buffer before a row in progress.
+  std::size_t WholeSize() const { return inRow_ ? rowStart_ : used_; }
 
   std::ostream* out_;  // null for a RowsOnly writer, whose buffer grows instead
   std::vector<char> buffer_;
@@ -112,6 +118,8 @@ class DocumentWriter {
   bool anyTable_ = false;
   bool anyRow_ = false;
   bool anyField_ = false;
+  bool inRow_ = false;
+  std::size_t rowStart_ = 0;  // where the row in progress begins in the buffer
 };
 
 // Table names in the document's order: UTF-16 code unit order.
@@ -124,8 +132,9 @@ unsigned DumpThreads();
 
 // Every column and row of `table`, rows in `order`, as one table of `out`,
 // formatted in parts on `threads` threads, each part in its place. Throws
-// what the scan throws (JetError for a damaged table), after the rows before
-// the damage.
+// what the scan throws (JetError for a damaged table), after writing out the
+// document up to the last whole row before the damage (StopAfterWholeRows):
+// the same document on one thread as on many.
 void DumpTable(const jet::Table& table, jet::RowOrder order, DocumentWriter& out,
                unsigned threads = DumpThreads());
 

@@ -34,8 +34,15 @@ void Dump(const CommandLine& cl, const settings::Settings& s, std::ostream& out)
   const std::vector<std::string> names =
       cl.Option("table") ? std::vector<std::string>{*cl.Option("table")} : db.TableNames();
   canon::DocumentWriter writer(out);
-  for (const auto& name : canon::SortedByName(names))
-    canon::DumpTable(db.OpenTable(name), order, writer, threads);
+  try {
+    for (const auto& name : canon::SortedByName(names))
+      canon::DumpTable(db.OpenTable(name), order, writer, threads);
+  } catch (...) {
+    // The document so far, every table and row before the failure, then
+    // the error: the same whatever the thread count.
+    writer.StopAfterWholeRows();
+    throw;
+  }
   writer.Finish();
 }
 

@@ -9,6 +9,7 @@
 #include <sched.h>
 #endif
 
+#include <algorithm>
 #include <cstring>
 #include <sstream>
 
@@ -23,8 +24,8 @@
 namespace vorenta::udbtool::canon {
 namespace {
 
-// The dump of table "data" of `bytes` on `threads` threads, or the message
-// of what stopped it.
+// The dump of table "data" of `bytes` on `threads` threads, or what of it
+// was written before the failure, then "error: " and its message.
 std::string Dump(const std::vector<std::uint8_t>& bytes, unsigned threads) {
   const jet::Database db = jet::Database::OpenBytes("parts.mdb", bytes, "");
   std::ostringstream out;
@@ -32,7 +33,7 @@ std::string Dump(const std::vector<std::uint8_t>& bytes, unsigned threads) {
   try {
     DumpTable(db.OpenTable("data"), jet::RowOrder::Jet, writer, threads);
   } catch (const jet::JetError& e) {
-    return std::string("error: ") + e.what();
+    return out.str() + "error: " + e.what();
   }
   writer.Finish();
   return out.str();
@@ -63,9 +64,42 @@ TEST_F(DumpParts, TheFirstDamagedPageInTheTablesOrderIsTheOneReported) {
   for (const std::uint32_t page : {pages[pages.size() / 3], pages[pages.size() * 2 / 3]})
     jet::Put32(damaged.data(), std::size_t{page} * jet::kPageSize + 4, 0x0FFFFFF0u);
   const std::string single = Dump(damaged, 1);
-  ASSERT_EQ(single.rfind("error", 0), 0u) << single.substr(0, 200);
-  EXPECT_NE(single.find("page " + std::to_string(pages[pages.size() / 3])), std::string::npos)
-      << single;
+  const std::size_t error = single.find("error: ");
+  ASSERT_NE(error, std::string::npos) << single.substr(0, 200);
+  EXPECT_NE(single.find("page " + std::to_string(pages[pages.size() / 3]), error),
+            std::string::npos)
+      << single.substr(error);
+  // Every row before the damaged page, each whole, then the error.
+  const std::string rows = single.substr(0, error);
+  EXPECT_EQ(rows.back(), ']') << rows.substr(rows.size() - 50);
+  EXPECT_NE(rows.find("\"user0@example.com\""), std::string::npos);
+  for (unsigned threads : {2u, 8u}) EXPECT_EQ(Dump(damaged, threads), single) << threads;
+}
+
+// A failure in the middle of a row (its memo, the last column, points past
+// the file), past the size of a writer's buffer: the document holds no part
+// of that row, on one thread as on many.
+TEST_F(DumpParts, ARowThatFailsHalfWrittenLeavesNoPartOfItself) {
+  std::vector<std::uint8_t> damaged = book_;
+  {
+    const jet::Database db = jet::Database::OpenBytes("parts.mdb", book_, "");
+    jet::Table table = db.OpenTable("data");
+    const auto ids = table.RowIds();
+    const jet::RowId id = ids[ids.size() / 2 + 1];
+    const jet::StoredField memo = table.ReadStored(id).back();
+    ASSERT_TRUE(memo && memo->size() > 12);
+    const auto page = damaged.begin() + static_cast<std::ptrdiff_t>(id.page * jet::kPageSize);
+    const auto at = std::search(page, page + jet::kPageSize, memo->begin(), memo->end());
+    ASSERT_NE(at, page + jet::kPageSize);
+    // Stored on one long-value row, on a page past the end of the file.
+    at[3] = 0x40;
+    jet::Put32(&at[4], 0, 0x0FFFFF00u);
+  }
+  const std::string single = Dump(damaged, 1);
+  const std::size_t error = single.find("error: ");
+  ASSERT_NE(error, std::string::npos) << single.substr(0, 200);
+  EXPECT_GT(error, std::size_t{256 * 1024}) << "the rows before fill more than a buffer";
+  EXPECT_EQ(single[error - 1], ']') << single.substr(error - 80);
   for (unsigned threads : {2u, 8u}) EXPECT_EQ(Dump(damaged, threads), single) << threads;
 }
 
