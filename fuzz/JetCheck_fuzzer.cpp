@@ -19,9 +19,9 @@ namespace {
 
 using namespace vorenta;
 
-// Why the book does not read whole, or "" when it does. A table the engine
-// does not read (JetError Unsupported: a type Jet 4 does not define, say) is
-// one the check passes over too.
+// Why the book does not read whole, or "" when it does. Every failure
+// counts, a definition the engine cannot decode (a column type Jet 4 does not
+// define, say) as much as damaged rows.
 std::string ReadFault(const jet::Database& db) {
   for (const auto& name : db.TableNames()) {
     try {
@@ -29,7 +29,7 @@ std::string ReadFault(const jet::Database& db) {
       for (jet::Cursor c = table.Scan(); c.Next();) {
       }
     } catch (const jet::JetError& e) {
-      if (e.Kind() != jet::ErrorKind::Unsupported) return e.what();
+      return e.what();
     }
   }
   return "";

@@ -43,6 +43,8 @@ const char* KindName(ErrorKind kind) {
       return "AccessDenied";
     case ErrorKind::ForeignJournal:
       return "ForeignJournal";
+    case ErrorKind::NeedsRecovery:
+      return "NeedsRecovery";
   }
   return "?";
 }
@@ -75,6 +77,10 @@ std::string BookMessage(const jet::JetError& e) {
     case ErrorKind::ForeignJournal:
       return "数据库\"_.udb\"旁的日志文件\"_.udb-journal\"与它不符,没有使用.两个文件都保持原样,"
              "详情见 Vorenta.log.";
+    case ErrorKind::NeedsRecovery:
+      return "数据库\"_.udb\"的上一次修改没有完成,而能撤销它的日志文件\"_.udb-"
+             "journal\"已损坏或缺失,"
+             "数据库可能只改了一半.两个文件都保持原样,请用备份恢复.详情见 Vorenta.log.";
   }
   return kInternal;
 }

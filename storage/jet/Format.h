@@ -37,6 +37,13 @@ constexpr std::size_t kHeaderCreationDateOffset = 0x72;
 constexpr std::uint8_t kHeaderMaskKey[4] = {0xC7, 0xDA, 0x39, 0x6B};
 constexpr std::uint32_t kVersionJet3 = 0;
 constexpr std::uint32_t kVersionJet4 = 1;
+// The change stamp this engine keeps in page 0 (see Journal.h): the book's
+// identity (8), the identity of the change that wrote it last (8) and 1 while
+// that change is under way (4), in a stretch that Jet leaves zero and no
+// reader looks at.
+constexpr std::size_t kHeaderStampOffset = 0xB00;
+constexpr std::size_t kHeaderStampSize = 16;
+constexpr std::size_t kHeaderChangeOpenOffset = 0xB10;
 
 // Data pages (also long-value "LVAL" pages and pages holding usage-map rows).
 constexpr std::size_t kDataFreeSpaceOffset = 2;

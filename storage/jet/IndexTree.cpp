@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <string>
+#include <unordered_set>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
@@ -340,16 +341,16 @@ IndexTree::Removed IndexTree::Remove(const IndexEntry& entry) {
   return remains ? Removed::kKeyRemains : Removed::kKeyGone;
 }
 
-void IndexTree::Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries,
-                        std::vector<std::uint32_t>* pages) {
+void IndexTree::Collect(std::uint32_t page, int depth, std::unordered_set<std::uint32_t>& visited,
+                        std::vector<std::uint32_t>& pages) {
   if (depth > kMaxDepth) Bad(pager_, root_, "heads a tree that is too deep");
+  // Each page of a tree has one parent: one reached twice would be walked
+  // again with all below it, a cost that grows with the depth's power.
+  if (!visited.insert(page).second) Bad(pager_, page, "is reached twice in the tree of its index");
   const IndexNode node = ReadIndexNode(pager_, page);
-  if (pages) pages->push_back(page);
-  if (node.leaf) {
-    if (entries) entries->insert(entries->end(), node.entries.begin(), node.entries.end());
-    return;
-  }
-  for (const auto& e : node.entries) Collect(e.child, depth + 1, entries, pages);
+  pages.push_back(page);
+  if (node.leaf) return;
+  for (const auto& e : node.entries) Collect(e.child, depth + 1, visited, pages);
 }
 
 // Leaves are walked along their next links from the leftmost one, so that
@@ -362,14 +363,12 @@ std::vector<IndexEntry> IndexTree::AllEntries() {
     if (depth > kMaxDepth || node.entries.empty()) Bad(pager_, node.page, "heads a damaged tree");
     node = ReadIndexNode(pager_, node.entries.front().child);
   }
-  std::vector<std::uint32_t> seen;
+  std::unordered_set<std::uint32_t> seen;
   while (true) {
-    seen.push_back(node.page);
+    seen.insert(node.page);
     entries.insert(entries.end(), node.entries.begin(), node.entries.end());
     if (node.next == 0) break;
-    if (seen.size() > pager_.PageCount() ||
-        std::find(seen.begin(), seen.end(), node.next) != seen.end())
-      Bad(pager_, node.page, "links its leaves in a loop");
+    if (seen.contains(node.next)) Bad(pager_, node.page, "links its leaves in a loop");
     node = ReadIndexNode(pager_, node.next);
   }
   return entries;
@@ -377,13 +376,16 @@ std::vector<IndexEntry> IndexTree::AllEntries() {
 
 std::vector<std::uint32_t> IndexTree::AllPages() {
   std::vector<std::uint32_t> pages;
-  Collect(root_, 0, nullptr, &pages);
+  std::unordered_set<std::uint32_t> inTree;
+  Collect(root_, 0, inTree, pages);
   // Leaves reached only through the leaf chain (Jet's tail pages).
   IndexNode node = ReadIndexNode(pager_, root_);
   while (!node.leaf && !node.entries.empty())
     node = ReadIndexNode(pager_, node.entries.front().child);
-  for (std::size_t hops = 0; node.next != 0 && hops < pager_.PageCount(); ++hops) {
-    if (std::find(pages.begin(), pages.end(), node.next) == pages.end()) pages.push_back(node.next);
+  std::unordered_set<std::uint32_t> inChain{node.page};
+  while (node.next != 0) {
+    if (!inChain.insert(node.next).second) Bad(pager_, node.page, "links its leaves in a loop");
+    if (!inTree.contains(node.next)) pages.push_back(node.next);
     node = ReadIndexNode(pager_, node.next);
   }
   return pages;

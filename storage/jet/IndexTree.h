@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "storage/jet/UsageMap.h"
@@ -81,8 +82,9 @@ class IndexTree {
   void Fix(std::vector<Step>& path, IndexNode node);
   std::uint32_t NewPage();
   void FreePage(std::uint32_t page);
-  void Collect(std::uint32_t page, int depth, std::vector<IndexEntry>* entries,
-               std::vector<std::uint32_t>* pages);
+  // The pages of the subtree at `page`, each once; a page in `visited` is damage.
+  void Collect(std::uint32_t page, int depth, std::unordered_set<std::uint32_t>& visited,
+               std::vector<std::uint32_t>& pages);
 
   Pager& pager_;
   UsageMaps maps_;

@@ -23,6 +23,7 @@ enum class ErrorKind {
   DiskFull,        // a write failed for want of room on the disk
   AccessDenied,    // the system refused to open, change or remove a file
   ForeignJournal,  // the journal beside the book is not one of its unfinished change
+  NeedsRecovery,   // the book may hold part of a change that no journal can undo
 };
 
 class JetError : public std::runtime_error {

@@ -1,8 +1,10 @@
 #include "storage/jet/Journal.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cstring>
-#include <optional>
+#include <random>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/Format.h"
@@ -11,52 +13,156 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr char kMagicV1[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '1'};
-constexpr char kMagicV2[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '2'};
-constexpr std::size_t kHeaderSizeV1 = 24;
-constexpr std::size_t kRecordSizeV1 = 4 + kPageSize;
-constexpr std::size_t kHeaderSize = 32;
+constexpr char kMagic[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '3'};
+// The layouts before the change stamp: the same first seven bytes.
+constexpr std::size_t kMagicFamilySize = 7;
+constexpr std::size_t kHeaderSize = 64;
+constexpr std::size_t kHeaderChecksumOffset = 20;
+constexpr std::size_t kFromStampOffset = 24;
+constexpr std::size_t kToStampOffset = 40;
 constexpr std::size_t kSectorSize = kPageSize / kJournalSectors;
-constexpr std::size_t kRecordSize = 4 + 4 * kJournalSectors + kPageSize;
+constexpr std::size_t kRecordSumsOffset = 8;
+constexpr std::size_t kRecordImageOffset = kRecordSumsOffset + 4 * kJournalSectors;
+constexpr std::size_t kRecordSize = kRecordImageOffset + kPageSize;
 
 std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size, std::uint32_t h = 2166136261u) {
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
   return h;
 }
 
-// Covers the header's sizes and identity as well as the images, so that a
-// torn header fails the check like torn images do.
-std::uint32_t Checksum(const std::uint8_t* header, const std::vector<std::uint8_t>& body) {
-  std::uint32_t h = Fnv1a(header + 8, 12);
-  h = Fnv1a(header + 24, kHeaderSize - 24, h);
-  return Fnv1a(body.data(), body.size(), h);
+std::uint32_t HeaderChecksum(const std::uint8_t* header) {
+  const std::uint32_t h = Fnv1a(header, kHeaderChecksumOffset);
+  return Fnv1a(header + kHeaderChecksumOffset + 4, kHeaderSize - kHeaderChecksumOffset - 4, h);
+}
+
+std::uint32_t RecordChecksum(const std::uint8_t* record) {
+  const std::uint32_t h = Fnv1a(record, 4);
+  return Fnv1a(record + kRecordSumsOffset, kRecordSize - kRecordSumsOffset, h);
+}
+
+BookStamp GetStamp(const std::uint8_t* p, std::size_t at) {
+  return {Get64(p, at), Get64(p, at + 8)};
+}
+void PutStamp(std::uint8_t* p, std::size_t at, const BookStamp& s) {
+  Put64(p, at, s.book);
+  Put64(p, at + 8, s.change);
+}
+
+std::uint64_t NonZeroRandom() {
+  // The device alone may be a fixed sequence on some platforms; the clock
+  // and a count keep two changes of one run and of two runs apart.
+  static std::atomic<std::uint64_t> count{0};
+  std::random_device device;
+  std::uint64_t x = (std::uint64_t{device()} << 32) ^ device();
+  x ^= static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count());
+  x += 0x9E3779B97F4A7C15ull * ++count;
+  // splitmix64's finaliser spreads every bit of the sources over the result.
+  x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;
+  x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+  x ^= x >> 31;
+  return x == 0 ? 1 : x;
 }
 
 struct Record {
   std::uint32_t page = 0;
   const std::uint8_t* image = nullptr;
-  bool hasNewSectors = false;
   SectorChecksums newSectors{};
 };
 
-// Whether every sector of `page` holds the old image's bytes or the new ones.
-bool OldOrNew(const std::uint8_t* page, const Record& r) {
+enum class Holds { kOld, kSomeNew, kOther };
+
+// What `page` (page r.page of the book, as stored) holds, sector by sector,
+// of the record's old and new bytes.
+Holds WhatPageHolds(std::vector<std::uint8_t>& page, const Record& r) {
+  // The new bytes of page 0 are those without the mark of a change under way.
+  if (r.page == 0) MarkChangeUnderWay(page.data(), false);
+  bool anyNew = false;
   for (std::size_t s = 0; s < kJournalSectors; ++s) {
-    const std::uint8_t* now = page + s * kSectorSize;
-    if (std::memcmp(now, r.image + s * kSectorSize, kSectorSize) != 0 &&
-        Fnv1a(now, kSectorSize) != r.newSectors[s])
-      return false;
+    const std::uint8_t* now = page.data() + s * kSectorSize;
+    if (std::memcmp(now, r.image + s * kSectorSize, kSectorSize) == 0) continue;
+    if (Fnv1a(now, kSectorSize) != r.newSectors[s]) return Holds::kOther;
+    anyNew = true;
   }
-  return true;
+  return anyNew ? Holds::kSomeNew : Holds::kOld;
 }
 
+enum class HeaderState { kUnwritten, kValid, kDamaged, kEarlierLayout, kForeign };
+
+// A journal as far as it reads: the header if its checksum holds, and each
+// record whose checksum holds.
 struct Journal {
-  bool hasIdentity = false;
-  std::uint32_t identity = 0;
+  HeaderState header = HeaderState::kUnwritten;
   std::uint64_t oldSize = 0;
-  std::vector<std::uint8_t> body;
-  std::vector<Record> records;
+  ChangeStamps stamps;
+  bool whole = false;
+  std::string fault;  // why it does not read whole
+  std::vector<std::uint8_t> bytes;
+  std::vector<Record> records;  // those that read
 };
+
+HeaderState ReadHeaderState(const std::uint8_t* header) {
+  if (std::all_of(header, header + kHeaderSize, [](std::uint8_t b) { return b == 0; }))
+    return HeaderState::kUnwritten;
+  if (std::memcmp(header, kMagic, sizeof kMagic) == 0)
+    return HeaderChecksum(header) == Get32(header, kHeaderChecksumOffset) ? HeaderState::kValid
+                                                                          : HeaderState::kDamaged;
+  if (std::memcmp(header, kMagic, kMagicFamilySize) == 0 && header[7] >= '1' && header[7] < '3')
+    return HeaderState::kEarlierLayout;
+  return HeaderState::kForeign;
+}
+
+Journal Parse(std::vector<std::uint8_t> bytes) {
+  Journal j;
+  j.bytes = std::move(bytes);
+  std::uint8_t header[kHeaderSize] = {};
+  std::copy_n(j.bytes.begin(), std::min(j.bytes.size(), kHeaderSize), header);
+  j.header = ReadHeaderState(header);
+  if (j.header == HeaderState::kEarlierLayout || j.header == HeaderState::kForeign) return j;
+  const std::size_t present =
+      j.bytes.size() < kHeaderSize ? 0 : (j.bytes.size() - kHeaderSize) / kRecordSize;
+  std::size_t expected = present;
+  if (j.header == HeaderState::kValid) {
+    j.oldSize = Get64(header, 8);
+    expected = Get32(header, 16);
+    j.stamps = {GetStamp(header, kFromStampOffset), GetStamp(header, kToStampOffset)};
+  }
+  std::size_t damaged = 0;
+  for (std::size_t i = 0; i < std::min(present, expected); ++i) {
+    const std::uint8_t* at = j.bytes.data() + kHeaderSize + i * kRecordSize;
+    if (RecordChecksum(at) != Get32(at, 4)) {
+      if (damaged++ == 0)
+        j.fault = "the record of its page image " + std::to_string(i + 1) + " fails its checksum";
+      continue;
+    }
+    Record r;
+    r.page = Get32(at, 0);
+    for (std::size_t s = 0; s < kJournalSectors; ++s)
+      r.newSectors[s] = Get32(at, kRecordSumsOffset + 4 * s);
+    r.image = at + kRecordImageOffset;
+    j.records.push_back(r);
+  }
+  if (j.header == HeaderState::kUnwritten)
+    j.fault = "its header was never written";
+  else if (j.header == HeaderState::kDamaged)
+    j.fault = "its header fails its checksum";
+  else if (j.bytes.size() != kHeaderSize + expected * kRecordSize)
+    j.fault = "it is cut short: " + std::to_string(j.bytes.size()) + " bytes where its header " +
+              "counts " + std::to_string(kHeaderSize + expected * kRecordSize);
+  j.whole = j.fault.empty();
+  return j;
+}
+
+// Page 0 of the book as stored; empty for a file without one.
+std::vector<std::uint8_t> Page0Of(RandomFile& db) {
+  if (db.Size() < kPageSize) return {};
+  std::vector<std::uint8_t> page(kPageSize);
+  db.ReadAt(0, page.data(), kPageSize);
+  return page;
+}
+
+BookStamp StampOf(const std::vector<std::uint8_t>& page0) {
+  return page0.empty() ? BookStamp{} : ReadStamp(page0.data());
+}
 
 class JournalReader {
  public:
@@ -70,44 +176,59 @@ class JournalReader {
                        ". It was not applied; both files are left as they are.");
   }
 
-  // The journal if it is complete; nullopt for one cut short while it was
-  // being written (the book was not touched yet then).
-  std::optional<Journal> Read() const {
+  [[noreturn]] void NeedsRecovery(const std::string& why) const {
+    throw JetError(ErrorKind::NeedsRecovery,
+                   "'" + databasePath_ +
+                       "' needs recovery: a change to it was cut short after it had begun to "
+                       "write the book, and the journal '" +
+                       path_ + "' that would undo it does not read whole (" + why +
+                       "), so the book may hold part of that change. Both files are left as "
+                       "they are; keep them for a repair, or restore the book from a backup.");
+  }
+
+  // The journal as far as it reads; `page0` is the book's. One that is no
+  // journal of this layout is refused: as not the book's, or, when page 0
+  // is marked as in the middle of a change, as unable to undo that change.
+  Journal Read(const std::vector<std::uint8_t>& page0) const {
     auto file = fs_.Open(path_, OpenMode::kReadOnly);
     const std::uint64_t size = file->Size();
-    std::uint8_t header[kHeaderSize] = {};
-    file->ReadAt(0, header, static_cast<std::size_t>(std::min<std::uint64_t>(size, kHeaderSize)));
-    if (std::all_of(header, header + sizeof kMagicV2, [](std::uint8_t b) { return b == 0; }))
-      return std::nullopt;  // the header is written last
-    const bool v1 = std::memcmp(header, kMagicV1, sizeof kMagicV1) == 0;
-    if (!v1 && std::memcmp(header, kMagicV2, sizeof kMagicV2) != 0)
-      Refuse("it is not a journal of this program");
-    const std::size_t headerSize = v1 ? kHeaderSizeV1 : kHeaderSize;
-    const std::size_t recordSize = v1 ? kRecordSizeV1 : kRecordSize;
-    const std::uint32_t count = Get32(header, 16);
-    if (size != headerSize + std::uint64_t{count} * recordSize) return std::nullopt;
-    Journal j;
-    j.body.resize(static_cast<std::size_t>(size - headerSize));
-    if (!j.body.empty()) file->ReadAt(headerSize, j.body.data(), j.body.size());
-    const std::uint32_t sum = v1 ? Fnv1a(j.body.data(), j.body.size()) : Checksum(header, j.body);
-    if (sum != Get32(header, 20)) return std::nullopt;
-    j.oldSize = Get64(header, 8);
-    j.hasIdentity = !v1;
-    j.identity = v1 ? 0 : Get32(header, 24);
-    for (std::size_t at = 0; at < j.body.size(); at += recordSize) {
-      Record r;
-      r.page = Get32(j.body.data(), at);
-      r.hasNewSectors = !v1;
-      if (!v1)
-        for (std::size_t s = 0; s < kJournalSectors; ++s)
-          r.newSectors[s] = Get32(j.body.data(), at + 4 + 4 * s);
-      r.image = j.body.data() + at + (v1 ? 4 : 4 + 4 * kJournalSectors);
-      j.records.push_back(r);
-    }
+    // No change of a book of at most 2 GB journals more.
+    if (size > kHeaderSize + std::uint64_t{format::kMaxPages} * kRecordSize)
+      RefuseUnreadable(
+          "it has " + std::to_string(size) + " bytes, more than any journal of a Jet 4 file",
+          page0);
+    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
+    if (!bytes.empty()) file->ReadAt(0, bytes.data(), bytes.size());
+    Journal j = Parse(std::move(bytes));
+    if (j.header == HeaderState::kForeign)
+      RefuseUnreadable("it is not a journal of this program", page0);
+    if (j.header == HeaderState::kEarlierLayout)
+      RefuseUnreadable(
+          "it is of an earlier layout, which does not name the change it was written for, "
+          "so it cannot be known to fit this state of the book",
+          page0);
     return j;
   }
 
-  // Refuses a journal that does not belong to `db` as it is now.
+  [[noreturn]] void RefuseUnreadable(const std::string& why,
+                                     const std::vector<std::uint8_t>& page0) const {
+    if (!page0.empty() && ChangeUnderWay(page0.data()))
+      NeedsRecovery(why + "; page 0 of the book is marked as in the middle of a change");
+    Refuse(why);
+  }
+
+  // Refuses a journal whose stamps do not name the state page 0 holds.
+  void CheckState(const Journal& j, const BookStamp& now) const {
+    const ChangeStamps& s = j.stamps;
+    if (now == s.from || now == s.to) return;
+    if (now.book != s.from.book && now.book != s.to.book)
+      Refuse("it belongs to another book (page 0 names another one)");
+    Refuse(
+        "it is of another change of this book: the book has changed since the journal was "
+        "written (the journal of an earlier change, or one left beside a copy of the book)");
+  }
+
+  // Refuses a journal whose sizes and pages do not fit `db` as it is now.
   void CheckFits(const Journal& j, RandomFile& db) const {
     const std::uint64_t size = db.Size();
     if (j.oldSize % kPageSize != 0)
@@ -121,18 +242,10 @@ class JournalReader {
       if (r.page >= oldPages)
         Refuse("it names page " + std::to_string(r.page) + ", but the book had " +
                std::to_string(oldPages) + " pages before the change");
-    if (!j.hasIdentity) return;
     std::vector<std::uint8_t> page(kPageSize);
-    const bool page0Journaled = std::any_of(j.records.begin(), j.records.end(),
-                                            [](const Record& r) { return r.page == 0; });
-    if (oldPages > 0 && !page0Journaled) {
-      db.ReadAt(0, page.data(), kPageSize);
-      if (JournalChecksum(page.data(), kPageSize) != j.identity)
-        Refuse("it belongs to another file (page 0 is not the one it was written for)");
-    }
     for (const Record& r : j.records) {
       db.ReadAt(std::uint64_t{r.page} * kPageSize, page.data(), kPageSize);
-      if (!OldOrNew(page.data(), r))
+      if (WhatPageHolds(page, r) == Holds::kOther)
         Refuse(r.page == 0 ? std::string("it belongs to another file (page 0 is not the one it "
                                          "was written for)")
                            : "page " + std::to_string(r.page) +
@@ -140,6 +253,24 @@ class JournalReader {
                                  "left it: the journal belongs to another file or another "
                                  "state of it");
     }
+  }
+
+  // For a journal that does not read whole: removes it when the book holds
+  // none of its change, else refuses the book.
+  void Settle(const Journal& j, const std::vector<std::uint8_t>& page0, RandomFile& db) const {
+    if (j.header == HeaderState::kValid) CheckState(j, StampOf(page0));
+    if (!page0.empty() && ChangeUnderWay(page0.data()))
+      NeedsRecovery(j.fault + "; page 0 of the book is marked as in the middle of that change");
+    const std::uint64_t size = db.Size();
+    std::vector<std::uint8_t> page(kPageSize);
+    for (const Record& r : j.records) {
+      if (std::uint64_t{r.page} * kPageSize + kPageSize > size) continue;
+      db.ReadAt(std::uint64_t{r.page} * kPageSize, page.data(), kPageSize);
+      if (WhatPageHolds(page, r) == Holds::kSomeNew)
+        NeedsRecovery(j.fault + "; page " + std::to_string(r.page) +
+                      " of the book already holds bytes of the change");
+    }
+    fs_.Remove(path_);
   }
 
   void Apply(const Journal& j, RandomFile& db) const {
@@ -171,8 +302,38 @@ class JournalReader {
 
 std::string JournalPath(const std::string& databasePath) { return databasePath + "-journal"; }
 
-std::uint32_t JournalChecksum(const std::uint8_t* data, std::size_t size) {
-  return Fnv1a(data, size);
+BookStamp ReadStamp(const std::uint8_t* page0) {
+  return GetStamp(page0, format::kHeaderStampOffset);
+}
+
+void WriteStamp(std::uint8_t* page0, const BookStamp& stamp) {
+  PutStamp(page0, format::kHeaderStampOffset, stamp);
+}
+
+bool ChangeUnderWay(const std::uint8_t* page0) {
+  return Get32(page0, format::kHeaderChangeOpenOffset) != 0;
+}
+
+void MarkChangeUnderWay(std::uint8_t* page0, bool underWay) {
+  Put32(page0, format::kHeaderChangeOpenOffset, underWay ? 1 : 0);
+}
+
+void RefuseChangeWithoutJournal(const std::string& databasePath, const std::uint8_t* page0) {
+  if (!ChangeUnderWay(page0)) return;
+  throw JetError(ErrorKind::NeedsRecovery,
+                 "'" + databasePath +
+                     "' needs recovery: page 0 is marked as in the middle of a change, but no "
+                     "journal '" +
+                     JournalPath(databasePath) +
+                     "' is beside it to undo that change (removed, or the book was copied "
+                     "while it was being changed), so the book may hold part of it. It is left "
+                     "as it is; restore it from a backup.");
+}
+
+BookStamp NextStamp(const BookStamp& from) {
+  BookStamp to{from.book != 0 ? from.book : NonZeroRandom(), NonZeroRandom()};
+  while (to.change == from.change) to.change = NonZeroRandom();
+  return to;
 }
 
 SectorChecksums PageSectorChecksums(const std::uint8_t* page) {
@@ -183,24 +344,26 @@ SectorChecksums PageSectorChecksums(const std::uint8_t* page) {
 }
 
 void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t oldSize,
-                  std::uint32_t bookIdentity, const std::vector<PageImage>& oldImages) {
+                  const ChangeStamps& stamps, const std::vector<PageImage>& oldImages) {
   const std::string path = JournalPath(databasePath);
   if (fs.Exists(path)) fs.Remove(path);
   auto file = fs.Open(path, OpenMode::kCreateNew);
   std::vector<std::uint8_t> body(oldImages.size() * kRecordSize);
   for (std::size_t i = 0; i < oldImages.size(); ++i) {
-    Put32(body.data(), i * kRecordSize, oldImages[i].page);
+    std::uint8_t* record = body.data() + i * kRecordSize;
+    Put32(record, 0, oldImages[i].page);
     for (std::size_t s = 0; s < kJournalSectors; ++s)
-      Put32(body.data(), i * kRecordSize + 4 + 4 * s, oldImages[i].newSectors[s]);
-    std::memcpy(body.data() + i * kRecordSize + 4 + 4 * kJournalSectors, oldImages[i].bytes,
-                kPageSize);
+      Put32(record, kRecordSumsOffset + 4 * s, oldImages[i].newSectors[s]);
+    std::memcpy(record + kRecordImageOffset, oldImages[i].bytes, kPageSize);
+    Put32(record, 4, RecordChecksum(record));
   }
   std::uint8_t header[kHeaderSize] = {};
-  std::memcpy(header, kMagicV2, sizeof kMagicV2);
+  std::memcpy(header, kMagic, sizeof kMagic);
   Put64(header, 8, oldSize);
   Put32(header, 16, static_cast<std::uint32_t>(oldImages.size()));
-  Put32(header, 24, bookIdentity);
-  Put32(header, 20, Checksum(header, body));
+  PutStamp(header, kFromStampOffset, stamps.from);
+  PutStamp(header, kToStampOffset, stamps.to);
+  Put32(header, kHeaderChecksumOffset, HeaderChecksum(header));
   if (!body.empty()) file->WriteAt(kHeaderSize, body.data(), body.size());
   file->WriteAt(0, header, kHeaderSize);
   file->Flush();
@@ -209,13 +372,15 @@ void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t
 void RollBackJournal(FileSystem& fs, const std::string& databasePath, RandomFile& database) {
   const JournalReader reader(fs, databasePath);
   if (!fs.Exists(reader.Path())) return;
-  const std::optional<Journal> journal = reader.Read();
-  if (!journal) {
-    fs.Remove(reader.Path());
+  const std::vector<std::uint8_t> page0 = Page0Of(database);
+  const Journal journal = reader.Read(page0);
+  if (!journal.whole) {
+    reader.Settle(journal, page0, database);
     return;
   }
-  reader.CheckFits(*journal, database);
-  reader.Apply(*journal, database);
+  reader.CheckState(journal, StampOf(page0));
+  reader.CheckFits(journal, database);
+  reader.Apply(journal, database);
 }
 
 }  // namespace vorenta::jet

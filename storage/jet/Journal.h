@@ -6,30 +6,51 @@
 // is deleted. Opening a file with a journal beside it rolls the journal back
 // first, so a crash at any point leaves the old or the new state.
 //
+// The change stamp. Page 0 keeps, at kHeaderStampOffset, the book's identity,
+// chosen at random by the first change this engine makes to the file, the
+// identity of the change that wrote the book last, chosen at random by every
+// change, and a mark that is set while that change is under way. A change
+// writes page 0 first, with its new stamp and the mark set, then its other
+// pages, then page 0 again without the mark, then flushes; so the stamp names
+// the exact state the book is in (any later change replaces it), and the
+// mark tells a book that holds part of a change. The journal names the stamp
+// the change found and the one it writes. Jet leaves those bytes zero and
+// neither Jet nor the other readers look at them (a file that Jet made shows
+// zeros there: "never changed by this engine", no change under way).
+//
 // Journal layout (little-endian):
-//   0  8  magic "VRNJRNL2"
+//   0  8  magic "VRNJRNL3"
 //   8  8  database size in bytes before the change
 //   16 4  number of page images
-//   20 4  FNV-1a checksum of bytes 8..19 and of everything from offset 24 on
-//   24 4  the book's identity: checksum of its page 0 as stored before the change
-//   28 4  zero
-//   32    images: page number (4) + checksums of the page's eight 512-byte
-//         sectors as the change writes them (8 x 4) + the page as stored
-//         before the change (4096), each
-// The header is written after the images, so a journal cut short by a crash
-// fails its check; the database was not touched yet then, and the journal is
-// simply removed.
+//   20 4  FNV-1a checksum of the rest of the header (bytes 0..19 and 24..63)
+//   24 16 the stamp page 0 held before the change (book, change)
+//   40 16 the stamp the change writes
+//   56 8  zero
+//   64    records, page 0's first: page number (4) + checksum of the rest of
+//         the record (4) + checksums of the page's eight 512-byte sectors as
+//         the change leaves them (8 x 4) + the page as stored before the
+//         change (4096)
+// The header is written after the records, so a journal cut short by a
+// crash has no header; the database was not touched yet then.
 //
-// A journal is rolled back only onto the file it belongs to: the file must be
-// at least as large as before the change, every page named must lie inside
-// that old size, page 0 must be the book's, and every sector of every page
-// named must hold its old or its new bytes (a sector, not the whole page:
-// a power cut may tear a page's write).
-// A restored backup or another book under the same name fails these checks;
-// the journal is then refused, naming it, and both files stay as they are.
-// A journal of the first layout ("VRNJRNL1": no identity, no checksums of the
-// new pages, images at offset 24 without the checksum) gets the same checks
-// of size and page numbers and is rolled back when it fits.
+// A journal is rolled back only onto the state its change began from or
+// left: page 0 must hold the stamp the change found or the one it wrote
+// (else the journal is of another book, or of another change of this one:
+// an earlier one, or one of a copy); the file must be at least as large as
+// before the change, every page named must lie inside that old size, and
+// every sector of every page named must hold its old or its new bytes (a
+// sector, not the whole page: a power cut may tear a page's write).
+// Otherwise the journal is refused (JetError ForeignJournal), naming it and the
+// reason, and both files stay as they are.
+//
+// A journal that does not read whole (cut short, or a checksum fails) is
+// removed only when the book holds none of the change: page 0 without the
+// mark, and no record that reads finding its new bytes in the book.
+// Otherwise the book needs recovery: refused (JetError NeedsRecovery), naming
+// both files, neither changed; so is a book whose page 0 has the mark with
+// no journal beside it. Journals of the earlier layouts ("VRNJRNL1",
+// "VRNJRNL2") name no change and are refused like other files that are no
+// journal of this layout: as needing recovery where page 0 has the mark.
 
 #include <array>
 #include <cstdint>
@@ -43,8 +64,20 @@ namespace vorenta::jet {
 
 std::string JournalPath(const std::string& databasePath);
 
-// The checksum the journal uses (FNV-1a, 32 bits).
-std::uint32_t JournalChecksum(const std::uint8_t* data, std::size_t size);
+// Which book, in which state: page 0's change stamp. Zero: never changed by this engine.
+struct BookStamp {
+  std::uint64_t book = 0;
+  std::uint64_t change = 0;
+  bool operator==(const BookStamp&) const = default;
+};
+BookStamp ReadStamp(const std::uint8_t* page0);
+void WriteStamp(std::uint8_t* page0, const BookStamp& stamp);
+// The mark of a change under way.
+bool ChangeUnderWay(const std::uint8_t* page0);
+void MarkChangeUnderWay(std::uint8_t* page0, bool underWay);
+// The stamp a change writes over `from`: the same book (a new one for a
+// book without), a new change.
+BookStamp NextStamp(const BookStamp& from);
 
 inline constexpr std::size_t kJournalSectors = 8;
 using SectorChecksums = std::array<std::uint32_t, kJournalSectors>;
@@ -54,21 +87,32 @@ SectorChecksums PageSectorChecksums(const std::uint8_t* page);
 struct PageImage {
   std::uint32_t page = 0;
   const std::uint8_t* bytes = nullptr;  // kPageSize bytes as stored before the change, borrowed
-  SectorChecksums newSectors{};         // of the page as stored after the change
+  SectorChecksums newSectors{};  // of the page as stored after the change (page 0 without the mark)
 };
 
-// Writes and flushes the journal for a change of `databasePath`;
-// `bookIdentity` is the JournalChecksum of its page 0 as stored now.
+// The stamps of a change: the one page 0 held, the one the change writes.
+struct ChangeStamps {
+  BookStamp from;
+  BookStamp to;
+};
+
+// Writes and flushes the journal for a change of `databasePath`.
 void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t oldSize,
-                  std::uint32_t bookIdentity, const std::vector<PageImage>& oldImages);
+                  const ChangeStamps& stamps, const std::vector<PageImage>& oldImages);
 
 // Rolls back a journal left beside `databasePath`, if any, onto `database`
 // (that file, open for writing; the caller holds its lock exclusively):
-// checks that the journal belongs to it, writes the old images back,
-// restores the old size, flushes and removes the journal. An incomplete
-// journal is removed without touching the database. Throws JetError naming
-// the journal when it does not fit the file (CorruptFile) or the roll-back
-// itself fails (Io); the journal then stays, and the next open tries again.
+// checks that the journal belongs to the book's state, writes the old images
+// back, restores the old size, flushes and removes the journal. A journal
+// that does not read whole and whose change had not begun is removed
+// without touching the database. Throws JetError naming the journal when it
+// cannot be applied (ForeignJournal, NeedsRecovery: see above) or the roll-back itself fails
+// (Io); the journal then stays, and the next open tries again.
 void RollBackJournal(FileSystem& fs, const std::string& databasePath, RandomFile& database);
+
+// Throws JetError(NeedsRecovery) naming `databasePath` for a book whose page 0
+// (`page0`, as stored) has the mark of a change under way while no journal
+// is beside it: a part of a change whose journal is gone.
+void RefuseChangeWithoutJournal(const std::string& databasePath, const std::uint8_t* page0);
 
 }  // namespace vorenta::jet

@@ -193,8 +193,9 @@ std::vector<std::uint32_t> LongValues::Rows(std::span<const std::uint8_t> field)
     return {ptr};
   }
   if (kind != format::kLongValueChained) Bad(pager_, ptr >> 8, "has an unknown storage kind");
+  std::unordered_set<std::uint32_t> seen;
   while (ptr != 0) {
-    if (rows.size() > kMaxChainRows || std::find(rows.begin(), rows.end(), ptr) != rows.end())
+    if (rows.size() > kMaxChainRows || !seen.insert(ptr).second)
       Bad(pager_, ptr >> 8, "chain loops");
     rows.push_back(ptr);
     const RowData row = LvalRow(ptr);

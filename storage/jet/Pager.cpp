@@ -51,7 +51,10 @@ void CheckSignature(const std::string& name, ByteSpan head, std::uint64_t size) 
   if (size % kPageSize != 0)
     ThrowCorrupt(name, "its size, " + std::to_string(size) +
                            " bytes, is not a whole number of 4096-byte pages (truncated?)");
-  if (size / kPageSize > 0xFFFFFFu) ThrowCorrupt(name, "it is larger than any Jet 4 file");
+  // A sparse file may claim any size; no Jet 4 file passes 2 GB.
+  if (size > std::uint64_t{format::kMaxPages} * kPageSize)
+    ThrowNotJet4(name, "it has " + std::to_string(size) +
+                           " bytes, more than the 2 GB any Jet 4 file can hold");
 }
 
 // Bytes in memory as a file that can only be read.
@@ -114,6 +117,9 @@ void Pager::LoadShape() {
       static_cast<std::size_t>(std::min<std::uint64_t>(size, kPageSize)));
   if (!head.empty()) file_->ReadAt(0, head.data(), head.size());
   CheckSignature(path_, head, size);
+  // Called with the lock held, after a journal was rolled back: one still
+  // beside the book is being written by the change that holds the lock.
+  if (fs_ && !fs_->Exists(JournalPath(path_))) RefuseChangeWithoutJournal(path_, head.data());
   pageCount_ = committedCount_ = static_cast<std::uint32_t>(size / kPageSize);
 }
 
@@ -297,6 +303,10 @@ void Pager::RequireWritable() const {
 std::uint8_t* Pager::Write(std::uint32_t n) {
   RequireWritable();
   MutexLock lock(cache_);
+  return MarkDirty(n);
+}
+
+std::uint8_t* Pager::MarkDirty(std::uint32_t n) {
   LoadLocked(n, "page");
   Slot& slot = pages_[n];
   // A reader may still hold the page (a PageRef): it keeps the old bytes.
@@ -382,30 +392,39 @@ void Pager::Discard() {
   pageCount_ = committedCount_;
 }
 
-// Names the file in its journal: page 0 as the disk holds it before the change.
-std::uint32_t Pager::BookIdentity() {
-  if (committedCount_ == 0) return 0;
-  std::vector<std::uint8_t> page0(kPageSize);
-  file_->ReadAt(0, page0.data(), kPageSize);
-  return JournalChecksum(page0.data(), kPageSize);
+ChangeStamps Pager::StampChange() {
+  std::uint8_t* page0 = MarkDirty(0);
+  ChangeStamps stamps;
+  stamps.from = ReadStamp(page0);
+  stamps.to = NextStamp(stamps.from);
+  WriteStamp(page0, stamps.to);
+  return stamps;
 }
 
 void Pager::Commit() {
+  if (std::none_of(pages_.begin(), pages_.end(), [](const auto& p) { return p.second.dirty; }))
+    return;
+  // Every change names itself in page 0, so that its journal fits only the
+  // state it began from or left.
+  const ChangeStamps stamps = StampChange();
   std::vector<std::uint32_t> dirty;
   for (const auto& [n, slot] : pages_)
     if (slot.dirty) dirty.push_back(n);
-  if (dirty.empty()) return;
+  // Page 0 first in the journal, the other pages in order.
+  std::sort(dirty.begin(), dirty.end());
   // The journal and the file hold pages as stored (masked, encoded).
   std::vector<std::vector<std::uint8_t>> stored;
   stored.reserve(originals_.size());
   std::vector<PageImage> images;
-  for (const auto& [n, bytes] : originals_) {
-    stored.push_back(Stored(n, bytes));
+  for (std::uint32_t n : dirty) {
+    const auto original = originals_.find(n);
+    if (original == originals_.end()) continue;  // a page past the old end
+    stored.push_back(Stored(n, original->second));
     images.push_back(
         {n, stored.back().data(), PageSectorChecksums(Stored(n, *pages_[n].bytes).data())});
   }
   try {
-    WriteJournal(*fs_, path_, std::uint64_t{committedCount_} * kPageSize, BookIdentity(), images);
+    WriteJournal(*fs_, path_, std::uint64_t{committedCount_} * kPageSize, stamps, images);
   } catch (...) {
     try {
       fs_->Remove(JournalPath(path_));
@@ -415,8 +434,16 @@ void Pager::Commit() {
     throw;
   }
   try {
+    // Page 0 first with the mark of a change under way, last without it, so
+    // that a book holding part of the change says so however its journal fares.
+    std::vector<std::uint8_t> page0 = Stored(0, *pages_[0].bytes);
+    MarkChangeUnderWay(page0.data(), true);
+    file_->WriteAt(0, page0.data(), kPageSize);
     for (std::uint32_t n : dirty)
-      file_->WriteAt(std::uint64_t{n} * kPageSize, Stored(n, *pages_[n].bytes).data(), kPageSize);
+      if (n != 0)
+        file_->WriteAt(std::uint64_t{n} * kPageSize, Stored(n, *pages_[n].bytes).data(), kPageSize);
+    MarkChangeUnderWay(page0.data(), false);
+    file_->WriteAt(0, page0.data(), kPageSize);
     file_->Flush();
     fs_->Remove(JournalPath(path_));
   } catch (...) {

@@ -40,6 +40,7 @@
 
 #include "storage/jet/FileIO.h"
 #include "storage/jet/Format.h"
+#include "storage/jet/Journal.h"
 #include "storage/jet/LazyText.h"
 #include "storage/jet/ThreadSafety.h"
 
@@ -130,7 +131,10 @@ class Pager : public PageSource {
   void WaitForLock(RandomFile& file, LockMode mode) const;
   // Rolls back a journal left by a change that died; the lock is held in `mode`.
   void RecoverJournal(LockMode mode);
-  std::uint32_t BookIdentity();
+  // Marks page 0 with a new change stamp (see Journal.h) for the commit.
+  ChangeStamps StampChange() VORENTA_REQUIRES(cache_);
+  // Page `n` for changing, its old image kept for the journal.
+  std::uint8_t* MarkDirty(std::uint32_t n) VORENTA_REQUIRES(cache_);
   const Buffer& Load(std::uint32_t n, const LazyText& what) const VORENTA_EXCLUDES(cache_);
   const Buffer& LoadLocked(std::uint32_t n, const LazyText& what) const VORENTA_REQUIRES(cache_);
   void RequireInFile(std::uint32_t n, const LazyText& what) const;

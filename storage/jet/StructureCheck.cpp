@@ -29,7 +29,7 @@ class Checker {
  public:
   Checker(const Database& db, const CheckOptions& options) : db_(db), options_(options) {}
 
-  std::vector<std::string> Run() {
+  CheckReport Run() {
     std::vector<std::pair<std::string, std::uint32_t>> tables;
     tables.emplace_back("MSysObjects", kCatalogPage);
     for (const auto& entry : db_.Catalog())
@@ -43,7 +43,7 @@ class Checker {
     for (std::uint32_t page : used_)
       if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
         Fault("page " + std::to_string(page) + " is in use but marked free in the global map");
-    return faults_;
+    return {faults_, passedOver_};
   }
 
  private:
@@ -52,12 +52,14 @@ class Checker {
     try {
       f();
     } catch (const JetError& e) {
-      if (e.Kind() == ErrorKind::Unsupported) return;  // a structure the check does not read
+      // Whatever stops the reading of a table is a fault: a file of the
+      // format holds nothing the reading side refuses.
       Fault("table '" + table + "': " + e.what());
     }
   }
 
   void Fault(const std::string& what) { faults_.push_back(what); }
+  void PassOver(const std::string& what) { passedOver_.push_back(what); }
 
   // A usage map's own pages: the page of its row and a reference map's 0x05
   // pages, none of which the global map may hand out.
@@ -205,13 +207,23 @@ class Checker {
     if (options_.strict && keys != r.rowCount)
       Fault(where + " counts " + std::to_string(r.rowCount) + " distinct keys but holds " +
             std::to_string(keys));
+    const auto keyed = [&](std::size_t n) {
+      return !rows[n].empty() && table.HasEntry(r, rows[n]);
+    };
     for (const auto& ic : r.columns)
       for (const auto& c : def.columns)
-        if (c.number == ic.columnNumber && !CanIndexColumn(c))
-          return;  // keys the engine cannot compute
+        if (c.number == ic.columnNumber && !CanIndexColumn(c)) {
+          // Passed over only where there was something to compare.
+          bool anyKeyed = false;
+          for (std::size_t n = 0; n < rows.size() && !anyKeyed; ++n) anyKeyed = keyed(n);
+          if (anyKeyed)
+            PassOver(where + ": this engine does not compute the keys of column '" + c.name +
+                     "', so its entries were not compared with the rows");
+          return;
+        }
     std::vector<IndexEntry> expected;
     for (std::size_t n = 0; n < ids.size(); ++n) {
-      if (rows[n].empty() || !table.HasEntry(r, rows[n])) continue;
+      if (!keyed(n)) continue;
       IndexEntry e;
       for (const auto& ic : r.columns)
         for (std::size_t i = 0; i < def.columns.size(); ++i)
@@ -219,8 +231,15 @@ class Checker {
             try {
               const auto part = EncodeKeyColumn(def.columns[i], rows[n][i], ic.ascending);
               e.key.insert(e.key.end(), part.begin(), part.end());
-            } catch (const JetError&) {
-              return;  // a value whose key the engine cannot write; Jet's own entry stands
+            } catch (const JetError& error) {
+              if (error.Kind() != ErrorKind::Unsupported) {
+                Fault(where + ": row " + RowName(ids[n]) + ": " + error.what());
+                return;
+              }
+              // A value whose key the engine cannot write; Jet's own entry stands.
+              PassOver(where + ": " + error.what() +
+                       " So its entries were not compared with the rows.");
+              return;
             }
           }
       e.page = ids[n].page;
@@ -247,6 +266,7 @@ class Checker {
   const Database& db_;
   CheckOptions options_;
   std::vector<std::string> faults_;
+  std::vector<std::string> passedOver_;
   std::set<std::uint32_t> used_;
   // A long-value field: its row and "column 'c' of table 't'" (held once per
   // column, since a book may hold many fields).
@@ -268,9 +288,13 @@ class Checker {
 
 }  // namespace
 
-std::vector<std::string> CheckStructure(const Database& db, const CheckOptions& options) {
+CheckReport CheckBookStructure(const Database& db, const CheckOptions& options) {
   const ReadScope reading(db.Pages());  // the whole check sees one state of the file
   return Checker(db, options).Run();
+}
+
+std::vector<std::string> CheckStructure(const Database& db, const CheckOptions& options) {
+  return CheckBookStructure(db, options).faults;
 }
 
 }  // namespace vorenta::jet

@@ -18,9 +18,20 @@ struct CheckOptions {
   bool strict = false;
 };
 
-// The faults found, each a sentence naming the table and page; empty when the
-// file is sound. Throws only when the catalog itself cannot be read. Reads
-// only: a database open read-only (an encoded one too) is checked alike.
+struct CheckReport {
+  // Each a sentence naming the table and page; empty when the file is sound.
+  std::vector<std::string> faults;
+  // What the check knowingly left alone, each a sentence: the entries of an
+  // index whose keys this engine does not compute (a sort order other than
+  // General, a key type other than Long and Text, a text with characters
+  // outside the General order's known codes) are not compared with the rows.
+  std::vector<std::string> passedOver;
+};
+
+// Throws only when the catalog itself cannot be read. Reads only: a database
+// open read-only (an encoded one too) is checked alike.
+CheckReport CheckBookStructure(const Database& db, const CheckOptions& options = {});
+// The faults of CheckBookStructure.
 std::vector<std::string> CheckStructure(const Database& db, const CheckOptions& options = {});
 
 }  // namespace vorenta::jet

@@ -4,6 +4,7 @@
 #include <numeric>
 #include <stdexcept>
 #include <string>
+#include <unordered_set>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
@@ -556,16 +557,15 @@ void Table::RequireOwnLongValueRows(const std::vector<StoredField>& fields, RowI
     if (def_.columns[i].IsLongValue() && fields[i]) longFields.push_back(i);
   if (longFields.size() < 2) return;
   LongValues longValues(*pager_, *maps_);
-  std::vector<std::uint32_t> seen;
+  std::unordered_set<std::uint32_t> seen;
   for (std::size_t i : longFields)
     for (std::uint32_t ptr : longValues.Rows(*fields[i])) {
-      if (std::find(seen.begin(), seen.end(), ptr) != seen.end())
+      if (!seen.insert(ptr).second)
         ThrowCorrupt(pager_->Path(), ptr >> 8,
                      "long-value row " + std::to_string(ptr >> 8) + ":" +
                          std::to_string(ptr & 0xFF) + " is used by two fields of row " +
                          std::to_string(id.page) + ":" + std::to_string(id.row) + " of table '" +
                          name_ + "'");
-      seen.push_back(ptr);
     }
 }
 

@@ -185,10 +185,9 @@ TableDef DecodeTableDef(const PageSource& file, std::uint32_t firstPage, std::st
     if (!KnownType(types[i])) {
       char hex[8];
       std::snprintf(hex, sizeof hex, "0x%02X", types[i]);
-      throw JetError(ErrorKind::Unsupported, file.Name() + ": table '" + std::string(table) +
-                                                 "' column '" + columns[i].name +
-                                                 "' has column type " + hex +
-                                                 ", which Jet 4 does not define");
+      // No Jet 4 file holds such a column: the definition is damaged.
+      r.Fail("gives column '" + columns[i].name + "' the type " + hex +
+             ", which Jet 4 does not define");
     }
     columns[i].type = static_cast<ColumnType>(types[i]);
   }

@@ -137,9 +137,9 @@ std::size_t FixedColumnSize(const Column& column);
 std::optional<std::string> VariableColumnsFault(const TableDef& def, std::string_view table);
 
 // Reads the definition whose first page is `firstPage`. `table` names the
-// table in error messages. Throws JetError: CorruptFile when the definition
-// does not hold together (the message names the file and page), Unsupported
-// for a column type that Jet 4 does not define.
+// table in error messages. Throws JetError(CorruptFile) when the definition
+// does not hold together, a column type that Jet 4 does not define included
+// (the message names the file, the page and the column).
 TableDef DecodeTableDef(const PageSource& file, std::uint32_t firstPage, std::string_view table);
 
 class Pager;

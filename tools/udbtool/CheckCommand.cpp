@@ -4,26 +4,42 @@
 #include <stdexcept>
 
 #include "storage/jet/Database.h"
+#include "storage/jet/JetError.h"
 #include "storage/jet/StructureCheck.h"
 #include "tools/udbtool/Commands.h"
 
 namespace vorenta::udbtool {
 namespace {
 
+// The report on the book at `path`. A book beside a journal that cannot be
+// applied is not opened; that is its fault.
+jet::CheckReport CheckBook(const std::string& path, const std::string& password) {
+  try {
+    // Read-only: an encoded book, or one on a medium that cannot be written,
+    // is checked too.
+    return jet::CheckBookStructure(jet::Database::Open(path, password));
+  } catch (const jet::JetError& e) {
+    if (e.Kind() != jet::ErrorKind::ForeignJournal && e.Kind() != jet::ErrorKind::NeedsRecovery)
+      throw;
+    return {.faults = {e.what()}, .passedOver = {}};
+  }
+}
+
 void Check(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
   cl.RequirePositional(1, 1);
-  // Read-only: an encoded book, or one on a medium that cannot be written, is
-  // checked too.
-  const jet::Database db =
-      jet::Database::Open(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
-  const auto faults = jet::CheckStructure(db);
-  if (faults.empty()) {
-    out << "no faults\n";
+  const auto report =
+      CheckBook(cl.positional[0], cl.Option("db-password").value_or(s.DatabasePassword));
+  std::string passedOver;
+  for (const auto& p : report.passedOver) passedOver += "\n  " + p;
+  if (!passedOver.empty())
+    passedOver = "\npassed over, as this engine leaves it alone:" + passedOver;
+  if (report.faults.empty()) {
+    out << "no faults" << passedOver << "\n";
     return;
   }
-  std::string list = std::to_string(faults.size()) + " fault(s):";
-  for (const auto& f : faults) list += "\n  " + f;
-  throw std::runtime_error(list);
+  std::string list = std::to_string(report.faults.size()) + " fault(s):";
+  for (const auto& f : report.faults) list += "\n  " + f;
+  throw std::runtime_error(list + passedOver);
 }
 
 }  // namespace

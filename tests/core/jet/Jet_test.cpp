@@ -471,6 +471,29 @@ TEST(JetBadInput, NotJet4Files) {
   for (const auto& c : cases) EXPECT_EQ(ExpectError(c.bytes, ErrorKind::CorruptFile), c.message);
 }
 
+// A sparse file may claim any size: past 2 GB it is no Jet 4 file, whatever
+// its first page says, and nothing of it is read, changed or checked.
+TEST(JetBadInput, AFileLargerThanAnyJet4FileIsRefused) {
+  const std::string path =
+      (std::filesystem::temp_directory_path() / "vorenta_jet_sparse.mdb").string();
+  synth::WriteFile(path, GetSample("types").bytes);
+  const std::uintmax_t size = (std::uintmax_t{1} << 31) + 4096;
+  std::filesystem::resize_file(path, size);
+  for (const Access access : {Access::kReadOnly, Access::kReadWrite}) {
+    try {
+      Database::Open(path, "", access);
+      ADD_FAILURE() << "opened";
+    } catch (const JetError& e) {
+      EXPECT_EQ(e.Kind(), ErrorKind::CorruptFile);
+      EXPECT_EQ(std::string(e.what()), path +
+                                           " is not a Jet 4 database (it has 2147487744 bytes, "
+                                           "more than the 2 GB any Jet 4 file can hold)");
+    }
+    EXPECT_EQ(std::filesystem::file_size(path), size);
+  }
+  std::filesystem::remove(path);
+}
+
 TEST(JetBadInput, FileOnDiskNamedInMessages) {
   const std::string path =
       (std::filesystem::temp_directory_path() / "vorenta_jet_trunc.mdb").string();
@@ -528,7 +551,7 @@ TEST(JetBadInput, DefinitionsThatLie) {
   {
     auto b = good;
     b[tdef + 63 + 25 * 3] = 0x12;  // a column type Jet 4 does not have
-    EXPECT_NE(ExpectError(b, ErrorKind::Unsupported).find("has column type 0x12"),
+    EXPECT_NE(ExpectError(b, ErrorKind::CorruptFile).find("the type 0x12, which Jet 4 does not"),
               std::string::npos);
   }
   {

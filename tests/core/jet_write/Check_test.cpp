@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
 #include "storage/NewBook.h"
 #include "storage/jet/Coding.h"
 #include "storage/jet/DataPage.h"
+#include "storage/jet/Format.h"
+#include "storage/jet/IndexTree.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet_write/TestBooks.h"
 
@@ -149,6 +152,90 @@ TEST_P(CheckTest, NamesTheDamage) {
   for (const auto& f : faults) named |= f.find(GetParam().fault) != std::string::npos;
   EXPECT_TRUE(named) << GetParam().what << ": " << faults.size()
                      << " faults, first: " << (faults.empty() ? "" : faults[0]);
+}
+
+// A definition the engine cannot decode is a fault of the book, named with
+// the table and the column, never a table passed over.
+TEST(CheckReportTest, AColumnTypeJetDoesNotDefineIsAFaultNamingTheColumn) {
+  TempFolder dir;
+  const std::string path = dir.Path("book.udb");
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  const TableDef def = OpenReadOnly(path)->OpenTable("data").Definition();
+  Poke(path,
+       def.firstPage * 4096ull + format::kTdefRealIndexCountsOffset +
+           format::kTdefRealIndexCountEntrySize * def.realIndexes.size() +
+           format::kColumnTypeOffset,
+       {0x12});
+  const CheckReport report = CheckBookStructure(*OpenReadOnly(path));
+  ASSERT_EQ(report.faults.size(), 1u);
+  EXPECT_NE(report.faults[0].find("table 'data'"), std::string::npos) << report.faults[0];
+  EXPECT_NE(report.faults[0].find("column '" + def.columns[0].name + "' the type 0x12"),
+            std::string::npos)
+      << report.faults[0];
+  EXPECT_TRUE(report.passedOver.empty());
+}
+
+// An index whose keys the engine does not compute is said to be passed over
+// (Access's own books: the Chinese sort order), one of a table without rows
+// is not: there was nothing to compare.
+TEST(CheckReportTest, AnIndexWhoseKeysTheEngineDoesNotComputeIsSaidToBePassedOver) {
+  const std::string fixture = std::string(VORENTA_SHARED) + "/fixtures/jet4/northwind-zh-CN.mdb";
+  if (!std::filesystem::exists(fixture)) GTEST_SKIP() << "no " << fixture;
+  const CheckReport access = CheckBookStructure(*OpenReadOnly(fixture, ""));
+  EXPECT_TRUE(access.faults.empty()) << access.faults[0];
+  bool catalog = false;
+  for (const auto& p : access.passedOver)
+    catalog |= p.find(
+                   "table 'MSysObjects': index 0: this engine does not compute the keys of "
+                   "column 'Name'") != std::string::npos;
+  EXPECT_TRUE(catalog) << access.passedOver.size() << " passed over";
+  TempFolder dir;
+  const std::string path = dir.Path("book.udb");
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  const CheckReport ours = CheckBookStructure(*OpenReadOnly(path));
+  EXPECT_TRUE(ours.faults.empty());
+  EXPECT_TRUE(ours.passedOver.empty()) << ours.passedOver[0];
+}
+
+// Index pages that name one child several times, each of a chain of ten
+// intermediate pages: a walk that does not keep the pages it visited reads
+// 8^10 pages; the check refuses the second visit at once.
+TEST(CheckReportTest, AnIndexPageReachedTwiceIsAFaultFoundAtOnce) {
+  TempFolder dir;
+  const std::string path = dir.Path("book.udb");
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  {
+    auto db = OpenForChanges(path);
+    for (int i = 0; i < 5; ++i) db->Insert("data", {{"姓名", Value("名" + std::to_string(i))}});
+    const TableDef def = db->OpenTable("data").Definition();
+    Pager& pager = db->Pages();
+    WriteScope scope(pager);
+    const std::uint32_t root = def.realIndexes[0].rootPage;
+    IndexNode leaf = ReadIndexNode(pager, root);
+    ASSERT_TRUE(leaf.leaf);
+    ASSERT_FALSE(leaf.entries.empty());
+    leaf.page = pager.Append();
+    WriteIndexNode(pager, leaf);
+    std::uint32_t child = leaf.page;
+    for (int level = 0; level < 10; ++level) {
+      IndexNode node;
+      node.page = level == 9 ? root : pager.Append();
+      node.leaf = false;
+      node.owner = def.firstPage;
+      for (int k = 0; k < 8; ++k) {
+        IndexEntry e = leaf.entries.back();
+        e.child = child;
+        node.entries.push_back(e);
+      }
+      WriteIndexNode(pager, node);
+      child = node.page;
+    }
+    scope.Commit();
+  }
+  const auto faults = CheckStructure(*OpenReadOnly(path));
+  bool named = false;
+  for (const auto& f : faults) named |= f.find("is reached twice in the tree") != std::string::npos;
+  EXPECT_TRUE(named) << faults.size() << " faults, first: " << (faults.empty() ? "" : faults[0]);
 }
 
 INSTANTIATE_TEST_SUITE_P(Damages, CheckTest, ::testing::ValuesIn(kDamages), [](const auto& param) {

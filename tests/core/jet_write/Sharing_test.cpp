@@ -180,8 +180,15 @@ std::vector<PageImage> ImagesOfChange(const std::string& before, const std::stri
   return images;
 }
 
-std::uint32_t Page0Identity(const std::string& bytes) {
-  return JournalChecksum(reinterpret_cast<const std::uint8_t*>(bytes.data()), kPageSize);
+// The stamps in page 0 before and after the change.
+ChangeStamps StampsOfChange(const CutShort& c) {
+  return {ReadStamp(reinterpret_cast<const std::uint8_t*>(c.before.data())),
+          ReadStamp(reinterpret_cast<const std::uint8_t*>(c.after.data()))};
+}
+
+void WriteJournalOf(const CutShort& c, std::uint64_t oldSize,
+                    const std::vector<PageImage>& images) {
+  WriteJournal(DiskFiles(), c.path, oldSize, StampsOfChange(c), images);
 }
 
 CutShort MakeCutShort(const TempFolder& dir, const std::string& name = "book.udb") {
@@ -197,26 +204,59 @@ CutShort MakeCutShort(const TempFolder& dir, const std::string& name = "book.udb
   c.after = Slurp(c.path);
   const auto images = ImagesOfChange(c.before, c.after);
   EXPECT_GE(images.size(), 2u);
-  WriteJournal(DiskFiles(), c.path, c.before.size(), Page0Identity(c.before), images);
+  EXPECT_EQ(images[0].page, 0u) << "every change stamps page 0";
+  WriteJournalOf(c, c.before.size(), images);
   return c;
+}
+
+TEST(JournalTest, EveryChangeStampsPageZeroAfresh) {
+  TempFolder dir;
+  const CutShort c = MakeCutShort(dir);
+  const ChangeStamps stamps = StampsOfChange(c);
+  EXPECT_NE(stamps.from.book, 0u) << "the book got its identity when it was made";
+  EXPECT_EQ(stamps.to.book, stamps.from.book);
+  EXPECT_NE(stamps.to.change, stamps.from.change);
+  EXPECT_FALSE(ChangeUnderWay(reinterpret_cast<const std::uint8_t*>(c.after.data())));
+  TempFolder otherDir;
+  const CutShort other = MakeCutShort(otherDir);
+  EXPECT_NE(StampsOfChange(other).to.book, stamps.to.book);
 }
 
 TEST(JournalTest, AChangeCutShortIsRolledBackEvenWithATornSector) {
   TempFolder dir;
   CutShort c = MakeCutShort(dir);
-  // A power cut may tear a page's write: the first sector of the first
+  // A power cut may tear a page's write: the first sector of the last
   // changed page still holds its old bytes.
   std::string torn = c.after;
-  const auto first = ImagesOfChange(c.before, c.after)[0].page;
-  std::memcpy(torn.data() + first * kPageSize, c.before.data() + first * kPageSize, 512);
+  const auto last = ImagesOfChange(c.before, c.after).back().page;
+  std::memcpy(torn.data() + last * kPageSize, c.before.data() + last * kPageSize, 512);
   Spill(c.path, torn);
   OpenReadOnly(c.path);
   EXPECT_EQ(Slurp(c.path), c.before);
   EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
 }
 
-// Journals that do not belong to the file beside them: each is refused,
-// naming the journal, and neither file changes.
+// Opening the book, read-only and for changes, is refused with `kind`, a
+// message that names `names` and says `says`; neither file changes.
+void ExpectRefused(const CutShort& c, ErrorKind kind, const std::string& names,
+                   const std::string& says, const std::string& what) {
+  const std::string book = Slurp(c.path), journal = Slurp(JournalPath(c.path));
+  for (Access access : {Access::kReadOnly, Access::kReadWrite}) {
+    try {
+      Database::Open(c.path, kDbPassword, access);
+      ADD_FAILURE() << what << ": opened";
+    } catch (const JetError& e) {
+      const std::string message = e.what();
+      EXPECT_EQ(e.Kind(), kind) << what << ": " << message;
+      EXPECT_NE(message.find(names), std::string::npos) << what << ": " << message;
+      EXPECT_NE(message.find(says), std::string::npos) << what << ": " << message;
+    }
+    EXPECT_EQ(Slurp(c.path), book) << what;
+    EXPECT_EQ(Slurp(JournalPath(c.path)), journal) << what;
+  }
+}
+
+// Journals that do not belong to the state of the file beside them.
 TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
   struct Case {
     const char* name;
@@ -229,7 +269,15 @@ TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
          const CutShort other = MakeCutShort(dir, "other.udb");
          Spill(JournalPath(c.path), Slurp(JournalPath(other.path)));
        },
-       "belongs to another file"},
+       "belongs to another book"},
+      {"a journal kept from a change, put back after a later change",
+       [](const TempFolder&, CutShort& c) {
+         const std::string journal = Slurp(JournalPath(c.path));
+         std::filesystem::remove(JournalPath(c.path));
+         OpenForChanges(c.path)->Insert("data", Named("后来"));
+         Spill(JournalPath(c.path), journal);
+       },
+       "another change of this book"},
       {"an older copy of the book restored under its name",
        [](const TempFolder& dir, CutShort& c) {
          const std::string backup = dir.Path("backup.udb");
@@ -240,25 +288,30 @@ TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
          }
          Spill(c.path, Slurp(backup));
        },
-       "neither as the change found it nor as it left it"},
+       "another change of this book"},
       {"an old size of 3 GiB",
        [](const TempFolder&, CutShort& c) {
-         WriteJournal(DiskFiles(), c.path, std::uint64_t{3} << 30, Page0Identity(c.before),
-                      ImagesOfChange(c.before, c.after));
+         WriteJournalOf(c, std::uint64_t{3} << 30, ImagesOfChange(c.before, c.after));
        },
        "as 3221225472 bytes, but the book has"},
       {"an old size that is not whole pages",
-       [](const TempFolder&, CutShort& c) {
-         WriteJournal(DiskFiles(), c.path, 5000, Page0Identity(c.before), {});
-       },
+       [](const TempFolder&, CutShort& c) { WriteJournalOf(c, 5000, {}); },
        "not a whole number of pages"},
       {"a page past the old size",
        [](const TempFolder&, CutShort& c) {
          auto images = ImagesOfChange(c.before, c.after);
          images.back().page = 0xFFFFFF;
-         WriteJournal(DiskFiles(), c.path, c.before.size(), Page0Identity(c.before), images);
+         WriteJournalOf(c, c.before.size(), images);
        },
        "names page 16777215"},
+      {"a page neither old nor new",
+       [](const TempFolder&, CutShort& c) {
+         std::string book = c.after;
+         const auto last = ImagesOfChange(c.before, c.after).back().page;
+         book[last * kPageSize + 100] ^= 0x55;
+         Spill(c.path, book);
+       },
+       "neither as the change found it nor as it left it"},
       {"a header that is no journal's",
        [](const TempFolder&, CutShort& c) {
          std::string bytes = Slurp(JournalPath(c.path));
@@ -271,28 +324,28 @@ TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
     TempFolder dir;
     CutShort c = MakeCutShort(dir);
     k.make(dir, c);
-    const std::string book = Slurp(c.path), journal = Slurp(JournalPath(c.path));
-    for (Access access : {Access::kReadOnly, Access::kReadWrite}) {
-      try {
-        Database::Open(c.path, kDbPassword, access);
-        ADD_FAILURE() << k.name << ": opened";
-      } catch (const JetError& e) {
-        const std::string message = e.what();
-        EXPECT_EQ(e.Kind(), ErrorKind::ForeignJournal) << k.name;
-        EXPECT_NE(message.find("The journal '" + JournalPath(c.path) + "'"), std::string::npos)
-            << k.name << ": " << message;
-        EXPECT_NE(message.find(k.says), std::string::npos) << k.name << ": " << message;
-      }
-      EXPECT_EQ(Slurp(c.path), book) << k.name;
-      EXPECT_EQ(Slurp(JournalPath(c.path)), journal) << k.name;
-    }
+    ExpectRefused(c, ErrorKind::ForeignJournal, "The journal '" + JournalPath(c.path) + "'", k.says,
+                  k.name);
   }
 }
 
-// A journal of the first layout (no identity) that fits is still rolled back.
-TEST(JournalTest, AFirstLayoutJournalThatFitsIsRolledBack) {
+// The journal of the state the change began from is that state's, however
+// it came back (a backup of the book taken before the change).
+TEST(JournalTest, AJournalBesideTheStateItsChangeBeganFromIsApplied) {
   TempFolder dir;
   CutShort c = MakeCutShort(dir);
+  Spill(c.path, c.before);
+  OpenReadOnly(c.path);
+  EXPECT_EQ(Slurp(c.path), c.before);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
+}
+
+// The layouts before the change stamp name no change: a journal of either,
+// however well it seems to fit (a 24-byte one once cut the book to its
+// old size of two pages), is refused.
+TEST(JournalTest, AJournalOfAnEarlierLayoutIsRefused) {
+  TempFolder dir;
+  const CutShort c = MakeCutShort(dir);
   std::vector<std::uint8_t> body;
   for (const PageImage& image : ImagesOfChange(c.before, c.after)) {
     std::uint8_t page[4];
@@ -300,14 +353,107 @@ TEST(JournalTest, AFirstLayoutJournalThatFitsIsRolledBack) {
     body.insert(body.end(), page, page + 4);
     body.insert(body.end(), image.bytes, image.bytes + kPageSize);
   }
-  std::uint8_t header[24] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '1'};
-  Put64(header, 8, c.before.size());
-  Put32(header, 16, static_cast<std::uint32_t>(body.size() / (4 + kPageSize)));
-  Put32(header, 20, JournalChecksum(body.data(), body.size()));
-  Spill(JournalPath(c.path), std::string(reinterpret_cast<char*>(header), sizeof header) +
-                                 std::string(body.begin(), body.end()));
-  OpenReadOnly(c.path);
-  EXPECT_EQ(Slurp(c.path), c.before);
+  std::uint8_t fits[24] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '1'};
+  Put64(fits, 8, c.before.size());
+  Put32(fits, 16, static_cast<std::uint32_t>(body.size() / (4 + kPageSize)));
+  std::uint8_t cuts[24] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '1'};
+  Put64(cuts, 8, 2 * kPageSize);
+  std::string second = Slurp(JournalPath(c.path));
+  second[7] = '2';
+  const std::pair<const char*, std::string> journals[] = {
+      {"a first-layout journal that fits", std::string(reinterpret_cast<char*>(fits), sizeof fits) +
+                                               std::string(body.begin(), body.end())},
+      {"a first-layout journal of 24 bytes",
+       std::string(reinterpret_cast<char*>(cuts), sizeof cuts)},
+      {"a second-layout journal", second},
+  };
+  for (const auto& [what, journal] : journals) {
+    Spill(JournalPath(c.path), journal);
+    ExpectRefused(c, ErrorKind::ForeignJournal, "The journal '" + JournalPath(c.path) + "'",
+                  "an earlier layout", what);
+  }
+}
+
+// Page 0 as a change leaves it while it is under way.
+std::string MarkedUnderWay(std::string book) {
+  MarkChangeUnderWay(reinterpret_cast<std::uint8_t*>(book.data()), true);
+  return book;
+}
+
+// A journal damaged after it was written: removed when the book holds none
+// of its change, else the book needs recovery.
+TEST(JournalTest, AJournalThatDoesNotReadWholeIsRemovedOnlyWhenTheBookHoldsNoneOfItsChange) {
+  struct Case {
+    const char* name;
+    std::function<void(std::string&)> damage;
+    bool removedAfterTheChange;  // nothing of it shows the change's bytes
+  };
+  const auto flip = [](std::size_t at) { return [at](std::string& j) { j[at] ^= 0x20; }; };
+  const Case cases[] = {
+      {"a byte of the header", flip(30), false},
+      {"a byte of page 0's old image", flip(64 + 40 + 2000), false},
+      {"a byte of the last record", [](std::string& j) { j[j.size() - 10] ^= 1; }, false},
+      {"cut to half", [](std::string& j) { j.resize(j.size() / 2); }, false},
+      {"the header zeroed", [](std::string& j) { std::fill_n(j.begin(), 64, '\0'); }, false},
+      {"cut to 10 bytes", [](std::string& j) { j.resize(10); }, true},
+      {"cut to nothing", [](std::string& j) { j.clear(); }, true},
+  };
+  for (const Case& k : cases) {
+    TempFolder dir;
+    CutShort c = MakeCutShort(dir);
+    std::string journal = Slurp(JournalPath(c.path));
+    k.damage(journal);
+    // Under way: page 0 marked, the last page not yet written.
+    std::string underWay = MarkedUnderWay(c.after);
+    const auto last = ImagesOfChange(c.before, c.after).back().page;
+    std::memcpy(underWay.data() + last * kPageSize, c.before.data() + last * kPageSize, kPageSize);
+    Spill(c.path, underWay);
+    Spill(JournalPath(c.path), journal);
+    ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery",
+                  JournalPath(c.path), k.name);
+    // Every page written, the journal not yet removed.
+    Spill(c.path, c.after);
+    if (k.removedAfterTheChange) {
+      OpenReadOnly(c.path);
+      EXPECT_EQ(Slurp(c.path), c.after) << k.name;
+      EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << k.name;
+      Spill(JournalPath(c.path), journal);
+    } else {
+      ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery",
+                    JournalPath(c.path), k.name);
+    }
+    // Not begun: the book as the change found it.
+    Spill(c.path, c.before);
+    OpenReadOnly(c.path);
+    EXPECT_EQ(Slurp(c.path), c.before) << k.name;
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << k.name;
+  }
+}
+
+// A file that is no journal of this layout (its header damaged) beside a book
+// marked as in the middle of a change cannot undo that change.
+TEST(JournalTest, NoJournalOfThisLayoutBesideABookMarkedUnderWayNeedsRecovery) {
+  TempFolder dir;
+  const CutShort c = MakeCutShort(dir);
+  Spill(c.path, MarkedUnderWay(c.after));
+  for (const char* magic : {"NOTAJRNL", "VRNJRNL1"}) {
+    std::string journal = Slurp(JournalPath(c.path));
+    std::memcpy(journal.data(), magic, 8);
+    Spill(JournalPath(c.path), journal);
+    ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery",
+                  "marked as in the middle of a change", magic);
+  }
+}
+
+// A book marked as in the middle of a change, with no journal: the part of a
+// change whose journal went (or a copy taken while the change ran).
+TEST(JournalTest, ABookMarkedUnderWayWithoutAJournalNeedsRecovery) {
+  TempFolder dir;
+  const CutShort c = MakeCutShort(dir);
+  std::filesystem::remove(JournalPath(c.path));
+  Spill(c.path, MarkedUnderWay(c.after));
+  ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery", JournalPath(c.path),
+                "no journal");
   EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
 }
 

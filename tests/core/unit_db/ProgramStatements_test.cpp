@@ -372,8 +372,8 @@ TEST_F(ProgramBook, AChangeCutShortIsRolledBackBeforeTheNextListing) {
   for (size_t offset = 0; offset < old.size(); offset += 4096)
     images.push_back({static_cast<std::uint32_t>(offset / 4096), bytes(old, offset),
                       jet::PageSectorChecksums(bytes(now, offset))});
-  jet::WriteJournal(jet::DiskFiles(), path_, old.size(), jet::JournalChecksum(bytes(old, 0), 4096),
-                    images);
+  jet::WriteJournal(jet::DiskFiles(), path_, old.size(),
+                    {jet::ReadStamp(bytes(old, 0)), jet::ReadStamp(bytes(now, 0))}, images);
 
   List();
   EXPECT_EQ(ADOQuery1.RecordCount(), 0);

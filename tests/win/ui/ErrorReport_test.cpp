@@ -104,6 +104,10 @@ TEST(ProgramErrorReport, EachKindIsWordedInChineseAndTheDetailsKeepTheEngineText
       {"a text the Part gives in English", Error(std::runtime_error("Cannot open clipboard")),
        "Cannot open clipboard", "Cannot open clipboard"},
       {"not a std::exception", Error(42), "未知错误.", "an exception of unknown type"},
+      {"needs recovery", Error(JetError(ErrorKind::NeedsRecovery, "'x' needs recovery ...")),
+       "数据库\"_.udb\"的上一次修改没有完成,而能撤销它的日志文件\"_.udb-journal\"已损坏或缺失,"
+       "数据库可能只改了一半.两个文件都保持原样,请用备份恢复.详情见 Vorenta.log.",
+       "jet NeedsRecovery: 'x' needs recovery ..."},
   };
   for (const Case& c : cases) {
     const ErrorText text = DescribeError(c.error);
