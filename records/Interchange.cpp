@@ -118,6 +118,11 @@ bool LineReader::Next(PhysicalLine& line) {
     pos_ += kUtf8ByteOrderMark.size();
     byteOrderMark_ = true;
   }
+  // UTF-16 ("Unicode text", as spreadsheets call it) would pass for a legacy
+  // code page and be stored garbled; its lines cannot even be told apart here.
+  const std::string_view start = std::string_view(buffer_).substr(pos_, 2);
+  if (number_ == 0 && (start == "\xFF\xFE" || start == "\xFE\xFF"))
+    throw FormatError(1, "the file is UTF-16 text, which is not read (save it as UTF-8)");
   at = std::min(buffer_.find_first_of("\r\n", pos_), buffer_.size());
   line.text.assign(buffer_, pos_, at - pos_);
   const std::string_view rest = std::string_view(buffer_).substr(at);

@@ -75,7 +75,8 @@ struct PhysicalLine {
 
 // The lines of a source, read a piece at a time. A line ends at CR LF, LF,
 // CR, or CR CR LF (which some phones write, and which ends one line, not
-// two); a UTF-8 byte-order mark before the first line is dropped.
+// two); a UTF-8 byte-order mark before the first line is dropped, and a
+// UTF-16 one refused (FormatError).
 class LineReader {
  public:
   explicit LineReader(text::ByteSource& source) : source_(source) {}

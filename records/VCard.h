@@ -60,7 +60,8 @@ std::string FormatVCard(const ContactRecord& record, const CardStamp& stamp = {}
 class VCardReader {
  public:
   explicit VCardReader(text::ByteSource& source) : lines_(source) {}
-  // The next card, or nothing at the end of the source.
+  // The next card, or nothing at the end of the source. Throws FormatError
+  // for a source in UTF-16.
   std::optional<ParsedRecord> Next();
 
  private:

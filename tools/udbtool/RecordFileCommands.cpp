@@ -280,9 +280,13 @@ bool IsUtf8File(const std::string& path) {
   const std::unique_ptr<text::ByteSource> source = OpenInput(path);
   records::LineReader lines(*source);
   records::PhysicalLine line;
-  while (lines.Next(line)) {
-    if (lines.HadByteOrderMark()) return true;
-    if (!records::IsUtf8(line.text)) return false;
+  try {
+    while (lines.Next(line)) {
+      if (lines.HadByteOrderMark()) return true;
+      if (!records::IsUtf8(line.text)) return false;
+    }
+  } catch (const records::FormatError&) {
+    return true;  // UTF-16: the reading refuses it
   }
   return true;
 }

@@ -88,6 +88,12 @@ TEST(Csv, RefusesWhatItCannotReadWithTheLine) {
        "line 3: the text is not UTF-8 (save the file as UTF-8, or give --encoding gb18030)"},
   };
   for (const Case& c : cases) ExpectRefused(ParseCsv, c.text, c.message);
+  // What a spreadsheet saves as "Unicode text", for both readers.
+  const std::string utf16("\xFF\xFE\x06\x52\x7B\x7C\r\0\n\0", 10);
+  const std::string refusal =
+      "line 1: the file is UTF-16 text, which is not read (save it as UTF-8)";
+  ExpectRefused(ParseCsv, utf16, refusal);
+  ExpectRefused(ParseVCards, "\xFE\xFF\0B\0E", refusal);
 }
 
 // Other programs' layouts, as each writes them, onto the book's columns.

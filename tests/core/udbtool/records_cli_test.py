@@ -179,15 +179,17 @@ def check_round_trips(folder, rows, vcf, csv_path):
               without_key(records(book)))
 
 
-def check_refused(folder, name, fmt, text, message):
-    """An import that must fail with `message` and change nothing."""
+def check_refused(folder, name, fmt, text, message, path=None):
+    """An import of `text` (or of the file `path`) that must fail with
+    `message` and change nothing."""
     book = os.path.join(folder, "refuse.udb")
     if not os.path.exists(book):
         new_book(folder, "refuse.udb")
         run_ok("sql", book, INSERT, *SAMPLES[2])
     before = records(book)
-    path = os.path.join(folder, "in." + fmt)
-    write(path, text)
+    if path is None:
+        path = os.path.join(folder, "in." + fmt)
+        write(path, text)
     code, out = run("import", book, "--format", fmt, path)
     text = out.decode("utf-8", "replace")
     check(name + ": exit status 1", 1, code)
@@ -235,6 +237,11 @@ def check_import_errors(folder):
     code, out = run("import", book, "--format", "csv", "--encoding", "utf-8", path)
     check("a file in GBK read as UTF-8: exit status 1", 1, code)
     check("a file in GBK read as UTF-8: message", True, b"line 1: the text is not UTF-8" in out)
+    with open(path, "wb") as f:
+        f.write((header + row).encode("utf-16"))
+    check_refused(folder, "a CSV file in UTF-16 (a spreadsheet's Unicode text)", "csv", None,
+                  "line 1: the file is UTF-16 text, which is not read (save it as UTF-8)",
+                  path=path)
     check("import without IN exits 2", 2, run("import", book, "--format", "csv")[0])
 
     # A phone's vCard 2.1 export: quoted-printable, no categories.
