@@ -1,6 +1,7 @@
 #include "storage/jet/RowCodec.h"
 
 #include <algorithm>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -245,6 +246,50 @@ namespace {
                  "Data type mismatch in criteria expression for field '" + c.name + "'.");
 }
 
+[[noreturn]] void OutOfRange(const Column& c) {
+  throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is out of range.");
+}
+
+bool IsDigit(char ch) { return ch >= '0' && ch <= '9'; }
+
+// A number written in decimal: an optional sign, digits with an optional
+// point, an optional exponent. Hexadecimal, "nan", "inf" and spaces are not.
+bool IsDecimalNumber(std::string_view text) {
+  std::size_t at = 0;
+  auto digits = [&] {
+    const std::size_t from = at;
+    while (at < text.size() && IsDigit(text[at])) ++at;
+    return at > from;
+  };
+  if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+  bool mantissa = digits();
+  if (at < text.size() && text[at] == '.') {
+    ++at;
+    mantissa |= digits();
+  }
+  if (!mantissa) return false;
+  if (at < text.size() && (text[at] == 'e' || text[at] == 'E')) {
+    ++at;
+    if (at < text.size() && (text[at] == '+' || text[at] == '-')) ++at;
+    if (!digits()) return false;
+  }
+  return at == text.size();
+}
+
+// The double a decimal text names. One beyond a double's range either way
+// (1e309, 1e-400) is refused: it would be stored as infinity or as 0.
+double DecimalDouble(const Column& c, std::string_view text) {
+  if (!IsDecimalNumber(text)) Mismatch(c);
+  if (text.front() == '+') text.remove_prefix(1);  // from_chars takes no plus sign
+  double d = 0;
+  const auto [end, ec] = std::from_chars(text.data(), text.data() + text.size(), d);
+  if (ec == std::errc::result_out_of_range || !std::isfinite(d)) OutOfRange(c);
+  if (ec != std::errc() || end != text.data() + text.size()) Mismatch(c);
+  const std::string_view mantissa = text.substr(0, text.find_first_of("eE"));
+  if (d == 0 && mantissa.find_first_of("123456789") != std::string_view::npos) OutOfRange(c);
+  return d;
+}
+
 // A whole number from any numeric or text value.
 std::int64_t AsInteger(const Column& c, const Value& v) {
   if (auto p = v.GetIf<bool>()) return *p ? -1 : 0;
@@ -259,6 +304,7 @@ std::int64_t AsInteger(const Column& c, const Value& v) {
     std::int64_t out = 0;
     const char* end = p->data() + p->size();
     auto [ptr, ec] = std::from_chars(p->data(), end, out);
+    if (ec == std::errc::result_out_of_range) OutOfRange(c);
     if (ec != std::errc() || ptr != end) Mismatch(c);
     return out;
   }
@@ -269,23 +315,33 @@ double AsDouble(const Column& c, const Value& v) {
   if (auto p = v.GetIf<double>()) return *p;
   if (auto p = v.GetIf<float>()) return *p;
   if (auto p = v.GetIf<DateTime>()) return p->days;
-  if (auto p = v.GetIf<std::string>()) {
-    char* end = nullptr;
-    const double d = std::strtod(p->c_str(), &end);
-    if (p->empty() || end != p->c_str() + p->size()) Mismatch(c);
-    return d;
-  }
+  if (auto p = v.GetIf<std::string>()) return DecimalDouble(c, *p);
   return static_cast<double>(AsInteger(c, v));
+}
+
+// Infinity and NaN have no place in a Jet number.
+double AsFiniteDouble(const Column& c, const Value& v) {
+  const double d = AsDouble(c, v);
+  if (!std::isfinite(d)) OutOfRange(c);
+  return d;
+}
+
+// Jet's dates run from 100-01-01 (day -657434) to the last moment of
+// 9999-12-31 (day 2958465); a negative day's fraction runs forward, so the
+// whole of day -657434 lies above -657435.
+constexpr double kFirstJetDay = -657434;
+constexpr double kLastJetDay = 2958465;
+
+double AsJetDate(const Column& c, const Value& v) {
+  const double d = AsDouble(c, v);
+  if (!(d > kFirstJetDay - 1 && d < kLastJetDay + 1)) OutOfRange(c);
+  return d;
 }
 
 std::vector<std::uint8_t> Fixed(std::uint64_t bits, std::size_t size) {
   std::vector<std::uint8_t> out(size);
   for (std::size_t i = 0; i < size; ++i) out[i] = static_cast<std::uint8_t>(bits >> (8 * i));
   return out;
-}
-
-[[noreturn]] void OutOfRange(const Column& c) {
-  throw JetError(ErrorKind::Constraint, "The value for field '" + c.name + "' is out of range.");
 }
 
 std::vector<std::uint8_t> Ranged(const Column& c, const Value& v, std::int64_t lo, std::int64_t hi,
@@ -346,7 +402,14 @@ std::int64_t ScaledCurrency(const Column& c, const Value& v) {
 }
 
 std::string AsText(const Column& c, const Value& v) {
-  if (auto p = v.GetIf<std::string>()) return *p;
+  if (auto p = v.GetIf<std::string>()) {
+    // Readers of Jet's texts end them at a NUL: what follows would be lost.
+    if (p->find('\0') != std::string::npos)
+      throw JetError(ErrorKind::Constraint, "The value for field '" + c.name +
+                                                "' holds a NUL character, which a text cannot "
+                                                "hold.");
+    return *p;
+  }
   if (v.Is<Bytes>() || v.Is<Guid>() || v.Is<Decimal>()) Mismatch(c);
   if (auto p = v.GetIf<double>()) {
     char buf[32];
@@ -404,20 +467,18 @@ StoredField EncodeFieldValue(const Column& c, const Value& v) {
     case ColumnType::Currency:
       return Fixed(static_cast<std::uint64_t>(ScaledCurrency(c, v)), 8);
     case ColumnType::Single: {
-      const double d = AsDouble(c, v);
-      if (std::isfinite(d) && std::fabs(d) > std::numeric_limits<float>::max()) OutOfRange(c);
+      const double d = AsFiniteDouble(c, v);
+      if (std::fabs(d) > std::numeric_limits<float>::max()) OutOfRange(c);
       const float f = static_cast<float>(d);
+      if (f == 0 && d != 0) OutOfRange(c);  // too small to be told from 0
       std::uint32_t bits;
       std::memcpy(&bits, &f, 4);
       return Fixed(bits, 4);
     }
     case ColumnType::Double:
-    case ColumnType::DateTime: {
-      const double d = AsDouble(c, v);
-      std::uint64_t bits;
-      std::memcpy(&bits, &d, 8);
-      return Fixed(bits, 8);
-    }
+      return Fixed(std::bit_cast<std::uint64_t>(AsFiniteDouble(c, v)), 8);
+    case ColumnType::DateTime:
+      return Fixed(std::bit_cast<std::uint64_t>(AsJetDate(c, v)), 8);
     case ColumnType::Binary:
     case ColumnType::AccessBinary: {
       const Bytes* b = v.GetIf<Bytes>();

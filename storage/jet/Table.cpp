@@ -197,6 +197,9 @@ std::vector<std::uint8_t> PointerBytes(std::uint32_t page, std::uint16_t slot) {
   return p;
 }
 
+// Jet numbers the rows of a Long AutoNumber column only.
+bool NumberedOnInsert(const Column& c) { return c.IsAutoNumber() && c.type == ColumnType::Long; }
+
 }  // namespace
 
 Table::Table(Pager& pager, UsageMaps maps, std::string name, std::uint32_t definitionPage)
@@ -364,7 +367,7 @@ RowId Table::InsertFields(std::vector<StoredField> fields, bool withIndexes) {
   if (withIndexes) RequireWritable();
   for (std::size_t i = 0; i < def_.columns.size(); ++i) {
     const Column& c = def_.columns[i];
-    if (!c.IsAutoNumber() || c.type != ColumnType::Long) continue;
+    if (!NumberedOnInsert(c)) continue;
     if (fields[i]) {
       const auto given = static_cast<std::int32_t>(Get32(fields[i]->data(), 0));
       if (given > static_cast<std::int32_t>(def_.nextAutoNumber))
@@ -389,6 +392,7 @@ RowId Table::InsertFields(std::vector<StoredField> fields, bool withIndexes) {
 std::int32_t Table::Insert(const NamedValues& values, RowId* idOut) {
   RequireChangeable();
   RequireWritable();
+  RequireRowsAsDefined();
   std::vector<StoredField> fields(def_.columns.size());
   LongValues longValues(*pager_, *maps_);
   for (const auto& [name, value] : values) {
@@ -402,11 +406,34 @@ std::int32_t Table::Insert(const NamedValues& values, RowId* idOut) {
   }
   const RowId id = InsertFields(fields);
   if (idOut) *idOut = id;
-  const auto stored = ReadStored(id);
+  // The number is read back as stored, through the checks of any stored field.
   for (std::size_t i = 0; i < def_.columns.size(); ++i)
-    if (def_.columns[i].IsAutoNumber() && stored[i])
-      return static_cast<std::int32_t>(Get32(stored[i]->data(), 0));
+    if (NumberedOnInsert(def_.columns[i])) {
+      const std::size_t column[] = {i};
+      const Value number = ReadRow(id, column)[i];
+      return number.IsNull() ? 0 : number.Get<std::int32_t>();
+    }
   return 0;
+}
+
+// A new row is laid out by the definition's lengths and read back by the
+// types' sizes; where a definition gives a fixed column fewer bytes than its
+// type needs, the two differ and the row would not read back as written. An
+// insert returns the number it gave, which only a Long can hold: the flag on a
+// column of another type is damage too.
+void Table::RequireRowsAsDefined() const {
+  for (const Column& c : def_.columns) {
+    const std::string column = std::string(ColumnTypeName(c.type)) + " column '" + c.name + "'";
+    if (c.IsFixedLength() && c.length < ValueSize(c.type))
+      ThrowCorrupt(file_->Name(), def_.firstPage,
+                   "table definition of '" + name_ + "' gives " + column + " " +
+                       std::to_string(c.length) + " bytes, which needs " +
+                       std::to_string(ValueSize(c.type)));
+    if (c.IsAutoNumber() && c.type != ColumnType::Long)
+      ThrowCorrupt(file_->Name(), def_.firstPage,
+                   "table definition of '" + name_ + "' marks " + column +
+                       " as AutoNumber, which only a Long can be");
+  }
 }
 
 RowId Table::InsertCarried(std::vector<StoredField> fields,
@@ -518,6 +545,7 @@ void Table::Delete(RowId id) {
 void Table::Update(RowId id, const NamedValues& values) {
   RequireChangeable();
   RequireWritable();
+  RequireRowsAsDefined();
   const Located at = Locate(id);
   const auto old = ReadStored(id);
   auto fields = old;

@@ -222,6 +222,7 @@ class Table {
   std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row,
                                                 std::uint16_t flags, std::uint32_t avoidPage);
   void RequireReadableMap();
+  void RequireRowsAsDefined() const;
   // JetError (CorruptFile) when two long-value fields of row `id` name the
   // same long-value row: freeing one would free the other's value too.
   void RequireOwnLongValueRows(const std::vector<StoredField>& fields, RowId id);

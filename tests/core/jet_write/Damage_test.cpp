@@ -121,6 +121,21 @@ void MakeAutoNumberVariable(const Places& at) {
   Poke(at.path, at.data.firstPage * 4096ull + flags, {Column::kAutoNumber | Column::kNullable});
 }
 
+// A table "numbered" whose AutoNumber column n is stored in two bytes: as an
+// Integer (`type`), or as a Long whose definition gives it a length of 2.
+// Returns its definition page.
+std::uint32_t AddShortAutoNumber(Places& at, std::uint8_t type, std::uint16_t length) {
+  auto db = OpenForChanges(at.path, kDbPassword);
+  db->CreateTable(
+      {"numbered", {{"n", ColumnType::Long, 0, true}, {"t", ColumnType::Text, 20}}, {}});
+  const TableDef def = db->OpenTable("numbered").Definition();
+  db.reset();
+  const std::uint64_t entry = def.firstPage * 4096ull + 63;  // no indexes: the first column
+  Poke(at.path, entry + format::kColumnTypeOffset, {type});
+  Poke(at.path, entry + format::kColumnLengthOffset, Le16(length));
+  return def.firstPage;
+}
+
 // Sets or clears page `page`'s bit in the inline usage map at row pointer `map`.
 void SetMapBit(const std::string& path, std::uint32_t map, std::uint32_t page, bool on) {
   const auto bytes = PageOf(path, map >> 8);
@@ -326,6 +341,24 @@ const Damage kDamages[] = {
        db.Insert("data", {{"分类", Value(std::string("x"))}});
      },
      [](const Places& at) { return at.singleMemoRow.page; }},
+    {"AutoNumber column of type Integer",
+     [](Places& at) {
+       at.damagedPage = AddShortAutoNumber(at, static_cast<std::uint8_t>(ColumnType::Integer), 2);
+     },
+     [](Database& db, const Places&) {
+       db.Insert("numbered", {{"n", Value(std::int32_t{5})}, {"t", Value(std::string("x"))}});
+     },
+     DamagedPage},
+    {"AutoNumber Long of length 2",
+     [](Places& at) {
+       AddShortAutoNumber(at, static_cast<std::uint8_t>(ColumnType::Long), 2);
+       auto db = OpenReadOnly(at.path, kDbPassword);
+       at.damagedPage = db->OpenTable("numbered").Definition().firstPage;
+     },
+     [](Database& db, const Places&) {
+       db.Insert("numbered", {{"t", Value(std::string("x"))}});
+     },
+     DamagedPage},
     {"memo column's usage map made a reference to the catalog's definition",
      [](const Places& at) {
        const std::uint32_t map = at.data.columns[kMemoColumn].ownedPagesMap;
