@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "storage/jet/Database.h"
+
 namespace vorenta::storage {
 
 class TJetEngine {
@@ -16,6 +18,11 @@ class TJetEngine {
   // string is not the Jet provider's; a failed compaction leaves no
   // destination file behind.
   void CompactDatabase(const std::string& sourceConnection,
+                       const std::string& destinationConnection);
+  // The same from a book its caller has open (and perhaps holds in a write
+  // scope, so that no other program changes it until the copy has replaced
+  // it); `password` is the one it was opened with.
+  void CompactDatabase(const jet::Database& source, const std::string& password,
                        const std::string& destinationConnection);
 };
 

@@ -4,6 +4,8 @@
 #include "storage/ConnectionString.h"
 #include "storage/JetEngine.h"
 #include "storage/Unit_DB.h"
+#include "storage/jet/Database.h"
+#include "storage/jet/Pager.h"
 
 namespace vorenta::storage {
 namespace {
@@ -29,10 +31,14 @@ bool CompactDatabaseFile(const std::string& databasePath, const std::string& pas
   // The engine wants a destination that does not exist yet.
   if (!platform::DeleteFileAt(tempPath)) return false;
   try {
+    // The book's lock, held exclusively from the first read of the book until
+    // its copy has taken its place: another program's change waits (and
+    // finds the copy), where it would otherwise go into the book being
+    // replaced and be lost with it. Nothing is written through the scope.
+    const jet::Database book = jet::Database::Open(databasePath, password, jet::Access::kReadWrite);
+    const jet::WriteScope hold(book.Pages());
     TJetEngine engine;
-    const std::string source = CompactConnectionString(databasePath, password);
-    const std::string destination = CompactConnectionString(tempPath, password);
-    engine.CompactDatabase(source, destination);
+    engine.CompactDatabase(book, password, CompactConnectionString(tempPath, password));
     const bool replaced = ReplaceBookWith(tempPath, databasePath);
     platform::DeleteFileAt(tempPath);
     return replaced;

@@ -337,11 +337,17 @@ void CompactDatabase(const std::string& source, const std::string& destination,
     throw JetError(ErrorKind::Io, "Database '" + destination + "' already exists.");
   // The source is only read: a book that cannot be written to compacts too.
   const Database from = Database::Open(source, password, Access::kReadOnly, fs);
+  CompactDatabase(from, destination, fs);
+}
+
+void CompactDatabase(const Database& from, const std::string& destination, FileSystem& fs) {
+  if (fs.Exists(destination))
+    throw JetError(ErrorKind::Io, "Database '" + destination + "' already exists.");
   const ReadScope reading(from.Pages());  // the copy is of one state of the source
   // The copy would not be encoded; refuse rather than drop the encoding.
   if (from.GetHeader().databaseKey != 0)
     throw JetError(ErrorKind::Unsupported,
-                   "The engine cannot compact an encoded database: " + source + ".");
+                   "The engine cannot compact an encoded database: " + from.Pages().Name() + ".");
   // The copy is made under another name and given its own only when whole:
   // a compaction that fails or is cut short leaves no partial copy.
   WriteAsNewFile(destination, fs, [&](const std::string& draft) {

@@ -24,4 +24,12 @@ namespace vorenta::jet {
 void CompactDatabase(const std::string& source, const std::string& destination,
                      std::string_view password, FileSystem& fs = DiskFiles());
 
+// The same from a database its caller has open, read-only or for changes.
+// A caller that holds it in a write scope (the book's lock exclusively) keeps
+// every other program's change out until it has put the copy in the book's
+// place; the scope must be left without a commit.
+class Database;
+void CompactDatabase(const Database& source, const std::string& destination,
+                     FileSystem& fs = DiskFiles());
+
 }  // namespace vorenta::jet

@@ -159,6 +159,22 @@ class DiskFile : public FileBase {
     UnlockFileEx(h_, 0, 1, 0, &ov);
     locked_ = false;
   }
+  bool Replaced() override {
+    BY_HANDLE_FILE_INFORMATION held, named;
+    const HANDLE other = CreateFileW(NativePath(path_).wstring().c_str(), 0,
+                                     FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                     nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (other == INVALID_HANDLE_VALUE) {
+      const DWORD error = GetLastError();
+      return error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND;
+    }
+    const bool known =
+        GetFileInformationByHandle(h_, &held) && GetFileInformationByHandle(other, &named);
+    CloseHandle(other);
+    return known && (held.dwVolumeSerialNumber != named.dwVolumeSerialNumber ||
+                     held.nFileIndexHigh != named.nFileIndexHigh ||
+                     held.nFileIndexLow != named.nFileIndexLow);
+  }
 
  private:
   static OVERLAPPED At(std::uint64_t offset) {
@@ -180,11 +196,12 @@ class Disk : public FileSystem {
       ThrowNotRegular(path, true);
     if (mode == OpenMode::kCreateNew && attributes != INVALID_FILE_ATTRIBUTES) ThrowExists(path);
     const DWORD access = mode == OpenMode::kReadOnly ? GENERIC_READ : GENERIC_READ | GENERIC_WRITE;
-    // Others may read and write meanwhile (the lock orders them), but not
-    // delete or rename the book under an open handle.
-    HANDLE h = CreateFileW(wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                           mode == OpenMode::kCreateNew ? CREATE_NEW : OPEN_EXISTING,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
+    // Others may read and write meanwhile (the lock orders them), and a
+    // compaction that holds the lock may put its copy in the book's place:
+    // every handle on the book must share deletion for that rename.
+    HANDLE h = CreateFileW(
+        wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+        mode == OpenMode::kCreateNew ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) ThrowExists(path);
       ThrowCannotOpen(path, mode);
@@ -256,6 +273,12 @@ class DiskFile : public FileBase {
     return SetLock(mode == LockMode::kShared ? F_RDLCK : F_WRLCK);
   }
   void Unlock() override { SetLock(F_UNLCK); }
+  bool Replaced() override {
+    struct stat held {
+    }, named{};
+    if (::stat(path_.c_str(), &named) != 0) return errno == ENOENT || errno == ENOTDIR;
+    return ::fstat(fd_, &held) == 0 && (held.st_dev != named.st_dev || held.st_ino != named.st_ino);
+  }
 
  private:
   bool SetLock(short type) {

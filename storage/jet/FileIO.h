@@ -38,6 +38,11 @@ class RandomFile {
   // converts it. Throws JetError(Io) when the system cannot lock at all.
   virtual bool TryLock(LockMode mode) = 0;
   virtual void Unlock() = 0;
+  // True when the path this file was opened by no longer names it: another
+  // file was renamed over it (a compaction puts its copy in the book's place
+  // so) or it was removed. What this handle then reads or writes is no
+  // longer the book's.
+  virtual bool Replaced() = 0;
 };
 
 enum class OpenMode { kReadOnly, kReadWrite, kCreateNew };

@@ -72,6 +72,7 @@ class MemoryFile : public RandomFile {
   void Flush() override {}
   bool TryLock(LockMode) override { return true; }  // nobody else sees these bytes
   void Unlock() override {}
+  bool Replaced() override { return false; }
 
  private:
   [[noreturn]] static void ReadOnly() {
@@ -134,9 +135,25 @@ void Pager::WaitForLock(RandomFile& file, LockMode mode) const {
   }
 }
 
+// A compaction elsewhere may have put its copy in the book's place while
+// this pager waited: a lock on the file it replaced orders nothing, and what
+// was written there would be lost with that file. The book is opened again
+// and its lock waited for afresh.
+void Pager::LockTheBook(LockMode mode) {
+  constexpr int kMostReopens = 8;
+  for (int reopened = 0;; ++reopened) {
+    WaitForLock(*file_, mode);
+    if (!file_->Replaced()) return;
+    file_->Unlock();
+    if (reopened == kMostReopens) ThrowInUse(path_);
+    file_ =
+        fs_->Open(path_, access_ == Access::kReadOnly ? OpenMode::kReadOnly : OpenMode::kReadWrite);
+  }
+}
+
 void Pager::TakeLock(LockMode mode) {
   if (!fs_) return;  // bytes in memory are nobody else's
-  WaitForLock(*file_, mode);
+  LockTheBook(mode);
   lock_ = mode;
   try {
     if (fs_->Exists(JournalPath(path_))) RecoverJournal(mode);
@@ -189,7 +206,7 @@ void Pager::RecoverJournal(LockMode mode) {
     }
     target->Unlock();
     writable.reset();
-    WaitForLock(*file_, LockMode::kShared);
+    LockTheBook(LockMode::kShared);
     lock_ = LockMode::kShared;
   }
 }

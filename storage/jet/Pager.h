@@ -129,6 +129,9 @@ class Pager : public PageSource {
   void TakeLock(LockMode mode) VORENTA_EXCLUDES(cache_);
   void ReleaseLock();
   void WaitForLock(RandomFile& file, LockMode mode) const;
+  // Waits for the lock on the file that the path names now, opening it again
+  // when the file held was replaced.
+  void LockTheBook(LockMode mode);
   // Rolls back a journal left by a change that died; the lock is held in `mode`.
   void RecoverJournal(LockMode mode);
   // Marks page 0 with a new change stamp (see Journal.h) for the commit.

@@ -25,6 +25,7 @@ class FaultyFile : public RandomFile {
   }
   bool TryLock(LockMode mode) override { return inner_->TryLock(mode); }
   void Unlock() override { inner_->Unlock(); }
+  bool Replaced() override { return inner_->Replaced(); }
 
  private:
   std::unique_ptr<RandomFile> inner_;

@@ -14,6 +14,19 @@
 
 #ifdef _WIN32
 #include <windows.h>
+#else
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <set>
+#include <sstream>
+#include <thread>
+#include <vector>
+
+#include "storage/jet/StructureCheck.h"
+#include "storage/jet/Table.h"
 #endif
 
 namespace vorenta::storage {
@@ -153,6 +166,60 @@ TEST_F(Compaction, ADamagedBookStaysAsItWas) {
   EXPECT_EQ(ReadWholeFile(path_), damaged);
   EXPECT_FALSE(fs::exists(PathOf(Staged())));
 }
+
+#ifndef _WIN32
+// Writers in other processes (udbtool sql, as users run it) insert rows
+// throughout several compactions: each compaction holds the book until its
+// copy has replaced it, so every row a writer was told was stored is there.
+TEST_F(Compaction, LosesNoRowOfWritersInOtherProcesses) {
+  constexpr int kWriters = 3;
+  constexpr int kRowsEach = 40;
+  std::vector<pid_t> writers;
+  for (int w = 0; w < kWriters; ++w) {
+    const std::string script =
+        "for i in $(seq " + std::to_string(kRowsEach) + "); do \"$0\" sql \"$1\" " +
+        "--db-password \"$2\" 'INSERT INTO data (姓名) VALUES (?)' w" + std::to_string(w) +
+        "-$i >/dev/null 2>>\"$1.err\" && echo w" + std::to_string(w) + "-$i >>\"$1.stored\"; done";
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      execl("/bin/sh", "sh", "-c", script.c_str(), VORENTA_UDBTOOL, path_.c_str(), kDbPassword,
+            static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    writers.push_back(pid);
+  }
+  int compactions = 0, running = kWriters;
+  while (running > 0) {
+    EXPECT_TRUE(CompactDatabaseFile(path_, kDbPassword));
+    ++compactions;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    running = 0;
+    for (pid_t pid : writers) running += waitpid(pid, nullptr, WNOHANG) == 0 ? 1 : 0;
+  }
+  for (pid_t pid : writers) waitpid(pid, nullptr, 0);
+  EXPECT_GE(compactions, 3);
+  EXPECT_EQ(ReadWholeFile(path_ + ".err"), "");
+
+  std::multiset<std::string> inBook;
+  const jet::Database book = jet::Database::Open(path_, kDbPassword);
+  const jet::Table data = book.OpenTable("data");
+  const auto& columns = data.Columns();
+  const std::size_t name[] = {
+      static_cast<std::size_t>(std::find_if(columns.begin(), columns.end(),
+                                            [](const jet::Column& c) { return c.name == "姓名"; }) -
+                               columns.begin())};
+  for (jet::Cursor rows = data.Scan(jet::RowOrder::Jet, name); rows.Next();)
+    inBook.insert(rows.Values()[name[0]].Get<std::string>());
+  std::istringstream stored(ReadWholeFile(path_ + ".stored"));
+  int told = 0;
+  for (std::string row; std::getline(stored, row); ++told)
+    EXPECT_EQ(inBook.count(row), 1u) << row << " was reported stored";
+  EXPECT_EQ(told, kWriters * kRowsEach);
+  EXPECT_EQ(inBook.size(), static_cast<std::size_t>(told));
+  EXPECT_EQ(jet::CheckStructure(book), std::vector<std::string>{});
+}
+#endif
 
 }  // namespace
 }  // namespace vorenta::storage
