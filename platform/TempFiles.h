@@ -37,8 +37,9 @@ bool FlushFileAt(const std::string& path);
 
 // Puts `from` in the place of `to` in one step, replacing a file there
 // (MoveFileExA with MOVEFILE_REPLACE_EXISTING and MOVEFILE_WRITE_THROUGH;
-// rename and a flush of the folder). Both must be on one volume. On failure
-// both files stay as they were.
+// rename and a flush of the folder). Both must be on one volume. On Windows a
+// `to` held open by handles that share deletion is replaced by ReplaceFileA
+// instead. On failure both files stay as they were.
 bool MoveFileReplacing(const std::string& from, const std::string& to);
 
 }  // namespace vorenta::platform

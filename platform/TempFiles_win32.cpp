@@ -35,8 +35,20 @@ bool FlushFileAt(const std::string& path) {
 }
 
 bool MoveFileReplacing(const std::string& from, const std::string& to) {
-  return MoveFileExA(ToAnsi(from).c_str(), ToAnsi(to).c_str(),
-                     MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH) != 0;
+  const std::string source = ToAnsi(from), target = ToAnsi(to);
+  if (MoveFileExA(source.c_str(), target.c_str(),
+                  MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+    return true;
+  // A file held open, even by handles that share deletion, cannot be
+  // replaced by a move; ReplaceFileA moves it aside under a backup name
+  // (which it needs: without one Wine refuses) and puts `from` in its place.
+  // The backup goes at once, or when the last handle on it closes.
+  const std::string backup = target + "-replaced";
+  if (!ReplaceFileA(target.c_str(), source.c_str(), backup.c_str(), REPLACEFILE_WRITE_THROUGH,
+                    nullptr, nullptr))
+    return false;
+  DeleteFileA(backup.c_str());
+  return true;
 }
 
 }  // namespace vorenta::platform
