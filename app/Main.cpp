@@ -1,6 +1,7 @@
 // Program entry: one copy at a time, COM for the user-interface thread, the
 // two windows created hidden, then the message loop.
 #include "settings/Settings.h"
+#include "storage/Unit_DB.h"
 #include "toolkit/Application.h"
 #include "toolkit/Seams.h"
 #include "ui/Artwork.h"
@@ -18,6 +19,9 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
     CloseHandle(mutex);
     return 0;
   }
+  // What a compaction killed part way left in the temporary folder goes now
+  // that no other copy of the program can be making it.
+  storage::RemoveAbandonedCompactionDrafts();
   toolkit::Application application;
   application.onException = ui::ReportError;
   try {

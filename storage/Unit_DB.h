@@ -258,4 +258,9 @@ std::string TempFolderPath();
 bool CompactDatabaseFile(const std::string& databasePath, const std::string& password);
 inline constexpr char kCompactedSuffix[] = "-compacted";
 
+// Removes the drafts that compactions killed part way left in the temporary
+// folder (the engine's "~AC….tmp-creating-…" files), ones no process holds.
+// Run at the program's start and before each compaction.
+void RemoveAbandonedCompactionDrafts();
+
 }  // namespace vorenta::storage

@@ -5,6 +5,7 @@
 #include "storage/JetEngine.h"
 #include "storage/Unit_DB.h"
 #include "storage/jet/Database.h"
+#include "storage/jet/NewFile.h"
 #include "storage/jet/Pager.h"
 
 namespace vorenta::storage {
@@ -26,7 +27,13 @@ bool ReplaceBookWith(const std::string& compactedPath, const std::string& databa
 
 }  // namespace
 
+void RemoveAbandonedCompactionDrafts() {
+  // GetTempFileNameA keeps the first three characters of the prefix.
+  jet::RemoveAbandonedDrafts(TempFolderPath() + "~AC");
+}
+
 bool CompactDatabaseFile(const std::string& databasePath, const std::string& password) {
+  RemoveAbandonedCompactionDrafts();
   const std::string tempPath = platform::CreateTempFileName(TempFolderPath(), "~ACP", 0);
   // The engine wants a destination that does not exist yet.
   if (!platform::DeleteFileAt(tempPath)) return false;

@@ -27,6 +27,8 @@ namespace {
 // The one byte that is locked: past the largest Jet 4 file (2^24 pages of
 // 4096 bytes), so no page's bytes are ever under it.
 constexpr std::uint64_t kLockOffset = std::uint64_t{1} << 40;
+// The byte a draft being made is locked on, beside the book's.
+constexpr std::uint64_t kDraftLockOffset = kLockOffset + 1;
 
 std::filesystem::path NativePath(const std::string& utf8) {
   return std::filesystem::path(std::u8string(utf8.begin(), utf8.end()));
@@ -159,6 +161,14 @@ class DiskFile : public FileBase {
     UnlockFileEx(h_, 0, 1, 0, &ov);
     locked_ = false;
   }
+  bool TryLockAsDraft() override {
+    OVERLAPPED ov = At(kDraftLockOffset);
+    if (LockFileEx(h_, LOCKFILE_FAIL_IMMEDIATELY | LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &ov))
+      return true;
+    const DWORD error = GetLastError();
+    if (error == ERROR_LOCK_VIOLATION || error == ERROR_IO_PENDING) return false;
+    Fail("cannot lock");
+  }
   bool Replaced() override {
     BY_HANDLE_FILE_INFORMATION held, named;
     const HANDLE other = CreateFileW(NativePath(path_).wstring().c_str(), 0,
@@ -270,9 +280,10 @@ class DiskFile : public FileBase {
     if (::fsync(fd_) != 0) Fail("cannot write");
   }
   bool TryLock(LockMode mode) override {
-    return SetLock(mode == LockMode::kShared ? F_RDLCK : F_WRLCK);
+    return SetLock(kLockOffset, mode == LockMode::kShared ? F_RDLCK : F_WRLCK);
   }
-  void Unlock() override { SetLock(F_UNLCK); }
+  void Unlock() override { SetLock(kLockOffset, F_UNLCK); }
+  bool TryLockAsDraft() override { return SetLock(kDraftLockOffset, F_WRLCK); }
   bool Replaced() override {
     struct stat held {
     }, named{};
@@ -281,11 +292,11 @@ class DiskFile : public FileBase {
   }
 
  private:
-  bool SetLock(short type) {
+  bool SetLock(std::uint64_t offset, short type) {
     struct flock lock {};
     lock.l_type = type;
     lock.l_whence = SEEK_SET;
-    lock.l_start = static_cast<off_t>(kLockOffset);
+    lock.l_start = static_cast<off_t>(offset);
     lock.l_len = 1;
     if (::fcntl(fd_, F_OFD_SETLK, &lock) == 0) return true;
     if (errno == EAGAIN || errno == EACCES) return false;

@@ -43,6 +43,11 @@ class RandomFile {
   // so) or it was removed. What this handle then reads or writes is no
   // longer the book's.
   virtual bool Replaced() = 0;
+  // Takes the lock that marks a draft as being made (a byte of its own, not
+  // the book's lock), exclusively and without waiting, until the file is
+  // closed: what a later run finds unlocked was left by a writer that died.
+  // False while another open file holds it.
+  virtual bool TryLockAsDraft() = 0;
 };
 
 enum class OpenMode { kReadOnly, kReadWrite, kCreateNew };

@@ -73,6 +73,7 @@ class MemoryFile : public RandomFile {
   bool TryLock(LockMode) override { return true; }  // nobody else sees these bytes
   void Unlock() override {}
   bool Replaced() override { return false; }
+  bool TryLockAsDraft() override { return true; }
 
  private:
   [[noreturn]] static void ReadOnly() {
@@ -103,6 +104,11 @@ std::unique_ptr<Pager> Pager::FromBytes(std::string name, std::vector<std::uint8
 
 std::unique_ptr<Pager> Pager::Create(FileSystem& fs, const std::string& path) {
   auto file = fs.Open(path, OpenMode::kCreateNew);
+  // Marked as being made for as long as it is open; a run that looks for
+  // drafts left behind could have taken the new file for one in between.
+  if (!file->TryLockAsDraft() || file->Replaced())
+    throw JetError(ErrorKind::Io,
+                   "The engine cannot make the file '" + path + "': it was taken meanwhile.");
   std::unique_ptr<Pager> pager(new Pager(&fs, path, std::move(file), Access::kReadWrite));
   pager->created_ = true;
   return pager;

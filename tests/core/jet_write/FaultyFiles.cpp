@@ -26,6 +26,7 @@ class FaultyFile : public RandomFile {
   bool TryLock(LockMode mode) override { return inner_->TryLock(mode); }
   void Unlock() override { inner_->Unlock(); }
   bool Replaced() override { return inner_->Replaced(); }
+  bool TryLockAsDraft() override { return inner_->TryLockAsDraft(); }
 
  private:
   std::unique_ptr<RandomFile> inner_;

@@ -21,6 +21,7 @@
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
+#include "storage/jet/NewFile.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet_write/FaultyFiles.h"
 #include "tests/core/jet_write/TestBooks.h"
@@ -512,6 +513,31 @@ TEST(RegularFileTest, AFolderAPipeOrADeviceIsRefusedAtOnce) {
         EXPECT_EQ(std::string(e.what()), "The engine cannot open '" + path + "': " + says);
       }
     }
+}
+
+// Drafts a killed writer left go with the next writing; a draft some open
+// database is still making stays, and so does every file that is no draft.
+TEST(DraftTest, OnlyDraftsNoOneHoldsAreRemoved) {
+  TempFolder dir;
+  const std::string book = dir.Path("book.udb");
+  const std::string held = book + "-creating-00000000000000aa";
+  const std::string left = book + "-creating-00000000000000bb";
+  const std::vector<std::string> others = {book, book + "-creating-notadraft", book + "-journal",
+                                           dir.Path("other.udb-creating-00000000000000cc")};
+  for (const std::string& path : others) std::ofstream(path) << "x";
+  std::ofstream(left) << "half a book";
+  std::ofstream(JournalPath(left)) << "its journal";
+  {
+    Database making = Database::CreateEmpty(held, "");
+    RemoveAbandonedDrafts(book);
+    EXPECT_TRUE(DiskFiles().Exists(held)) << "a draft being made was removed";
+    EXPECT_FALSE(DiskFiles().Exists(left));
+    EXPECT_FALSE(DiskFiles().Exists(JournalPath(left)));
+    for (const std::string& path : others) EXPECT_TRUE(DiskFiles().Exists(path)) << path;
+  }
+  RemoveAbandonedDrafts(book);
+  EXPECT_FALSE(DiskFiles().Exists(held)) << "a draft no one holds any more stayed";
+  for (const std::string& path : others) EXPECT_TRUE(DiskFiles().Exists(path)) << path;
 }
 
 }  // namespace

@@ -66,7 +66,7 @@ kill_on_the_way() {  # kill_on_the_way WHAT FILE WHOLE_TEST COMMAND...
   local what=$1 file=$2 is_whole=$3
   shift 3
   rm -f "$file"
-  local start span partial=0 whole=0 k delay victim
+  local start span partial=0 whole=0 drafts=0 k delay victim
   start=$(date +%s%N)
   "$@" >/dev/null
   span=$(( ($(date +%s%N) - start) / 1000000 * 12 / 10 + 1 ))  # ms, with a margin
@@ -78,6 +78,7 @@ kill_on_the_way() {  # kill_on_the_way WHAT FILE WHOLE_TEST COMMAND...
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
     kill -9 $victim 2>/dev/null
     wait $victim 2>/dev/null
+    compgen -G "$file-creating-*" >/dev/null && drafts=$((drafts + 1))
     if [ -e "$file" ]; then
       if "$is_whole" "$file"; then
         whole=$((whole + 1))
@@ -89,6 +90,12 @@ kill_on_the_way() {  # kill_on_the_way WHAT FILE WHOLE_TEST COMMAND...
     fi
   done
   check "each killed $what left a whole file or none ($whole were whole)" 0 $partial
+  # The drafts the kills left go with the next run of the command.
+  rm -f "$file"
+  "$@" >/dev/null 2>&1
+  check "some kills of $what found its draft" 1 $((drafts > 0))
+  check "the next $what removed the drafts of $drafts killed ones" "" \
+    "$(compgen -G "$file-creating-*")"
 }
 sound() { [ "$("$udbtool" check "$1" --db-password "$pw" 2>&1)" = "no faults" ]; }
 whole_book() { sound "$1" && "$udbtool" dump "$1" --db-password "$pw" --table Pass | grep -q '"[0-9A-F]\{16\}"'; }

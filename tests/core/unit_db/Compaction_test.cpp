@@ -167,6 +167,26 @@ TEST_F(Compaction, ADamagedBookStaysAsItWas) {
   EXPECT_FALSE(fs::exists(PathOf(Staged())));
 }
 
+// A compaction killed part way leaves its draft in the temporary folder; the
+// program's next start (and the next compaction) removes it, but never a
+// draft that a compaction running meanwhile is still making.
+TEST_F(Compaction, DraftsLeftInTheTemporaryFolderGoUnlessHeld) {
+  const std::string left = temp_.Path() + "~AC1F.tmp-creating-0123456789abcdef";
+  const std::string held = temp_.Path() + "~AC20.tmp-creating-00000000000000aa";
+  const std::string notOurs = temp_.Path() + "~AC21.tmp";
+  std::ofstream(PathOf(left), std::ios::binary) << "half a copy";
+  std::ofstream(PathOf(notOurs), std::ios::binary) << "another program's";
+  {
+    const jet::Database making = jet::Database::CreateEmpty(held, "");
+    RemoveAbandonedCompactionDrafts();
+    EXPECT_FALSE(fs::exists(PathOf(left)));
+    EXPECT_TRUE(fs::exists(PathOf(held)));
+  }
+  EXPECT_TRUE(CompactDatabaseFile(path_, kDbPassword));
+  EXPECT_FALSE(fs::exists(PathOf(held)));
+  EXPECT_TRUE(fs::exists(PathOf(notOurs)));
+}
+
 #ifndef _WIN32
 // Writers in other processes (udbtool sql, as users run it) insert rows
 // throughout several compactions: each compaction holds the book until its
