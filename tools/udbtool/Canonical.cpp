@@ -272,17 +272,21 @@ char* WriteEscape(char* p, unsigned char c) {
   return p;
 }
 
-// Sixteen bytes in one register (the vector extension of GCC and Clang, on
-// every target): checked for escapes in a few instructions, not one by one.
-using Block = unsigned char __attribute__((vector_size(16)));
-constexpr std::ptrdiff_t kBlockSize = sizeof(Block);
+// Sixteen bytes checked at once: a plain loop of a fixed count with no early
+// exit, which compilers make a few vector instructions of (as they would of
+// a vector type, without an extension of one compiler).
+constexpr std::ptrdiff_t kBlockSize = 16;
 
 bool AnyEscapedInBlock(const char* p) {
-  Block b;
-  std::memcpy(&b, p, sizeof b);
-  const auto hits = (b < 0x20) | (b == '"') | (b == '\\');
+  unsigned char block[kBlockSize];
+  std::memcpy(block, p, sizeof block);
+  unsigned char hits[kBlockSize];
+  for (std::size_t i = 0; i < sizeof block; ++i)
+    hits[i] =
+        static_cast<unsigned char>((block[i] < 0x20) | (block[i] == '"') | (block[i] == '\\'));
+  // The sixteen answers read as two words: one test, not sixteen.
   std::uint64_t halves[2];
-  std::memcpy(halves, &hits, sizeof halves);
+  std::memcpy(halves, hits, sizeof halves);
   return (halves[0] | halves[1]) != 0;
 }
 
