@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   cmake make g++ libgtest-dev                    # native build and tests
-  clang libclang-rt-14-dev                       # fuzzers (libFuzzer, sanitizers)
+  clang libclang-rt-14-dev                       # fuzzers (libFuzzer, sanitizers), the clang check
   clang-format                                   # the format check of the engine
   g++-mingw-w64-x86-64-posix                     # the Windows build
   wine64 xvfb fonts-wqy-zenhei fonts-wine locales  # running it

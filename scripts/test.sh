@@ -16,11 +16,18 @@ stage "format check" "$SRC/scripts/check-format.sh"
 # No include of the engine runs up a layer (storage/jet/README.md's table).
 stage "layer check" "$SRC/scripts/check-layers.sh"
 
+# The portable core as clang compiles it: -Werror -pedantic-errors and the
+# thread-safety analysis of the annotated locks (syntax and semantics only).
+stage "clang check" "$SRC/scripts/check-clang.sh"
+
 # Native: the portable core, udbtool and their tests, under ASan and UBSan.
 stage "native configure" cmake -S "$SRC" -B "$BUILD/native" -DCMAKE_BUILD_TYPE=Debug \
   -DVORENTA_SANITIZE=ON -DVORENTA_SHARED="${VORENTA_SHARED:-$SRC/../shared}"
 stage "native build" cmake --build "$BUILD/native" -j"$JOBS"
 stage "native tests" ctest --test-dir "$BUILD/native" --output-on-failure -j"$JOBS"
+
+# The tests whose threads share state, under ThreadSanitizer.
+stage "thread sanitizer" "$SRC/scripts/tsan-tests.sh" "$BUILD/tsan"
 
 # Fuzz: libFuzzer (native clang, ASan and UBSan) on open + dump of the Jet
 # engine and, beside it, on each parser: replays the seed corpora, then
