@@ -1,9 +1,12 @@
 #include "storage/jet/IndexKey.h"
 
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/TextCodec.h"
-#include "text/Unicode.h"
 
 namespace vorenta::jet {
 namespace {
@@ -11,47 +14,151 @@ namespace {
 constexpr std::uint8_t kAscending = 0x7F;
 constexpr std::uint8_t kNullAscending = 0x00;
 
-// General sort order: codes of the letters a..z (either case).
-constexpr std::uint8_t kLetterCodes[26] = {0x4A, 0x4C, 0x4D, 0x4F, 0x51, 0x53, 0x55, 0x57, 0x59,
-                                           0x5B, 0x5C, 0x5E, 0x60, 0x62, 0x64, 0x66, 0x68, 0x69,
-                                           0x6B, 0x6D, 0x6F, 0x71, 0x73, 0x75, 0x76, 0x78};
+// What a code unit adds to a General sort order key.
+enum Kind : std::uint8_t {
+  kIgnored,      // nothing
+  kUnits,        // primary codes and an extra byte a unit
+  kMark,         // a weight added to the extra byte of the unit before
+  kUnprintable,  // an entry of the unprintables' section
+};
+enum Flags : std::uint8_t { kKana = 1, kSmallKana = 2 };
 
-bool AppendGeneralCode(std::vector<std::uint8_t>& out, char16_t c) {
-  if (c >= u'a' && c <= u'z')
-    out.push_back(kLetterCodes[c - u'a']);
-  else if (c >= u'A' && c <= u'Z')
-    out.push_back(kLetterCodes[c - u'A']);
-  else if (c >= u'0' && c <= u'9')
-    out.push_back(static_cast<std::uint8_t>(0x36 + 2 * (c - u'0')));
-  else if (c == u' ')
-    out.push_back(0x07);
-  else if (c == u'_')
-    out.insert(out.end(), {0x2B, 0x03});
-  else if (c == u'~')
-    out.insert(out.end(), {0x2B, 0x0F});
-  else
-    return false;
-  return true;
+// Consecutive code units whose codes follow one another. A unit's primary
+// codes are `length` bytes of `value` (big-endian) plus its distance from
+// `first`; an unprintable's two weight bytes likewise; a mark's weight is
+// `value` itself.
+struct GeneralRun {
+  char16_t first;
+  Kind kind;
+  std::uint8_t flags;
+  std::uint8_t length;
+  std::uint32_t value;
+  std::uint8_t units;
+  std::uint8_t extras[2];
+};
+
+constexpr GeneralRun kGeneralRuns[] = {
+#include "storage/jet/GeneralSortOrder.inc"
+};
+
+static_assert(kGeneralRuns[0].first == 0, "the runs cover every code unit");
+
+const GeneralRun& RunOf(char16_t c) {
+  const auto after =
+      std::upper_bound(std::begin(kGeneralRuns), std::end(kGeneralRuns), c,
+                       [](char16_t unit, const GeneralRun& run) { return unit < run.first; });
+  return *(after - 1);
+}
+
+constexpr std::uint8_t kPlainExtra = 0x02;
+constexpr std::uint8_t kSeparator = 0x01;
+constexpr std::uint8_t kKanaTail[] = {0xFF, 0x02, 0x80, 0xFF, 0x80};
+
+// The sections of a key, filled a code unit at a time.
+class GeneralKey {
+ public:
+  void Add(char16_t c) {
+    const GeneralRun& run = RunOf(c);
+    const std::uint32_t value = run.value + (run.kind == kMark ? 0u : c - run.first);
+    switch (run.kind) {
+      case kIgnored:
+        break;
+      case kUnits:
+        for (int i = run.length - 1; i >= 0; --i)
+          primary_.push_back(static_cast<std::uint8_t>(value >> (8 * i)));
+        extras_.insert(extras_.end(), run.extras, run.extras + run.units);
+        units_ += run.units;
+        break;
+      case kMark:
+        // A mark before any unit still has an extra byte of its own.
+        if (extras_.empty())
+          extras_.push_back(static_cast<std::uint8_t>(value));
+        else
+          extras_.back() = static_cast<std::uint8_t>(extras_.back() + value);
+        break;
+      case kUnprintable: {
+        const std::uint32_t at = 0x8000 + 4 * units_ + 7;
+        unprintables_.insert(
+            unprintables_.end(),
+            {static_cast<std::uint8_t>(at >> 8), static_cast<std::uint8_t>(at),
+             static_cast<std::uint8_t>(value >> 8), static_cast<std::uint8_t>(value)});
+        break;
+      }
+    }
+    if (run.flags & kKana) {
+      hasKana_ = true;
+      kana_.push_back((run.flags & kSmallKana) != 0);
+    }
+  }
+
+  std::vector<std::uint8_t> Finish() {
+    std::vector<std::uint8_t> out = std::move(primary_);
+    out.push_back(kSeparator);
+    while (!extras_.empty() && extras_.back() <= kPlainExtra) extras_.pop_back();
+    out.insert(out.end(), extras_.begin(), extras_.end());
+    if (hasKana_ || !unprintables_.empty()) {
+      out.insert(out.end(), {kSeparator, kSeparator});
+      if (hasKana_) AppendKana(out);
+      if (!unprintables_.empty()) {
+        out.push_back(kSeparator);
+        out.insert(out.end(), unprintables_.begin(), unprintables_.end());
+      }
+    }
+    out.push_back(0x00);
+    return out;
+  }
+
+ private:
+  void AppendKana(std::vector<std::uint8_t>& out) {
+    while (!kana_.empty() && !kana_.back()) kana_.pop_back();
+    for (std::size_t i = 0; i < kana_.size(); i += 3) {
+      std::uint8_t byte = 0x80;
+      for (std::size_t k = 0; k < 3 && i + k < kana_.size(); ++k)
+        byte |= static_cast<std::uint8_t>((kana_[i + k] ? 0b10 : 0b11) << (4 - 2 * k));
+      out.push_back(byte);
+    }
+    out.insert(out.end(), std::begin(kKanaTail), std::end(kKanaTail));
+    if (!unprintables_.empty()) out.push_back(0xFF);
+  }
+
+  std::vector<std::uint8_t> primary_, extras_, unprintables_;
+  std::vector<bool> kana_;  // small or not, a kana at a time
+  bool hasKana_ = false;
+  std::uint32_t units_ = 0;
+};
+
+std::string SortOrderName(std::uint16_t lcid, std::uint8_t version) {
+  char hex[8];
+  std::snprintf(hex, sizeof hex, "0x%04X", lcid);
+  const char* name = lcid == 0x0409   ? "General"
+                     : lcid == 0x040C ? "French"
+                     : lcid == 0x0804 ? "Chinese PRC"
+                     : lcid == 0x0411 ? "Japanese"
+                                      : nullptr;
+  std::string out = name ? std::string(name) + " (" + hex + ")" : std::string(hex);
+  if (version != 0) out += ", version " + std::to_string(version);
+  return out;
 }
 
 }  // namespace
 
-bool CanIndexColumn(const Column& c) {
-  if (c.type == ColumnType::Long) return true;
-  return c.type == ColumnType::Text && c.sortOrder == kGeneralSortOrder && c.sortOrderVersion == 0;
+std::string IndexKeyRefusal(const Column& c) {
+  if (c.type == ColumnType::Long) return {};
+  if (c.type != ColumnType::Text)
+    return "this engine writes index keys only for Long and Text columns";
+  if (c.sortOrder == kGeneralSortOrder && c.sortOrderVersion == 0) return {};
+  return "its sort order is " + SortOrderName(c.sortOrder, c.sortOrderVersion) +
+         ", whose index keys this engine does not know (it knows General, 0x0409)";
 }
 
+bool CanIndexColumn(const Column& c) { return IndexKeyRefusal(c).empty(); }
+
 std::vector<std::uint8_t> GeneralTextKey(const std::u16string& text) {
-  std::vector<std::uint8_t> out;
-  for (char16_t c : text)
-    if (!AppendGeneralCode(out, c))
-      throw JetError(ErrorKind::Unsupported,
-                     "The engine cannot write an index key for the text '" +
-                         text::Utf16ToUtf8(text) +
-                         "': only letters, digits, space, '_' and '~' have index codes here.");
-  out.push_back(0x01);
-  out.push_back(0x00);
-  return out;
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == u' ') --end;  // Jet leaves trailing spaces out
+  GeneralKey key;
+  for (std::size_t i = 0; i < end; ++i) key.Add(text[i]);
+  return key.Finish();
 }
 
 std::vector<std::uint8_t> EncodeKeyColumn(const Column& c, const StoredField& field,
@@ -61,15 +168,15 @@ std::vector<std::uint8_t> EncodeKeyColumn(const Column& c, const StoredField& fi
     out.push_back(ascending ? kNullAscending : 0xFF);
     return out;
   }
+  if (const std::string refusal = IndexKeyRefusal(c); !refusal.empty())
+    throw JetError(ErrorKind::Unsupported, "The engine cannot write index keys for column '" +
+                                               c.name + "': " + refusal + ".");
   out.push_back(kAscending);
   if (c.type == ColumnType::Long) {
     Append32BE(out, Get32(field->data(), 0) ^ 0x80000000u);
-  } else if (CanIndexColumn(c)) {
+  } else {
     const auto key = GeneralTextKey(DecodeJetText16(*field));
     out.insert(out.end(), key.begin(), key.end());
-  } else {
-    throw JetError(ErrorKind::Unsupported,
-                   "The engine cannot write index keys for column '" + c.name + "'.");
   }
   if (!ascending)
     for (auto& b : out) b = static_cast<std::uint8_t>(~b);

@@ -3,10 +3,23 @@
 // byte and the value's bytes: flag 0x7F ascending, 0x80 descending (value
 // bytes then inverted); a null is the flag 0x00 (0xFF descending) alone.
 //   Long (and AutoNumber): big-endian with the sign bit flipped.
-//   Text, General sort order (0x0409, version 0): one code per character,
-//   then 01 00. Letters have one code for both cases (a/A 4A, b 4C, ... z 78),
-//   digits 36..48, space 07, '_' 2B 03, '~' 2B 0F. Other characters need
-//   Jet's extra-byte sections, which this engine does not write.
+//   Text, General sort order (0x0409, version 0): the codes of
+//   GeneralSortOrder.inc, laid out as Jet lays them out:
+//     primary codes   one to four bytes a unit (a code unit gives none, one
+//                     or two units; letters of either case the same)
+//     01 extras       a byte a unit: 02 plain, more for an accent; a
+//                     combining mark adds its weight to the unit before it
+//                     (modulo 256); trailing bytes up to 02 left off
+//     [01 01 kana]    when the text has kana: a byte per three of them, bits
+//                     10 and then two bits a kana (10 small, 11 not), trailing
+//                     11s left off; then FF 02 80 FF 80 (and FF when
+//                     unprintables follow)
+//     [01 unprintable] per unprintable character (control characters,
+//                     apostrophe, hyphen, ...): 0x8000 + 4 * (units before
+//                     it) + 7, big-endian, and its two weight bytes
+//     00
+//   Trailing spaces are left out; characters without codes add nothing. The
+//   key is not cut short: a text column holds at most 255 characters.
 // A column or value the engine cannot encode exactly raises
 // JetError(Unsupported): the write is refused rather than the index damaged.
 
@@ -21,12 +34,15 @@ namespace vorenta::jet {
 
 constexpr std::uint16_t kGeneralSortOrder = 0x0409;
 
+// Why the engine cannot keep an index over this column exact ("its sort order
+// is French (0x040C), ..."); empty when it can.
+std::string IndexKeyRefusal(const Column& column);
 // Whether the engine keeps an index over this column exact.
 bool CanIndexColumn(const Column& column);
 // The key bytes of one column's stored field.
 std::vector<std::uint8_t> EncodeKeyColumn(const Column& column, const StoredField& field,
                                           bool ascending);
-// The General sort order codes of a text (no flag byte), e.g. a table name.
+// The General sort order key of a text (no flag byte), e.g. a table name.
 std::vector<std::uint8_t> GeneralTextKey(const std::u16string& text);
 
 }  // namespace vorenta::jet

@@ -222,10 +222,14 @@ void Table::RequireWritable() const {
     for (const auto& ic : r.columns) {
       auto c = std::find_if(def_.columns.begin(), def_.columns.end(),
                             [&](const Column& x) { return x.number == ic.columnNumber; });
-      if (c == def_.columns.end() || !CanIndexColumn(*c))
-        throw JetError(ErrorKind::Unsupported, "The engine cannot keep index '" + index.name +
-                                                   "' of table '" + name_ +
-                                                   "' exact, so the table cannot be changed.");
+      const std::string why = c == def_.columns.end() ? "it names a column the table does not have"
+                                                      : IndexKeyRefusal(*c);
+      if (!why.empty())
+        throw JetError(ErrorKind::Unsupported,
+                       "The engine cannot keep index '" + index.name + "' of table '" + name_ +
+                           "' exact, so the table cannot be changed" +
+                           (c == def_.columns.end() ? ": " : ": column '" + c->name + "': ") + why +
+                           ".");
     }
   }
 }

@@ -21,11 +21,6 @@ namespace {
 
 using Rows = std::vector<std::vector<std::string>>;
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void ExpectClean(const std::string& path) {
   auto db = OpenForChanges(path, kDbPassword);
   const auto faults = CheckStructure(*db, {.strict = true});
@@ -352,8 +347,19 @@ TEST(IndexSupportTest, RefusesWritesItCannotIndexExactly) {
   db->Insert("tags", {{"名称", Value(std::string("alpha"))}});
   EXPECT_THROW(db->Insert("tags", {{"名称", Value(std::string("ALPHA"))}}), JetError)
       << "unique, without case";
+  db->Insert("tags", {{"名称", Value(std::string("中文"))}});
+  // A text in a sort order whose keys the engine does not know.
+  ColumnSpec chinese{"名称", ColumnType::Text, 50};
+  chinese.sortOrder = 0x0804;
+  db->CreateTable({"names", {chinese}, {{"ByName", {"名称"}}}});
   const std::string before = Slurp(path);
-  EXPECT_THROW(db->Insert("tags", {{"名称", Value(std::string("中文"))}}), JetError);
+  try {
+    db->Insert("names", {{"名称", Value(std::string("中文"))}});
+    ADD_FAILURE() << "a row went into an index of an unknown sort order";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::Unsupported) << e.what();
+    EXPECT_NE(std::string(e.what()).find("Chinese PRC (0x0804)"), std::string::npos) << e.what();
+  }
   EXPECT_EQ(Slurp(path), before);
   db.reset();
   ExpectClean(path);

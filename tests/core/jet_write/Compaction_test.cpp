@@ -26,11 +26,6 @@
 namespace vorenta::jet::testing {
 namespace {
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void Poke(const std::string& path, std::uint64_t offset, std::uint32_t value,
           std::size_t size = 4) {
   std::vector<std::uint8_t> bytes(4);
@@ -49,12 +44,6 @@ std::string NewBook(const TempFolder& dir, const std::string& dbPassword) {
     db->Insert("data", {{"姓名", Value("名" + std::to_string(i))},
                         {"备注", Value(LongNote(i ? 10 : 5000, i))}});
   return path;
-}
-
-std::string FixturePassword(const std::string& name) {
-  if (name.find("with-password") != std::string::npos) return "password";
-  if (name.find("jettoobjects-password") != std::string::npos) return "abcd1234";
-  return "";
 }
 
 // Everything of a definition that does not depend on where its pages lie,

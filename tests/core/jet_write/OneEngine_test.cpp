@@ -127,11 +127,6 @@ TEST(PasswordMaskTest, BothSidesTakeTheSameMask) {
   EXPECT_EQ(PasswordMask(std::nan("")), 0u);
 }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 // The disk, except that one file cannot be opened for writing.
 class WriteProtected : public FileSystem {
  public:

@@ -53,11 +53,6 @@ std::string NewBook(const TempFolder& dir, const std::string& name = "book.udb")
 
 NamedValues Named(const std::string& name) { return {{"姓名", Value(name)}}; }
 
-std::string Slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 void Spill(const std::string& path, const std::string& bytes) {
   std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
 }

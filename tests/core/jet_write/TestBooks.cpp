@@ -1,5 +1,7 @@
 #include "tests/core/jet_write/TestBooks.h"
 
+#include <fstream>
+#include <iterator>
 #include <random>
 
 #include "storage/jet/Database.h"
@@ -60,6 +62,17 @@ std::unique_ptr<Database> OpenForChanges(const std::string& path, std::string_vi
 std::unique_ptr<Database> OpenReadOnly(const std::string& path, std::string_view password,
                                        FileSystem& files) {
   return std::make_unique<Database>(Database::Open(path, password, Access::kReadOnly, files));
+}
+
+std::string Slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::string FixturePassword(const std::string& name) {
+  if (name == "mdbreader-V2000_with-password.mdb") return "password";
+  if (name == "jettoobjects-password-database.mdb") return "abcd1234";
+  return "";
 }
 
 std::string LongNote(std::size_t length, int seed) {

@@ -41,6 +41,12 @@ std::unique_ptr<Database> OpenReadOnly(const std::string& path,
                                        std::string_view password = kDbPassword,
                                        FileSystem& files = DiskFiles());
 
+// The whole file's bytes ("" when it cannot be read).
+std::string Slurp(const std::string& path);
+
+// The database password of a fixture of ../shared/fixtures/jet4 ("" for most).
+std::string FixturePassword(const std::string& fileName);
+
 // A note with Chinese text, quotes, line breaks and `length` characters.
 std::string LongNote(std::size_t length, int seed);
 
