@@ -19,6 +19,9 @@ constexpr std::size_t kPrevOffset = 12, kNextOffset = 16, kTailOffset = 20, kPre
 constexpr std::size_t kBitmapOffset = 27;
 constexpr std::size_t kEntriesOffset = 0x1E0;
 constexpr std::size_t kEntryRoom = kPageSize - kEntriesOffset;
+// Entries written end before the page's last byte: whether a reader looks at
+// the entry-end bit past it is not known (this one did not, and lost the entry).
+constexpr std::size_t kWritableRoom = kEntryRoom - 1;
 constexpr int kMaxDepth = 16;
 
 [[noreturn]] void Bad(const Pager& pager, std::uint32_t page, const std::string& what) {
@@ -98,7 +101,7 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   const std::size_t tailSize = n.leaf ? 4 : 8;
   std::size_t start = 0;
   KeyBytes first;
-  for (std::size_t bit = 0; bit < kEntryRoom; ++bit) {
+  for (std::size_t bit = 0; bit <= kEntryRoom; ++bit) {
     if (!((p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1)) continue;
     const std::size_t end = bit;
     if (end <= start) Bad(pager, page, "has an empty entry");
@@ -125,7 +128,7 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
 bool FitsPage(const IndexNode& n) {
   std::size_t plain = 0;
   for (const auto& e : n.entries) plain += e.key.size() + (n.leaf ? 4 : 8);
-  return plain <= kEntryRoom || Used(n) <= kEntryRoom;  // the prefix only saves bytes
+  return plain <= kWritableRoom || Used(n) <= kWritableRoom;  // the prefix only saves bytes
 }
 
 void WriteIndexNode(Pager& pager, const IndexNode& n) {
@@ -145,7 +148,7 @@ void WriteIndexNode(Pager& pager, const IndexNode& n) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     const std::size_t skip = i == 0 ? 0 : prefix;
     const std::size_t size = entries[i].size() - skip;
-    if (at + size > kEntryRoom) Bad(pager, n.page, "would overflow (engine fault)");
+    if (at + size > kWritableRoom) Bad(pager, n.page, "would overflow (engine fault)");
     std::memcpy(p + kEntriesOffset + at, entries[i].data() + skip, size);
     at += size;
     p[kBitmapOffset + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));

@@ -4,9 +4,11 @@
 //
 //   java JackcessKeys write BOOK TEXTS   TEXTS: one text a line, as UTF-16
 //                                        code units in hex, space-separated
-//   java JackcessKeys check BOOK         every row of every table found again
-//                                        through each of its indexes, and each
-//                                        index read in order
+//   java JackcessKeys check BOOK...      every row of every table found again
+//                                        through each of its indexes by its key
+//                                        (a search down the tree, which misses
+//                                        rows of an index out of order), and
+//                                        each index read whole in its order
 import com.healthmarketscience.jackcess.*;
 import java.io.*;
 import java.nio.charset.StandardCharsets;
@@ -17,10 +19,12 @@ public class JackcessKeys {
   public static void main(String[] args) throws Exception {
     if (args.length == 3 && args[0].equals("write")) {
       write(new File(args[1]), Files.readAllLines(Paths.get(args[2]), StandardCharsets.US_ASCII));
-    } else if (args.length == 2 && args[0].equals("check")) {
-      System.exit(check(new File(args[1])) ? 0 : 1);
+    } else if (args.length >= 2 && args[0].equals("check")) {
+      boolean ok = true;
+      for (int i = 1; i < args.length; ++i) ok &= check(new File(args[i]));
+      System.exit(ok ? 0 : 1);
     } else {
-      System.err.println("usage: JackcessKeys write BOOK TEXTS | check BOOK");
+      System.err.println("usage: JackcessKeys write BOOK TEXTS | check BOOK...");
       System.exit(2);
     }
   }
@@ -52,36 +56,69 @@ public class JackcessKeys {
     }
   }
 
+  // The search goes down the tree to the first entry not below the key; the
+  // row must be among the next few, which hold the texts of an equal key
+  // (findFirstRowByEntry would also want the first of them to hold the very
+  // same value, which texts of one key, "" and "  " say, need not).
+  static boolean foundNear(IndexCursor cursor, Object[] key, RowId id) throws IOException {
+    if (!cursor.findFirstRowByEntry(key)) cursor.findClosestRowByEntry(key);
+    for (int step = 0; step < 16 && !cursor.isAfterLast(); ++step) {
+      Row row = cursor.getCurrentRow();
+      if (row == null) return false;
+      if (row.getId().equals(id)) return true;
+      cursor.getNextRow();
+    }
+    return false;
+  }
+
   static boolean check(File book) throws IOException {
     boolean ok = true;
+    int found = 0, unusable = 0;
     try (Database db = new DatabaseBuilder(book).setReadOnly(true).open()) {
       for (String name : db.getTableNames()) {
         Table table = db.getTable(name);
         for (Index index : table.getIndexes()) {
+          String where = book.getName() + ": " + name + "." + index.getName();
+          IndexCursor cursor;
+          try {
+            cursor = CursorBuilder.createCursor(index);
+            cursor.beforeFirst();
+            cursor.getNextRow();
+          } catch (RuntimeException e) {  // a sort order Jackcess does not know
+            ++unusable;
+            continue;
+          }
           List<? extends Index.Column> columns = index.getColumns();
-          int rows = 0;
+          int rows = 0, withEntry = 0;
           for (Row row : table) {
+            ++rows;
             Object[] key = new Object[columns.size()];
-            for (int i = 0; i < key.length; ++i) key[i] = row.get(columns.get(i).getName());
-            IndexCursor cursor = CursorBuilder.createCursor(index);
-            if (!cursor.findFirstRowByEntry(key)) {
-              System.err.println(name + "." + index.getName() + ": row " + row + " not found by its key");
+            boolean allNull = true;
+            for (int i = 0; i < key.length; ++i) {
+              key[i] = row.get(columns.get(i).getName());
+              allNull &= key[i] == null;
+            }
+            if (allNull && index.shouldIgnoreNulls()) continue;
+            ++withEntry;
+            if (foundNear(cursor, key, row.getId())) {
+              ++found;
+            } else {
+              System.err.println(where + ": row " + row + " not found by its key");
               ok = false;
             }
-            ++rows;
           }
           int entries = 0;
-          Object[] previous = null;
-          for (Row row : CursorBuilder.createCursor(index)) {
-            ++entries;
-          }
-          if (entries != rows && !index.shouldIgnoreNulls()) {
-            System.err.println(name + "." + index.getName() + ": " + entries + " entries for " + rows + " rows");
+          cursor.beforeFirst();
+          while (cursor.getNextRow() != null) ++entries;
+          if (entries != withEntry) {
+            System.err.println(where + ": " + entries + " entries for " + withEntry + " rows");
             ok = false;
           }
         }
       }
     }
+    System.out.println(book.getName() + ": " + found + " rows found through their indexes"
+        + (unusable > 0 ? ", " + unusable + " indexes Jackcess cannot use" : ""));
     return ok;
   }
 }

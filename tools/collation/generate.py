@@ -10,6 +10,7 @@ encoding every probe text again, random texts of every kind of character among
 them, and comparing byte for byte; only then is the table written.
 
     tools/collation/generate.py --build build/native [--out FILE] [--work DIR]
+    tools/collation/generate.py --corpus FILE    (the key test's texts only)
 
 --build: a native build folder holding tools/collation/jet_index_keys.
 --out: the table to write (default storage/jet/GeneralSortOrder.inc).
@@ -241,6 +242,31 @@ def check_texts(records):
     return sorted(texts)
 
 
+def test_corpus():
+    """The texts the key test has Jackcess write: every code unit of the BMP
+    in runs of 40, and random texts of every kind of character (accents and
+    combining marks, kana, unprintables, spaces, surrogate pairs), up to the
+    255 characters of a Text column."""
+    every = [c for c in range(1, 0x10000) if c not in SURROGATES and c != 0xFEFF]
+    texts = {tuple(every[i:i + 40]) for i in range(0, len(every), 40)}
+    rng = random.Random(1)
+    pools = [range(0x20, 0x7F), range(0xC0, 0x250), range(0x300, 0x370), range(0x370, 0x530),
+             range(0x3040, 0x3100), range(0xFF61, 0xFFA0), range(0x4E00, 0x9FA6), range(1, 0x20),
+             [0x27, 0x2D, 0x20, 0x20], range(0x1, 0xD800)]
+    while len(texts) < 6000:
+        n = rng.choice([1, 2, 5, 12, 40, 254, 255])
+        t = []
+        while len(t) < n:
+            if rng.random() < 0.05 and len(t) + 2 <= n:
+                cp = rng.randint(0x10000, 0x10FFFF) - 0x10000
+                t += [0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF)]
+            else:
+                t.append(rng.choice(rng.choice(pools)))
+        if readable(t):
+            texts.add(tuple(t))
+    return sorted(texts)
+
+
 # ---------------------------------------------------------------- the table
 
 KINDS = {"ignored": "kIgnored", "units": "kUnits", "mark": "kMark", "unprintable": "kUnprintable"}
@@ -299,12 +325,20 @@ def emit(records, path):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    ap.add_argument("--build", required=True)
+    ap.add_argument("--build")
     ap.add_argument("--out", default=os.path.join(ROOT, "storage", "jet", "GeneralSortOrder.inc"))
     ap.add_argument("--work")
+    ap.add_argument("--corpus", help="only write the key test's texts to this file")
     ap.add_argument("--shared", default=os.environ.get("VORENTA_SHARED",
                                                         os.path.join(ROOT, "..", "shared")))
     args = ap.parse_args()
+    if args.corpus:
+        with open(args.corpus, "w") as out:
+            for t in test_corpus():
+                out.write(" ".join("%04x" % u for u in t) + "\n")
+        return
+    if not args.build:
+        ap.error("--build is needed")
     work = args.work or tempfile.mkdtemp(prefix="collation-")
     build = os.path.abspath(args.build)
 

@@ -19,9 +19,12 @@
 
 namespace fs = std::filesystem;
 using namespace vorenta::jet;
+using vorenta::jet::testing::FixturePassword;
 using vorenta::jet::testing::kDbPassword;
+using vorenta::jet::testing::kNamesOfManyScripts;
 using vorenta::jet::testing::LongNote;
 using vorenta::jet::testing::OpenForChanges;
+using vorenta::jet::testing::TextOfManyScripts;
 
 namespace {
 
@@ -51,6 +54,15 @@ void ChangeMany(Database& db) {
   scope.Commit();
 }
 
+// The first `count` characters of a UTF-8 text.
+std::string FirstCharacters(const std::string& text, std::size_t count) {
+  std::size_t end = 0;
+  for (; end < text.size() && count > 0; --count) do
+      ++end;
+    while (end < text.size() && (static_cast<unsigned char>(text[end]) & 0xC0) == 0x80);
+  return text.substr(0, end);
+}
+
 // A value of every kind the engine writes, for a column of a fixture's table.
 Value SampleFor(const Column& c) {
   switch (c.type) {
@@ -70,9 +82,9 @@ Value SampleFor(const Column& c) {
       return Value(2.25);
     case ColumnType::DateTime:
       return Value(DateTime{45000.5});
-    // Letters and spaces: text keys the engine can write in any General index.
+    // Accents, an apostrophe, Cyrillic, Chinese and kana: keys of every kind.
     case ColumnType::Text:
-      return Value(std::string("Written by Vorenta").substr(0, c.length / 2));
+      return Value(FirstCharacters("Müller-O'Neil Ижевск 北京 ぁア", c.length / 2));
     case ColumnType::Memo:
       return Value(LongNote(3000, 1));
     case ColumnType::Binary:
@@ -82,6 +94,36 @@ Value SampleFor(const Column& c) {
     default:
       return Value();
   }
+}
+
+// A table of names and places of many scripts, indexed by each (one index
+// descending, one unique), after inserts, updates and deletes.
+void WriteTextsOfManyScripts(Database& db) {
+  db.CreateTable({"names",
+                  {{"id", ColumnType::Long, 0, true},
+                   {"name", ColumnType::Text, 255},
+                   {"city", ColumnType::Text, 60},
+                   {"code", ColumnType::Text, 20}},
+                  {{"PrimaryKey", {"id"}, true},
+                   {"byName", {"name"}},
+                   {"byCityDown", {"city", "name"}, false, false, {true, false}},
+                   {"byCode", {"code"}, false, true}}});
+  WriteScope scope(db.Pages());
+  Table names = db.OpenTable("names");
+  std::mt19937 rng(2024);
+  for (int i = 0; i < 700; ++i) {
+    NamedValues row = {
+        {"name", Value(i < 16 ? std::string(kNamesOfManyScripts[i]) : TextOfManyScripts(rng))},
+        {"code", Value("Ü-" + std::to_string(i))}};
+    if (i % 9) row.emplace_back("city", Value(TextOfManyScripts(rng)));
+    names.Insert(row);
+  }
+  const auto ids = names.RowIds();
+  for (std::size_t n = 20; n < ids.size(); n += 5)
+    names.Update(
+        ids[n], {{"name", Value(TextOfManyScripts(rng))}, {"city", Value(TextOfManyScripts(rng))}});
+  for (std::size_t n = 18; n < ids.size(); n += 4) names.Delete(ids[n]);
+  scope.Commit();
 }
 
 // Inserts, updates and deletes a row in each table of a fixture copy that the
@@ -210,7 +252,7 @@ int main(int argc, char** argv) {
     const fs::path out = argv[1];
     fs::create_directories(out);
     for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb",
-                          "grown.udb", "wide.udb"})
+                          "grown.udb", "wide.udb", "texts.udb"})
       fs::remove(out / n);
     vorenta::storage::CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
@@ -267,6 +309,9 @@ int main(int argc, char** argv) {
                           {"长备注", Value(LongNote(7000, 9))}});
     }
     std::cout << "wide.udb\t" << kDbPassword << '\n';
+    fs::copy_file(out / "new.udb", out / "texts.udb");
+    WriteTextsOfManyScripts(*OpenForChanges((out / "texts.udb").string(), kDbPassword));
+    std::cout << "texts.udb\t" << kDbPassword << '\n';
     // The read side's synthetic books (every type, long values, moved rows, a
     // definition over several pages, a password), with rows written on top
     // and compacted. The encoded one is refused by the write side.
@@ -292,9 +337,7 @@ int main(int argc, char** argv) {
       for (const auto& entry : fs::directory_iterator(argv[2])) {
         if (entry.path().extension() != ".mdb") continue;
         const std::string name = "ontop-" + entry.path().filename().string();
-        std::string password;
-        if (name.find("with-password") != std::string::npos) password = "password";
-        if (name.find("jettoobjects-password") != std::string::npos) password = "abcd1234";
+        const std::string password = FixturePassword(entry.path().filename().string());
         WriteCopy(entry.path(), out, name, password, WriteOnTop);
         WriteCopy(entry.path(), out, "altered-" + entry.path().filename().string(), password,
                   AlterEveryTable);

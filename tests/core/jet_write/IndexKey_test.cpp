@@ -178,50 +178,6 @@ TEST(FixtureIndexKeysTest, AnIndexInAnotherSortOrderRefusesChangesNamingIt) {
   EXPECT_EQ(Slurp(path), before);
 }
 
-// Texts of many scripts, with accents, marks, kana, unprintables, surrogate
-// pairs and trailing spaces, drawn from these pieces.
-std::string RandomText(std::mt19937& rng) {
-  static const char* const kPieces[] = {"a",
-                                        "Z",
-                                        "é",
-                                        "É",
-                                        "ß",
-                                        "Æ",
-                                        "ł",
-                                        "ǅ",
-                                        "\xCC\x81",
-                                        "'",
-                                        "-",
-                                        " ",
-                                        "  ",
-                                        "\t",
-                                        "\x01",
-                                        "Ж",
-                                        "ж",
-                                        "Ω",
-                                        "ά",
-                                        "北",
-                                        "贸",
-                                        "ぁ",
-                                        "あ",
-                                        "ア",
-                                        "ｶ",
-                                        "ﾞ",
-                                        "0",
-                                        "9",
-                                        "_",
-                                        "~",
-                                        "&",
-                                        "\xF0\x9F\x98\x80",
-                                        "\xE2\x84\xA2",
-                                        "\xEF\xBC\xA1"};
-  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
-  std::uniform_int_distribution<int> length(0, 12);
-  std::string out;
-  for (int n = length(rng); n > 0; --n) out += kPieces[piece(rng)];
-  return out;
-}
-
 TEST(TextIndexWritesTest, InsertsUpdatesAndDeletesKeepEveryIndexInOrder) {
   TempFolder dir;
   const std::string path = dir.Path("texts.mdb");
@@ -238,10 +194,11 @@ TEST(TextIndexWritesTest, InsertsUpdatesAndDeletesKeepEveryIndexInOrder) {
     WriteScope scope(db.Pages());
     Table names = db.OpenTable("names");
     for (int i = 0; i < 600; ++i)
-      names.Insert({{"name", Value(RandomText(rng))}, {"city", Value(RandomText(rng))}});
+      names.Insert(
+          {{"name", Value(TextOfManyScripts(rng))}, {"city", Value(TextOfManyScripts(rng))}});
     const auto ids = names.RowIds();
     for (std::size_t n = 0; n < ids.size(); n += 5)
-      names.Update(ids[n], {{"name", Value(RandomText(rng))}});
+      names.Update(ids[n], {{"name", Value(TextOfManyScripts(rng))}});
     for (std::size_t n = 2; n < ids.size(); n += 4) names.Delete(ids[n]);
     scope.Commit();
   }
@@ -251,6 +208,22 @@ TEST(TextIndexWritesTest, InsertsUpdatesAndDeletesKeepEveryIndexInOrder) {
   Tally tally;
   CheckTableKeys(*db, db->OpenTable("names"), tally);
   EXPECT_EQ(tally.entries, 3 * db->OpenTable("names").RowIds().size());
+}
+
+// Long text keys fill a leaf page to its last byte: eight entries of 452
+// bytes (448 of key, no prefix in common) take its 3,616 bytes exactly.
+TEST(TextIndexWritesTest, AnEntryThatWouldEndOnAPagesLastByteIsNotLost) {
+  TempFolder dir;
+  Database db = Database::CreateEmpty(dir.Path("full.mdb"), "");
+  db.CreateTable({"t", {{"name", ColumnType::Text, 255}}, {{"byName", {"name"}}}});
+  const TableDef def = db.OpenTable("t").Definition();
+  const RealIndex& index = def.realIndexes.at(0);
+  WriteScope scope(db.Pages());
+  IndexTree tree(db.Pages(), db.Maps(), index.rootPage, index.usageMap, def.firstPage);
+  for (std::uint8_t i = 0; i < 8; ++i)
+    tree.Insert({KeyBytes(448, static_cast<char>(0x10 + i)), 99, i});
+  EXPECT_EQ(tree.AllEntries().size(), 8u);
+  EXPECT_GT(tree.AllPages().size(), 1u) << "the eighth entry splits the page";
 }
 
 TEST(TextIndexWritesTest, AUniqueIndexTakesCaseAndTrailingSpacesAsTheSameText) {

@@ -75,6 +75,65 @@ std::string FixturePassword(const std::string& name) {
   return "";
 }
 
+std::string TextOfManyScripts(std::mt19937& rng) {
+  static const char* const kPieces[] = {"a",
+                                        "Z",
+                                        "é",
+                                        "É",
+                                        "ß",
+                                        "Æ",
+                                        "ł",
+                                        "ǅ",
+                                        "\xCC\x81",
+                                        "'",
+                                        "-",
+                                        " ",
+                                        "  ",
+                                        "\t",
+                                        "\x01",
+                                        "Ж",
+                                        "ж",
+                                        "Ω",
+                                        "ά",
+                                        "北",
+                                        "贸",
+                                        "ぁ",
+                                        "あ",
+                                        "ア",
+                                        "ｶ",
+                                        "ﾞ",
+                                        "0",
+                                        "9",
+                                        "_",
+                                        "~",
+                                        "&",
+                                        "\xF0\x9F\x98\x80",
+                                        "\xE2\x84\xA2",
+                                        "\xEF\xBC\xA1"};
+  std::uniform_int_distribution<std::size_t> piece(0, std::size(kPieces) - 1);
+  std::uniform_int_distribution<int> length(0, 12);
+  std::string out;
+  for (int n = length(rng); n > 0; --n) out += kPieces[piece(rng)];
+  return out;
+}
+
+const char* const kNamesOfManyScripts[16] = {"Müller GmbH",
+                                             "O'Neil & Sons",
+                                             "Alpha, Inc.",
+                                             "zeta-Corp",
+                                             "#1 Shop",
+                                             "école",
+                                             "Straße 5",
+                                             "Łódź Sp.",
+                                             "Ærø Fisk",
+                                             "Ижевск",
+                                             "北京贸易",
+                                             "Ελλάδα",
+                                             "ぁアｶﾞ",
+                                             "e\xCC\x81te\xCC\x81",
+                                             "\xF0\x9F\x98\x80 ok",
+                                             "Trailing   "};
+
 std::string LongNote(std::size_t length, int seed) {
   static const char* pieces[] = {"备注", "\"引号\"", "'单引号'", "\r\n",  "line\n",
                                  "一",   "Ünïcødé",  "x",        "通讯录"};

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -46,6 +47,14 @@ std::string Slurp(const std::string& path);
 
 // The database password of a fixture of ../shared/fixtures/jet4 ("" for most).
 std::string FixturePassword(const std::string& fileName);
+
+// Up to a dozen pieces of text: letters of many scripts, accents, combining
+// marks, kana, unprintables, a surrogate pair, spaces (trailing ones too).
+std::string TextOfManyScripts(std::mt19937& rng);
+
+// Names and places as users type them, one of each kind of character that
+// index keys treat apart.
+extern const char* const kNamesOfManyScripts[16];
 
 // A note with Chinese text, quotes, line breaks and `length` characters.
 std::string LongNote(std::size_t length, int seed);
