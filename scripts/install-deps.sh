@@ -15,6 +15,7 @@ PACKAGES=(
   mdbtools                                       # an independent Jet reader
   python3 python3-vobject khard                  # independent vCard readers (khard lists a folder), Python's csv
   unzip                                          # unpacks the release zip in its test
+  default-jdk-headless libcommons-lang3-java libcommons-logging-java  # Jackcess, the index-key check
 )
 
 missing=()

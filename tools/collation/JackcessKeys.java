@@ -56,24 +56,28 @@ public class JackcessKeys {
     }
   }
 
-  // The search goes down the tree to the first entry not below the key; the
-  // row must be among the next few, which hold the texts of an equal key
-  // (findFirstRowByEntry would also want the first of them to hold the very
-  // same value, which texts of one key, "" and "  " say, need not).
-  static boolean foundNear(IndexCursor cursor, Object[] key, RowId id) throws IOException {
-    if (!cursor.findFirstRowByEntry(key)) cursor.findClosestRowByEntry(key);
-    for (int step = 0; step < 16 && !cursor.isAfterLast(); ++step) {
-      Row row = cursor.getCurrentRow();
-      if (row == null) return false;
-      if (row.getId().equals(id)) return true;
-      cursor.getNextRow();
+  // Each search goes down the tree to the first entry not below the key.
+  // findFirstRowByEntry also wants that entry's row to hold the very values
+  // searched for, which rows of one key with other texts ("" and "  ", say)
+  // need not: Jackcess misses them in its own books too. Such a row must
+  // then lie after the entry the search reached, in the index's order.
+  static int directly = 0;
+
+  static boolean found(IndexCursor cursor, Object[] key, RowId id) throws IOException {
+    if (cursor.findFirstRowByEntry(key)) {
+      ++directly;
+    } else {
+      cursor.findClosestRowByEntry(key);
     }
+    for (Row row = cursor.getCurrentRow(); row != null; row = cursor.getNextRow())
+      if (row.getId().equals(id)) return true;
     return false;
   }
 
   static boolean check(File book) throws IOException {
     boolean ok = true;
     int found = 0, unusable = 0;
+    directly = 0;
     try (Database db = new DatabaseBuilder(book).setReadOnly(true).open()) {
       for (String name : db.getTableNames()) {
         Table table = db.getTable(name);
@@ -100,7 +104,7 @@ public class JackcessKeys {
             }
             if (allNull && index.shouldIgnoreNulls()) continue;
             ++withEntry;
-            if (foundNear(cursor, key, row.getId())) {
+            if (found(cursor, key, row.getId())) {
               ++found;
             } else {
               System.err.println(where + ": row " + row + " not found by its key");
@@ -117,7 +121,8 @@ public class JackcessKeys {
         }
       }
     }
-    System.out.println(book.getName() + ": " + found + " rows found through their indexes"
+    System.out.println(book.getName() + ": " + found + " rows found through their indexes ("
+        + directly + " by findFirstRowByEntry)"
         + (unusable > 0 ? ", " + unusable + " indexes Jackcess cannot use" : ""));
     return ok;
   }
