@@ -227,12 +227,18 @@ def check_texts(records):
         else:
             kinds["plain"].append(c)
     pools = list(kinds.values()) + [[0x20], [0x20], list(range(0x61, 0x7B))]
-    texts = set()
-    while len(texts) < 30000:
-        n = rng.choice([1, 2, 3, 5, 8, 13, 30, 100, 254, 255])
+    return random_texts(rng, pools, [1, 2, 3, 5, 8, 13, 30, 100, 254, 255], 0.03, 30000)
+
+
+def random_texts(rng, pools, lengths, pairs, count, texts=()):
+    """`count` texts in all (`texts` among them): code units from pools
+    chosen at random, a surrogate pair instead with the chance `pairs`."""
+    texts = set(texts)
+    while len(texts) < count:
+        n = rng.choice(lengths)
         t = []
         while len(t) < n:
-            if rng.random() < 0.03 and len(t) + 2 <= n:
+            if rng.random() < pairs and len(t) + 2 <= n:
                 cp = rng.randint(0x10000, 0x10FFFF) - 0x10000
                 t += [0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF)]
             else:
@@ -253,18 +259,7 @@ def test_corpus():
     pools = [range(0x20, 0x7F), range(0xC0, 0x250), range(0x300, 0x370), range(0x370, 0x530),
              range(0x3040, 0x3100), range(0xFF61, 0xFFA0), range(0x4E00, 0x9FA6), range(1, 0x20),
              [0x27, 0x2D, 0x20, 0x20], range(0x1, 0xD800)]
-    while len(texts) < 6000:
-        n = rng.choice([1, 2, 5, 12, 40, 254, 255])
-        t = []
-        while len(t) < n:
-            if rng.random() < 0.05 and len(t) + 2 <= n:
-                cp = rng.randint(0x10000, 0x10FFFF) - 0x10000
-                t += [0xD800 + (cp >> 10), 0xDC00 + (cp & 0x3FF)]
-            else:
-                t.append(rng.choice(rng.choice(pools)))
-        if readable(t):
-            texts.add(tuple(t))
-    return sorted(texts)
+    return random_texts(rng, pools, [1, 2, 5, 12, 40, 254, 255], 0.05, 6000, texts)
 
 
 # ---------------------------------------------------------------- the table
