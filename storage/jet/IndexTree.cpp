@@ -125,6 +125,28 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   return n;
 }
 
+namespace {
+
+std::size_t PlainSize(const IndexEntry& e, bool leaf) { return e.key.size() + (leaf ? 4 : 8); }
+
+// Where an overflowing node splits: the entries of the first half of its
+// bytes stay, moved so that both pages fit (long text keys vary in size too
+// much for the middle entry to do). Two pages always suffice: the node held a
+// page's worth before its newest entry, which takes at most half a page.
+std::size_t SplitPoint(const IndexNode& n) {
+  std::vector<std::size_t> before(n.entries.size() + 1, 0);  // bytes of the first k entries
+  for (std::size_t i = 0; i < n.entries.size(); ++i)
+    before[i + 1] = before[i] + PlainSize(n.entries[i], n.leaf);
+  const std::size_t total = before.back();
+  std::size_t keep = 1;
+  while (keep + 1 < n.entries.size() && before[keep] * 2 < total) ++keep;
+  while (keep + 1 < n.entries.size() && total - before[keep] > kWritableRoom) ++keep;
+  while (keep > 1 && before[keep] > kWritableRoom) --keep;
+  return keep;
+}
+
+}  // namespace
+
 bool FitsPage(const IndexNode& n) {
   std::size_t plain = 0;
   for (const auto& e : n.entries) plain += e.key.size() + (n.leaf ? 4 : 8);
@@ -221,7 +243,7 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
     if (!FitsPage(node)) {
       // Appending at the end of the index keeps the left page full (keys
       // mostly grow); otherwise split in the middle.
-      std::size_t keep = node.entries.size() / 2;
+      std::size_t keep = SplitPoint(node);
       if (!isRoot && node.next == 0) {
         // The rightmost page: keys mostly arrive at the end, so keep this page full.
         IndexNode left = node;
@@ -316,6 +338,13 @@ bool IndexTree::NeighbourHasKey(const IndexNode& leaf, std::size_t at, const Key
 }
 
 bool IndexTree::Insert(const IndexEntry& entry, bool unique) {
+  // Half a page, as an entry of an intermediate page: every split then
+  // leaves two pages that fit.
+  if (PlainSize(entry, false) > kWritableRoom / 2)
+    throw JetError(ErrorKind::Unsupported,
+                   "An index key of " + std::to_string(entry.key.size()) +
+                       " bytes is longer than this engine stores in an index (at most " +
+                       std::to_string(kWritableRoom / 2 - 8) + ").");
   IndexNode leaf;
   auto path = PathTo(entry, leaf);
   auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), entry);

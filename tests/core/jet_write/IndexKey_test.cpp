@@ -226,6 +226,35 @@ TEST(TextIndexWritesTest, AnEntryThatWouldEndOnAPagesLastByteIsNotLost) {
   EXPECT_GT(tree.AllPages().size(), 1u) << "the eighth entry splits the page";
 }
 
+// Long keys at the front of a page of short ones: the page splits by bytes,
+// not at its middle entry, which would leave three long keys and more on one
+// page. A key longer than half a page is refused before anything is written.
+TEST(TextIndexWritesTest, APageOfLongAndShortKeysSplitsIntoPagesThatFit) {
+  TempFolder dir;
+  Database db = Database::CreateEmpty(dir.Path("split.mdb"), "");
+  db.CreateTable({"t", {{"name", ColumnType::Text, 255}}, {{"byName", {"name"}}}});
+  const TableDef def = db.OpenTable("t").Definition();
+  const RealIndex& index = def.realIndexes.at(0);
+  WriteScope scope(db.Pages());
+  IndexTree tree(db.Pages(), db.Maps(), index.rootPage, index.usageMap, def.firstPage);
+  for (std::uint8_t i = 0; i < 40; ++i) {
+    KeyBytes shortKey(20, 'x');
+    shortKey[0] = static_cast<char>(0x90);
+    shortKey[1] = static_cast<char>(i);
+    tree.Insert({shortKey, 99, i});
+  }
+  for (std::uint8_t i = 0; i < 3; ++i)
+    tree.Insert({KeyBytes(1290, static_cast<char>(0x82 - i)), 98, i});
+  EXPECT_EQ(tree.AllEntries().size(), 43u);
+  try {
+    tree.Insert({KeyBytes(1800, 'z'), 97, 0});
+    ADD_FAILURE() << "a key longer than half a page went in";
+  } catch (const JetError& e) {
+    EXPECT_EQ(e.Kind(), ErrorKind::Unsupported) << e.what();
+  }
+  EXPECT_EQ(tree.AllEntries().size(), 43u);
+}
+
 TEST(TextIndexWritesTest, AUniqueIndexTakesCaseAndTrailingSpacesAsTheSameText) {
   TempFolder dir;
   Database db = Database::CreateEmpty(dir.Path("unique.mdb"), "");
