@@ -41,7 +41,12 @@ constexpr GeneralRun kGeneralRuns[] = {
 #include "storage/jet/GeneralSortOrder.inc"
 };
 
-static_assert(kGeneralRuns[0].first == 0, "the runs cover every code unit");
+constexpr bool RunsAscend() {
+  for (std::size_t i = 1; i < std::size(kGeneralRuns); ++i)
+    if (kGeneralRuns[i - 1].first >= kGeneralRuns[i].first) return false;
+  return true;
+}
+static_assert(kGeneralRuns[0].first == 0 && RunsAscend(), "the runs cover every code unit once");
 
 const GeneralRun& RunOf(char16_t c) {
   const auto after =
