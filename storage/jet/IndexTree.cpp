@@ -149,7 +149,7 @@ std::size_t SplitPoint(const IndexNode& n) {
 
 bool FitsPage(const IndexNode& n) {
   std::size_t plain = 0;
-  for (const auto& e : n.entries) plain += e.key.size() + (n.leaf ? 4 : 8);
+  for (const auto& e : n.entries) plain += PlainSize(e, n.leaf);
   return plain <= kWritableRoom || Used(n) <= kWritableRoom;  // the prefix only saves bytes
 }
 
@@ -242,7 +242,7 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
     }
     if (!FitsPage(node)) {
       // Appending at the end of the index keeps the left page full (keys
-      // mostly grow); otherwise split in the middle.
+      // mostly grow); otherwise split at the middle of the bytes.
       std::size_t keep = SplitPoint(node);
       if (!isRoot && node.next == 0) {
         // The rightmost page: keys mostly arrive at the end, so keep this page full.
