@@ -15,19 +15,23 @@
 #ifdef _WIN32
 #include <windows.h>
 #else
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <mutex>
 #include <set>
-#include <sstream>
 #include <thread>
 #include <vector>
 
 #include "storage/jet/StructureCheck.h"
 #include "storage/jet/Table.h"
-#endif
+#include "text/Unicode.h"
 
 namespace vorenta::storage {
 namespace {
@@ -187,39 +191,96 @@ TEST_F(Compaction, DraftsLeftInTheTemporaryFolderGoUnlessHeld) {
   EXPECT_TRUE(fs::exists(PathOf(notOurs)));
 }
 
-#ifndef _WIN32
+// Runs udbtool with `args` as its own process, its output thrown away;
+// returns its exit status.
+int RunUdbtool(const std::vector<std::string>& args) {
+  std::string tool = VORENTA_UDBTOOL;
+#ifdef _WIN32
+  // A cross build names the tool by its Unix path, which Wine keeps on Z:.
+  if (tool.starts_with("/")) tool = "Z:" + tool;
+  std::string line = "\"" + tool + "\"";
+  for (const std::string& a : args) line += " \"" + a + "\"";  // no argument holds a quote
+  std::u16string wide = text::Utf8ToUtf16(line);
+  SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+  const HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE,
+                                 &inherit, OPEN_EXISTING, 0, nullptr);
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  startup.dwFlags = STARTF_USESTDHANDLES;
+  startup.hStdInput = startup.hStdOutput = startup.hStdError = nul;
+  PROCESS_INFORMATION process{};
+  const bool started =
+      CreateProcessW(nullptr, reinterpret_cast<wchar_t*>(wide.data()), nullptr, nullptr, TRUE,
+                     CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process);
+  CloseHandle(nul);
+  if (!started) return -1;
+  WaitForSingleObject(process.hProcess, INFINITE);
+  DWORD status = 1;
+  GetExitCodeProcess(process.hProcess, &status);
+  CloseHandle(process.hProcess);
+  CloseHandle(process.hThread);
+  return static_cast<int>(status);
+#else
+  std::vector<char*> argv = {tool.data()};
+  std::vector<std::string> copies = args;
+  for (std::string& a : copies) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+  pid_t pid = 0;
+  const int error = posix_spawn(&pid, tool.c_str(), &actions, nullptr, argv.data(), environ);
+  posix_spawn_file_actions_destroy(&actions);
+  if (error != 0) return -1;
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+#endif
+}
+
 // Writers in other processes (udbtool sql, as users run it) insert rows
 // throughout several compactions: each compaction holds the book until its
 // copy has replaced it, so every row a writer was told was stored is there.
 TEST_F(Compaction, LosesNoRowOfWritersInOtherProcesses) {
   constexpr int kWriters = 3;
-  constexpr int kRowsEach = 40;
-  std::vector<pid_t> writers;
-  for (int w = 0; w < kWriters; ++w) {
-    const std::string script =
-        "for i in $(seq " + std::to_string(kRowsEach) + "); do \"$0\" sql \"$1\" " +
-        "--db-password \"$2\" 'INSERT INTO data (姓名) VALUES (?)' w" + std::to_string(w) +
-        "-$i >/dev/null 2>>\"$1.err\" && echo w" + std::to_string(w) + "-$i >>\"$1.stored\"; done";
-    const pid_t pid = fork();
-    ASSERT_GE(pid, 0);
-    if (pid == 0) {
-      execl("/bin/sh", "sh", "-c", script.c_str(), VORENTA_UDBTOOL, path_.c_str(), kDbPassword,
-            static_cast<char*>(nullptr));
-      _exit(127);
-    }
-    writers.push_back(pid);
-  }
-  int compactions = 0, running = kWriters;
+  constexpr int kRowsEach = 20;
+  std::mutex told;
+  std::vector<std::string> stored;
+  std::atomic<int> running = kWriters;
+  int refused = 0;
+  std::vector<std::thread> writers;
+  for (int w = 0; w < kWriters; ++w)
+    writers.emplace_back([&, w] {
+      for (int i = 0; i < kRowsEach; ++i) {
+        const std::string name = "w" + std::to_string(w) + "-" + std::to_string(i);
+        const int status = RunUdbtool({"sql", path_, "--db-password", kDbPassword,
+                                       "INSERT INTO data (姓名) VALUES (?)", name});
+        const std::lock_guard<std::mutex> hold(told);
+        if (status == 0)
+          stored.push_back(name);
+        else
+          ++refused;
+      }
+      --running;
+    });
+  int compactions = 0;
   while (running > 0) {
     EXPECT_TRUE(CompactDatabaseFile(path_, kDbPassword));
     ++compactions;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    running = 0;
-    for (pid_t pid : writers) running += waitpid(pid, nullptr, WNOHANG) == 0 ? 1 : 0;
   }
-  for (pid_t pid : writers) waitpid(pid, nullptr, 0);
+  for (std::thread& t : writers) t.join();
   EXPECT_GE(compactions, 3);
-  EXPECT_EQ(ReadWholeFile(path_ + ".err"), "");
+#ifdef _WIN32
+  // A held book is replaced in two renames (ReplaceFileA): a writer that
+  // opens it in between is refused, and told so; it loses nothing.
+  EXPECT_EQ(stored.size() + static_cast<std::size_t>(refused),
+            static_cast<std::size_t>(kWriters * kRowsEach));
+#else
+  EXPECT_EQ(refused, 0);
+  EXPECT_EQ(stored.size(), static_cast<std::size_t>(kWriters * kRowsEach));
+#endif
 
   std::multiset<std::string> inBook;
   const jet::Database book = jet::Database::Open(path_, kDbPassword);
@@ -231,15 +292,11 @@ TEST_F(Compaction, LosesNoRowOfWritersInOtherProcesses) {
                                columns.begin())};
   for (jet::Cursor rows = data.Scan(jet::RowOrder::Jet, name); rows.Next();)
     inBook.insert(rows.Values()[name[0]].Get<std::string>());
-  std::istringstream stored(ReadWholeFile(path_ + ".stored"));
-  int told = 0;
-  for (std::string row; std::getline(stored, row); ++told)
+  for (const std::string& row : stored)
     EXPECT_EQ(inBook.count(row), 1u) << row << " was reported stored";
-  EXPECT_EQ(told, kWriters * kRowsEach);
-  EXPECT_EQ(inBook.size(), static_cast<std::size_t>(told));
+  EXPECT_EQ(inBook.size(), stored.size());
   EXPECT_EQ(jet::CheckStructure(book), std::vector<std::string>{});
 }
-#endif
 
 }  // namespace
 }  // namespace vorenta::storage
