@@ -118,8 +118,8 @@ ErrorText DescribeError(const std::exception_ptr& error) {
   } catch (const std::logic_error& e) {
     return {kInternal, std::string("internal: ") + e.what()};
   } catch (const std::exception& e) {
-    // The program's own texts: the category file's, and those the Parts
-    // give, such as "Cannot open clipboard".
+    // Texts the program itself words, shown as they stand: the category
+    // file's, and the clipboard's "Cannot open clipboard".
     return {e.what(), e.what()};
   } catch (...) {
     return {"未知错误.", "an exception of unknown type"};

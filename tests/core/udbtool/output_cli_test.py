@@ -17,18 +17,10 @@ import subprocess
 import sys
 import tempfile
 
+from cli_checks import check, failures, read
+
 TOOL = sys.argv[1:]
 UNDER_WINE = len(TOOL) > 1
-failures = 0
-
-
-def check(name, expected, actual):
-    global failures
-    if expected == actual:
-        print("ok   " + name)
-    else:
-        failures += 1
-        print("FAIL %s:\n  expected %r\n  got      %r" % (name, expected, actual))
 
 
 def run(*args, stdout=subprocess.PIPE, file_size_limit=None, timeout=120):
@@ -49,11 +41,6 @@ def run_ok(*args):
     if code != 0:
         raise SystemExit("udbtool %s failed (%d): %s" % (args[0], code, said))
     return said
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def check_standard_output_full(book, csv_path):
@@ -135,8 +122,8 @@ def main():
         else:
             check_standard_output_full(book, csv_path)
         check_result_file(folder, book)
-    if failures:
-        raise SystemExit("%d check(s) failed" % failures)
+    if failures():
+        raise SystemExit("%d check(s) failed" % failures())
 
 
 main()

@@ -24,6 +24,8 @@ import uuid
 
 import vobject
 
+from cli_checks import check, failures, read
+
 TOOL = sys.argv[1:]
 CONTACTS = os.path.join(os.path.dirname(os.path.abspath(__file__)), "contacts")
 COLUMNS = ["编号", "分类", "姓名", "QQ", "手机", "电话", "传真", "地址", "邮箱", "主页", "备注"]
@@ -47,17 +49,6 @@ SAMPLES = [
     # A four-byte character (and many three-byte ones) across the fold.
     ["游戏帐号", "😀" * 30, "", "", "", "", "", "", "", "🎉中" * 50],
 ]
-
-failures = 0
-
-
-def check(name, expected, actual):
-    global failures
-    if expected == actual:
-        print("ok   " + name)
-    else:
-        failures += 1
-        print("FAIL %s:\n  expected %r\n  got      %r" % (name, expected, actual))
 
 
 def run(*args):
@@ -89,11 +80,6 @@ def new_book(folder, name):
     path = os.path.join(folder, name)
     run_ok("create", path, "--password", "pw")
     return path
-
-
-def read(path):
-    with open(path, "rb") as f:
-        return f.read()
 
 
 def write(path, text):
@@ -489,7 +475,7 @@ def main():
         check_import_errors(folder)
         check_dialects(folder)
         check_skip_invalid(folder)
-    return 1 if failures else 0
+    return 1 if failures() else 0
 
 
 if __name__ == "__main__":
