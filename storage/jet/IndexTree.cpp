@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <set>
 #include <string>
 #include <unordered_set>
 
@@ -389,7 +390,11 @@ void IndexTree::Collect(std::uint32_t page, int depth, std::unordered_set<std::u
 // leaves Jet appended through its tail shortcut are found too.
 std::vector<IndexEntry> IndexTree::AllEntries() {
   std::vector<IndexEntry> entries;
-  std::vector<std::uint32_t> intermediates;
+  VisitEntries([&](const IndexEntry& e) { entries.push_back(e); });
+  return entries;
+}
+
+void IndexTree::VisitEntries(const std::function<void(const IndexEntry&)>& visit) {
   IndexNode node = ReadIndexNode(pager_, root_);
   for (int depth = 0; !node.leaf; ++depth) {
     if (depth > kMaxDepth || node.entries.empty()) Bad(pager_, node.page, "heads a damaged tree");
@@ -398,12 +403,34 @@ std::vector<IndexEntry> IndexTree::AllEntries() {
   std::unordered_set<std::uint32_t> seen;
   while (true) {
     seen.insert(node.page);
-    entries.insert(entries.end(), node.entries.begin(), node.entries.end());
+    for (const IndexEntry& e : node.entries) visit(e);
     if (node.next == 0) break;
     if (seen.contains(node.next)) Bad(pager_, node.page, "links its leaves in a loop");
     node = ReadIndexNode(pager_, node.next);
   }
-  return entries;
+}
+
+std::vector<IndexEntry> IndexTree::Range(const KeyBytes& from, const KeyBytes& to) {
+  std::vector<IndexEntry> found;
+  IndexNode node = ReadIndexNode(pager_, root_);
+  for (int depth = 0; !node.leaf; ++depth) {
+    if (depth > kMaxDepth || node.entries.empty()) Bad(pager_, node.page, "heads a damaged tree");
+    // The first child whose last key is not below `from`; past them all, the
+    // last one, whose leaf links lead to any tail pages.
+    std::size_t i = 0;
+    while (i + 1 < node.entries.size() && node.entries[i].key < from) ++i;
+    node = ReadIndexNode(pager_, node.entries[i].child);
+  }
+  for (std::size_t hops = 0;; ++hops) {
+    for (IndexEntry& e : node.entries) {
+      if (e.key < from) continue;
+      if (e.key > to) return found;
+      found.push_back(std::move(e));
+    }
+    if (node.next == 0) return found;
+    if (hops >= pager_.PageCount()) Bad(pager_, node.page, "links its leaves in a loop");
+    node = ReadIndexNode(pager_, node.next);
+  }
 }
 
 std::vector<std::uint32_t> IndexTree::AllPages() {

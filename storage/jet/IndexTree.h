@@ -13,6 +13,7 @@
 // splits keeps its page and becomes the parent of two new pages.
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -67,8 +68,17 @@ class IndexTree {
   enum class Removed { kMissing, kKeyGone, kKeyRemains };
   // Removes the entry for exactly this key and row.
   Removed Remove(const IndexEntry& entry);
+  // The leaf entries whose keys lie from `from` to `to` (both included, as
+  // key bytes), in key order: down from the root to the first leaf that can
+  // hold `from`, then along the leaves' next links, which also reach leaves
+  // Jet appended through its tail shortcut. Only reads; throws JetError
+  // (CorruptFile) on a damaged tree.
+  std::vector<IndexEntry> Range(const KeyBytes& from, const KeyBytes& to);
   // Every leaf entry in order (for checks); throws on a damaged tree.
   std::vector<IndexEntry> AllEntries();
+  // The same, handed to `visit` one at a time, so that a check of a large
+  // index holds one leaf at a time.
+  void VisitEntries(const std::function<void(const IndexEntry&)>& visit);
   // Pages of the tree (for checks).
   std::vector<std::uint32_t> AllPages();
 

@@ -511,19 +511,59 @@ std::vector<Value> Table::ReadRow(RowId id, std::span<const std::size_t> columns
   return values;
 }
 
+std::vector<RowId> Table::RowsInKeyRange(const Index& index, const std::optional<Value>& from,
+                                         const std::optional<Value>& to) {
+  if (index.columns.size() != 1 || index.realIndex >= def_.realIndexes.size())
+    throw JetError(ErrorKind::Unsupported,
+                   "The engine looks up rows only through an index of one column.");
+  const IndexColumn& ic = index.columns.front();
+  const auto column = std::find_if(def_.columns.begin(), def_.columns.end(),
+                                   [&](const Column& c) { return c.number == ic.columnNumber; });
+  if (column == def_.columns.end())
+    throw JetError(ErrorKind::Unsupported, "The index '" + index.name + "' names no column.");
+  const auto key = [&](const Value& v) {
+    const std::vector<std::uint8_t> bytes =
+        EncodeKeyColumn(*column, EncodeFieldValue(*column, v), ic.ascending);
+    return KeyBytes(bytes.begin(), bytes.end());
+  };
+  // A descending index keeps the largest value first. An open end is the
+  // empty key below every key, or a key above every key of one column.
+  const std::optional<Value>& low = ic.ascending ? from : to;
+  const std::optional<Value>& high = ic.ascending ? to : from;
+  const KeyBytes lowKey = low ? key(*low) : KeyBytes();
+  const KeyBytes highKey =
+      high ? key(*high) : KeyBytes(kPageSize, '\xFF');  // no entry is a page long
+  const RealIndex& real = def_.realIndexes[index.realIndex];
+  std::vector<RowId> ids;
+  for (const IndexEntry& e :
+       IndexTree(*pager_, *maps_, real.rootPage, real.usageMap, def_.firstPage)
+           .Range(lowKey, highKey))
+    ids.push_back({e.page, e.slot});
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
 std::vector<RowId> Table::RowIds() {
   std::vector<RowId> ids;
-  for (std::uint32_t page : maps_->Pages(def_.ownedPagesMap)) {
-    const std::uint8_t* p = pager_->Page(page);
-    if (!datapage::IsDataPageOf(p, def_.firstPage)) continue;
-    const std::uint16_t count = datapage::SlotCount(pager_->Path(), p, page);
-    for (std::uint16_t s = 0; s < count; ++s) {
-      const auto flags = datapage::ReadSlot(pager_->Path(), p, s, page).flags;
-      if (flags == 0 || flags == format::kRowFlagOverflow)
-        ids.push_back({page, static_cast<std::uint8_t>(s)});
-    }
-  }
+  for (std::uint32_t page : maps_->Pages(def_.ownedPagesMap)) AddRowIds(page, ids);
   return ids;
+}
+
+std::vector<RowId> Table::RowIdsOn(std::uint32_t page) {
+  std::vector<RowId> ids;
+  AddRowIds(page, ids);
+  return ids;
+}
+
+void Table::AddRowIds(std::uint32_t page, std::vector<RowId>& ids) {
+  const std::uint8_t* p = pager_->Page(page);
+  if (!datapage::IsDataPageOf(p, def_.firstPage)) return;
+  const std::uint16_t count = datapage::SlotCount(pager_->Path(), p, page);
+  for (std::uint16_t s = 0; s < count; ++s) {
+    const auto flags = datapage::ReadSlot(pager_->Path(), p, s, page).flags;
+    if (flags == 0 || flags == format::kRowFlagOverflow)
+      ids.push_back({page, static_cast<std::uint8_t>(s)});
+  }
 }
 
 void Table::Delete(RowId id) {

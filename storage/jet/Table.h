@@ -160,12 +160,24 @@ class Table {
 
   // Live rows in Jet's order (a moved row at its pointer's place).
   std::vector<RowId> RowIds();
+  // The same for one page of the table's usage map alone (none for a page
+  // that is not one of its data pages), so that a walk of every row need not
+  // hold them all.
+  std::vector<RowId> RowIdsOn(std::uint32_t page);
   // The row's values in Definition().columns order.
   std::vector<Value> ReadRow(RowId id);
   // The same with only `columns` (positions in Definition().columns) decoded,
   // the others null; a long value is read only when its column is asked for.
   // Throws std::out_of_range for a position past the columns.
   std::vector<Value> ReadRow(RowId id, std::span<const std::size_t> columns);
+  // The rows whose value in the one column of `index` (one of Indexes())
+  // lies from `from` to `to` as the index orders its keys (both included; a
+  // bound not given leaves that end open; nulls sort first), in row-id order,
+  // which is Jet's row order. Throws JetError(Unsupported) for an index of
+  // several columns or a column whose keys the engine cannot compute, and
+  // JetError(CorruptFile) for a damaged tree.
+  std::vector<RowId> RowsInKeyRange(const Index& index, const std::optional<Value>& from,
+                                    const std::optional<Value>& to);
   // The row's stored fields (long values as their field bytes).
   std::vector<StoredField> ReadStored(RowId id);
 
@@ -206,6 +218,7 @@ class Table {
     bool moved;
   };
   Located Locate(RowId id);
+  void AddRowIds(std::uint32_t page, std::vector<RowId>& ids);
   std::size_t ColumnIndex(const std::string& name) const;
   void CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old);
   bool AnyKeyNull(const RealIndex& index, const std::vector<StoredField>& fields) const;

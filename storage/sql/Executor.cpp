@@ -4,6 +4,7 @@
 
 #include "storage/jet/Names.h"
 #include "storage/jet/Pager.h"
+#include "storage/sql/IndexRange.h"
 #include "storage/sql/ObjectName.h"
 #include "storage/sql/Relationships.h"
 #include "storage/sql/RowFilter.h"
@@ -49,12 +50,6 @@ class Binder {
   throw SqlError(SqlErrorKind::NotFound, messages::InputTableNotFound(name));
 }
 
-std::optional<RowFilter> MakeFilter(const std::vector<jet::Column>& columns,
-                                    const std::optional<Condition>& where, const Binder& bind) {
-  if (!where) return std::nullopt;
-  return RowFilter(*where, columns, [&](const Operand& o) -> const jet::Value& { return bind(o); });
-}
-
 // `columns` without repeats and without `except`, in first-seen order.
 std::vector<size_t> Distinct(const std::vector<size_t>& columns,
                              std::optional<size_t> except = std::nullopt) {
@@ -72,12 +67,44 @@ std::vector<size_t> Without(const std::vector<size_t>& all, const std::vector<si
   return out;
 }
 
-// Reads the rows that `filter` keeps (every row without one), in the table's
-// order: each row decoded as far as its test needs, then the columns of
-// `wanted` for the rows kept, handed to `keep` with the cursor's values.
+// How a statement finds its rows: its condition, and the index range that
+// answers it, if any.
+struct RowSearch {
+  std::optional<RowFilter> filter;
+  std::optional<KeyRange> range;
+};
+
+RowSearch SearchFor(const jet::Table& table, const std::optional<Condition>& where,
+                    const Binder& bind) {
+  RowSearch search;
+  if (!where) return search;
+  const RowFilter::Bind bound = [&](const Operand& o) -> const jet::Value& { return bind(o); };
+  search.filter.emplace(*where, table.Columns(), bound);
+  search.range = IndexRangeFor(table, *where, bound);
+  return search;
+}
+
+// Reads the rows that `search` keeps (every row without a condition), in
+// the table's order, and hands each to `keep` (its id and its values, the
+// columns of `wanted` among them). Through an index range, only the rows in
+// it are read; by a scan, each row is decoded as far as its test needs,
+// and the rest of `wanted` only for the rows kept.
 template <typename Keep>
-void ScanKept(const jet::Table& table, const std::optional<RowFilter>& filter,
-              const std::vector<size_t>& wanted, Keep&& keep) {
+void ReadKept(jet::Table& table, const RowSearch& search, const std::vector<size_t>& wanted,
+              Keep&& keep) {
+  const std::optional<RowFilter>& filter = search.filter;
+  if (search.range) {
+    if (search.range->empty) return;
+    std::vector<size_t> read = filter->Columns();
+    read.insert(read.end(), wanted.begin(), wanted.end());
+    read = Distinct(read);
+    for (jet::RowId id :
+         table.RowsInKeyRange(*search.range->index, search.range->from, search.range->to)) {
+      const std::vector<jet::Value> values = table.ReadRow(id, read);
+      if (filter->Accepts(values)) keep(id, values);
+    }
+    return;
+  }
   const std::vector<size_t> tested = filter ? filter->Columns() : Distinct(wanted);
   const std::vector<size_t> rest =
       filter ? Without(Distinct(wanted), tested) : std::vector<size_t>{};
@@ -87,7 +114,7 @@ void ScanKept(const jet::Table& table, const std::optional<RowFilter>& filter,
       if (!filter->Accepts(cursor.Values())) continue;
       cursor.Fetch(rest);
     }
-    keep(cursor);
+    keep(cursor.Id(), cursor.Values());
   }
 }
 
@@ -112,8 +139,8 @@ void SortRows(std::vector<SortedRow>& rows, const std::vector<SortColumn>& order
   });
 }
 
-void SelectCount(const jet::Table& table, const SelectStatement& s,
-                 const std::optional<RowFilter>& filter, RowSink& sink) {
+void SelectCount(jet::Table& table, const SelectStatement& s, const RowSearch& search,
+                 RowSink& sink) {
   RowShape shape;
   shape.table = table.Name();
   shape.rowsOfTable = false;
@@ -122,7 +149,7 @@ void SelectCount(const jet::Table& table, const SelectStatement& s,
   shape.positions = {0};
   sink.Begin(shape);
   std::int32_t count = 0;
-  ScanKept(table, filter, {}, [&](const jet::Cursor&) { ++count; });
+  ReadKept(table, search, {}, [&](jet::RowId, const std::vector<jet::Value>&) { ++count; });
   const jet::Value row[] = {jet::Value(count)};
   sink.Row(jet::RowId{}, row);
 }
@@ -130,10 +157,10 @@ void SelectCount(const jet::Table& table, const SelectStatement& s,
 void Select(const jet::Database& db, const SelectStatement& s, const Binder& bind, RowSink& sink) {
   std::optional<jet::Table> found = db.FindTable(s.table);
   if (!found) TableNotFound(s.table);
-  const jet::Table& table = *found;
+  jet::Table& table = *found;
   const std::vector<jet::Column>& columns = table.Columns();
-  const std::optional<RowFilter> filter = MakeFilter(columns, s.where, bind);
-  if (s.countRows) return SelectCount(table, s, filter, sink);
+  const RowSearch search = SearchFor(table, s.where, bind);
+  if (s.countRows) return SelectCount(table, s, search, sink);
   RowShape shape;
   shape.table = table.Name();
   if (s.columns.empty()) {
@@ -149,8 +176,8 @@ void Select(const jet::Database& db, const SelectStatement& s, const Binder& bin
   }
   sink.Begin(shape);
   if (s.orderBy.empty()) {
-    ScanKept(table, filter, shape.positions,
-             [&](const jet::Cursor& cursor) { sink.Row(cursor.Id(), cursor.Values()); });
+    ReadKept(table, search, shape.positions,
+             [&](jet::RowId id, const std::vector<jet::Value>& values) { sink.Row(id, values); });
     return;
   }
   // An order other than the table's needs every row kept before the first
@@ -158,8 +185,8 @@ void Select(const jet::Database& db, const SelectStatement& s, const Binder& bin
   std::vector<size_t> wanted = shape.positions;
   wanted.insert(wanted.end(), sortColumns.begin(), sortColumns.end());
   std::vector<SortedRow> rows;
-  ScanKept(table, filter, wanted, [&](const jet::Cursor& cursor) {
-    SortedRow row{{}, cursor.Id(), cursor.Values()};
+  ReadKept(table, search, wanted, [&](jet::RowId id, const std::vector<jet::Value>& values) {
+    SortedRow row{{}, id, values};
     for (size_t c : sortColumns) row.keys.push_back(OrderKey(columns[c], row.values[c]));
     rows.push_back(std::move(row));
   });
@@ -213,11 +240,11 @@ jet::Table OpenForChange(jet::Database& db, const std::string& name) {
 // The rows a WHERE picks (all rows without one), read through the writer.
 std::vector<jet::RowId> MatchingRows(jet::Table& table, const std::optional<Condition>& where,
                                      const Binder& bind) {
-  const std::optional<RowFilter> filter = MakeFilter(table.Definition().columns, where, bind);
-  std::vector<jet::RowId> ids = table.RowIds();
-  if (filter)
-    std::erase_if(
-        ids, [&](jet::RowId id) { return !filter->Accepts(table.ReadRow(id, filter->Columns())); });
+  const RowSearch search = SearchFor(table, where, bind);
+  if (!search.filter) return table.RowIds();
+  std::vector<jet::RowId> ids;
+  ReadKept(table, search, {},
+           [&](jet::RowId id, const std::vector<jet::Value>&) { ids.push_back(id); });
   return ids;
 }
 

@@ -68,13 +68,6 @@ std::string UnitBytes(const std::u16string& text) {
   return out;
 }
 
-// A number read from a value of a number column or from a text.
-std::optional<double> NumberOf(const jet::Value& value) {
-  std::optional<double> n = FieldNumber(value);
-  if (!n && value.Is<std::string>()) n = ParseNumber(value.Get<std::string>());
-  return n;
-}
-
 // Eight bytes whose unsigned order is the numbers' order: the sign bit set
 // for a positive number, every bit flipped for a negative one.
 std::string OrderedNumber(double n) {
@@ -116,6 +109,12 @@ std::string NumberKey(double n) {
 
 }  // namespace
 
+std::optional<double> ComparedNumber(const jet::Value& value) {
+  std::optional<double> n = FieldNumber(value);
+  if (!n && value.Is<std::string>()) n = ParseNumber(value.Get<std::string>());
+  return n;
+}
+
 size_t ColumnIndex(const std::vector<jet::Column>& columns, const std::string& name) {
   for (size_t i = 0; i < columns.size(); ++i)
     if (jet::NamesEqual(columns[i].name, name)) return i;
@@ -126,7 +125,7 @@ std::optional<std::string> EqualityKey(const jet::Column& column, const jet::Val
   if (value.IsNull()) return std::nullopt;
   if (IsTextColumn(column)) return UnitBytes(ComparedText(column, value));
   if (IsNumberColumn(column)) {
-    const std::optional<double> n = NumberOf(value);
+    const std::optional<double> n = ComparedNumber(value);
     if (!n) return std::nullopt;
     return NumberKey(*n);
   }
@@ -137,7 +136,7 @@ std::optional<std::string> OrderKey(const jet::Column& column, const jet::Value&
   if (value.IsNull()) return std::nullopt;
   if (IsTextColumn(column)) return OrderedUnits(ComparedText(column, value));
   if (IsNumberColumn(column)) {
-    const std::optional<double> n = NumberOf(value);
+    const std::optional<double> n = ComparedNumber(value);
     if (!n) return std::nullopt;
     return OrderedNumber(*n);
   }

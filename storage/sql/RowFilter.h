@@ -45,6 +45,10 @@ std::optional<std::string> EqualityKey(const jet::Column& column, const jet::Val
 // text that is no number when `column` holds numbers.
 std::optional<std::string> OrderKey(const jet::Column& column, const jet::Value& value);
 
+// The number that `value` compares as in a number column: a number, or a
+// text that holds one (spaces aside); nullopt otherwise.
+std::optional<double> ComparedNumber(const jet::Value& value);
+
 class RowFilter {
  public:
   // The value of an operand: a bound parameter or a literal of the statement.

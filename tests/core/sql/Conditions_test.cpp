@@ -177,5 +177,109 @@ TEST_F(Conditions, ErrorsOfConditions) {
   EXPECT_EQ(error("select count(*) from 无"), messages::InputTableNotFound("无"));
 }
 
+// A comparison of an indexed Long column is answered through its index: the
+// rows it finds are the rows a scan finds for the same comparison of an
+// unindexed copy of the column, in the same order, for every shape of
+// bound, and so are the rows UPDATE and DELETE change.
+class IndexedConditions : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    path_ = folder_.Path() + "i.mdb";
+    {
+      jet::Database db = jet::Database::CreateEmpty(path_, "");
+      for (const bool descending : {false, true})
+        db.CreateTable({descending ? "down" : "up",
+                        {{.name = "键", .type = jet::ColumnType::Long},
+                         {.name = "值", .type = jet::ColumnType::Long},
+                         {.name = "名", .type = jet::ColumnType::Text, .length = 20}},
+                        {{.name = "键", .columns = {"键"}, .descending = {descending}}}});
+      // Keys out of order, repeated, negative, at both ends of a Long, and null;
+      // enough rows for a tree of several levels.
+      std::vector<std::int32_t> keys = {INT32_MIN, INT32_MAX, -1, 0, 7, 7, 7};
+      for (std::int32_t k = 0; k < 3000; ++k) keys.push_back((k * 7919) % 2000 - 1000);
+      for (const char* table : {"up", "down"}) {
+        jet::WriteScope scope(db.Pages());
+        for (size_t i = 0; i < keys.size(); ++i)
+          db.Insert(table, {{"键", Value(keys[i])},
+                            {"值", Value(keys[i])},
+                            {"名", Value("n" + std::to_string(i % 10))}});
+        db.Insert(table, {{"名", Value(std::string("null"))}});
+        scope.Commit();
+      }
+    }
+    book_.emplace(path_, "");
+  }
+
+  // The rows that a SELECT gives, as text.
+  std::string Rows(const std::string& statement, const std::vector<Value>& values) {
+    std::string out;
+    const ExecutionResult result = Execute(*book_, ParseStatement(statement), values);
+    for (const auto& row : result.rows->rows) {
+      for (const Value& v : row.values) out += FieldText(v) + "|";
+      out += ",";
+    }
+    return out;
+  }
+
+  testing::TempFolder folder_;
+  std::string path_;
+  std::optional<Book> book_;
+};
+
+TEST_F(IndexedConditions, TheIndexFindsWhatAScanFinds) {
+  const Value none;
+  const auto text = [](const char* t) { return Value(std::string(t)); };
+  const struct {
+    const char* where;  // with "K" for the compared column
+    std::vector<Value> values;
+  } cases[] = {
+      {"K = ?", {Value(7)}},
+      {"K = ?", {text(" -1 ")}},
+      {"K = 2.5", {}},
+      {"K = ?", {none}},
+      {"K = ?", {Value(123456)}},  // absent
+      {"K > ?", {Value(990)}},
+      {"K >= 990", {}},
+      {"K < -995", {}},
+      {"K <= ?", {text("-995.5")}},
+      {"K > 2147483647", {}},
+      {"K >= -2147483648", {}},
+      {"K < -3000000000", {}},
+      {"K > -3000000000 and K < -990", {}},
+      {"K > 0 and K <= 3 or K = 7", {}},
+      {"K >= 10 and 名 = 'n3' and K < 400", {}},
+      {"名 = 'n5' and K = 7", {}},
+      {"not K > -999", {}},
+      {"K is null", {}},
+      {"K < 0 and K > 10", {}},
+  };
+  for (const char* table : {"up", "down"})
+    for (const auto& c : cases) {
+      std::string indexed = c.where, scanned = c.where;
+      for (size_t at; (at = indexed.find('K')) != std::string::npos;) indexed.replace(at, 1, "键");
+      for (size_t at; (at = scanned.find('K')) != std::string::npos;) scanned.replace(at, 1, "值");
+      const std::string select = std::string("select 值, 名 from ") + table + " where ";
+      const std::string expected = Rows(select + scanned, c.values);
+      EXPECT_EQ(Rows(select + indexed, c.values), expected) << table << ": " << c.where;
+      EXPECT_EQ(Rows("select count(*) from " + std::string(table) + " where " + indexed, c.values),
+                Rows("select count(*) from " + std::string(table) + " where " + scanned, c.values))
+          << table << ": " << c.where;
+    }
+}
+
+TEST_F(IndexedConditions, ChangesFindTheirRowsThroughTheIndex) {
+  const auto run = [&](const std::string& statement, const std::vector<Value>& values) {
+    return Execute(*book_, ParseStatement(statement), values).rowsAffected;
+  };
+  EXPECT_EQ(run("update up set 名 = ? where 键 = ?", {Value(std::string("seven")), Value(7)}),
+            run("update down set 名 = ? where 值 = ?", {Value(std::string("seven")), Value(7)}));
+  EXPECT_EQ(run("delete from up where 键 >= ? and 键 < 100", {Value(-100)}),
+            run("delete from down where 值 >= ? and 值 < 100", {Value(-100)}));
+  EXPECT_EQ(Rows("select 值, 名 from up order by 值, 名", {}),
+            Rows("select 值, 名 from down order by 值, 名", {}));
+  EXPECT_EQ(Rows("select 值, 名 from up where 键 = 7", {}), "");  // deleted with the range
+  EXPECT_EQ(Rows("select count(*) from up where 键 = 7 or 键 = 0", {}), "0|,");
+}
+
 }  // namespace
 }  // namespace vorenta::sql
