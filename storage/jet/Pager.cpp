@@ -318,6 +318,12 @@ PageRef Pager::Read(std::uint32_t n, const LazyText& what) const {
   return Keep(n, std::move(pages));
 }
 
+void Pager::TrimCache() {
+  MutexLock lock(cache_);
+  const std::size_t limit = Writable() ? kWriteCacheLimit : kReadCacheLimit;
+  if (!InScope() && pages_.size() >= limit) pages_.clear();
+}
+
 void Pager::RequireWritable() const {
   if (!Writable()) throw std::logic_error("a change to " + path_ + ", which is open read-only");
   if (depth_ == 0) throw std::logic_error("a change to " + path_ + " outside a write scope");

@@ -92,6 +92,11 @@ class Pager : public PageSource {
   const std::uint8_t* Page(std::uint32_t n) VORENTA_EXCLUDES(cache_) {
     return Load(n, "page")->data();
   }
+  // Outside a write scope, drops the pages kept once they are as many as a
+  // read keeps (they are all clean then), as Read() does: for a long walk
+  // through Page() (the check), between its steps, so that it holds a
+  // bounded number of pages. Every pointer Page() gave may dangle after it.
+  void TrimCache() VORENTA_EXCLUDES(cache_);
   // Page `n` for changing; requires a writable pager and an open write scope.
   std::uint8_t* Write(std::uint32_t n) VORENTA_EXCLUDES(cache_);
   // A new zero page at the end of the file; the same requirements. Throws

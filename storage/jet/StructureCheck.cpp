@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 
@@ -25,6 +26,75 @@ std::string RowName(std::uint32_t pointer) {
   return std::to_string(pointer >> 8) + ":" + std::to_string(pointer & 0xFF);
 }
 
+// The first column of `r` whose keys the engine does not compute, if any.
+std::optional<std::string> UncomputedColumn(const TableDef& def, const RealIndex& r) {
+  for (const auto& ic : r.columns)
+    for (const auto& c : def.columns)
+      if (c.number == ic.columnNumber && !CanIndexColumn(c)) return c.name;
+  return std::nullopt;
+}
+
+// The entry that row `id` with these fields must have in `r`; none for a
+// row the index leaves out. Throws JetError for a key the engine cannot write.
+std::optional<IndexEntry> ExpectedEntry(const Table& table, const RealIndex& r,
+                                        const std::vector<StoredField>& row, RowId id) {
+  const TableDef& def = table.Definition();
+  if (!table.HasEntry(r, row)) return std::nullopt;
+  IndexEntry e;
+  for (const auto& ic : r.columns)
+    for (std::size_t i = 0; i < def.columns.size(); ++i)
+      if (def.columns[i].number == ic.columnNumber) {
+        const auto part = EncodeKeyColumn(def.columns[i], row[i], ic.ascending);
+        e.key.insert(e.key.end(), part.begin(), part.end());
+      }
+  e.page = id.page;
+  e.slot = id.row;
+  return e;
+}
+
+// What an index holds, or what the rows say it must hold, as a count and a
+// sum of the entries' hashes (an order-free digest), so that the tree is
+// checked against the rows without holding either.
+struct IndexTally {
+  // Why the entries cannot be compared with the rows, the first that came up:
+  std::optional<std::string> uncomputedColumn;  // a column whose keys are not computed,
+  bool anyKeyed = false;                        // ... while some row has an entry
+  std::optional<std::string> unsupported;       // a value whose key cannot be written
+  std::optional<std::string> rowFault;          // a row whose key fails otherwise
+  std::uint64_t count = 0;
+  std::uint64_t sum = 0;
+
+  void Add(const IndexEntry& e) {
+    ++count;
+    sum += EntryHash(e);
+  }
+  void Add(const Table& table, const RealIndex& r, const std::vector<StoredField>& row, RowId id) {
+    if (unsupported || rowFault) return;
+    if (uncomputedColumn) {
+      anyKeyed = anyKeyed || table.HasEntry(r, row);
+      return;
+    }
+    try {
+      if (const auto e = ExpectedEntry(table, r, row, id)) Add(*e);
+    } catch (const JetError& error) {
+      if (error.Kind() == ErrorKind::Unsupported)
+        unsupported = error.what();
+      else
+        rowFault = "row " + RowName(id) + ": " + error.what();
+    }
+  }
+  static std::uint64_t EntryHash(const IndexEntry& e) {
+    std::uint64_t h = 0xcbf29ce484222325u;  // FNV-1a over the key
+    for (const char c : e.key) h = (h ^ static_cast<unsigned char>(c)) * 0x100000001b3u;
+    return Mix(h ^ Mix((std::uint64_t{e.page} << 8) | e.slot));
+  }
+  static std::uint64_t Mix(std::uint64_t x) {  // splitmix64's finaliser
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9u;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebu;
+    return x ^ (x >> 31);
+  }
+};
+
 class Checker {
  public:
   Checker(const Database& db, const CheckOptions& options) : db_(db), options_(options) {}
@@ -40,8 +110,8 @@ class Checker {
     if (const auto fault = CatalogSelfListingFault(db_.Catalog()))
       Fault("page " + std::to_string(kCatalogPage) + ": " + *fault);
     Guard("MSysObjects", [&] { UseMap(kGlobalMap); });
-    for (std::uint32_t page : used_)
-      if (page < db_.Pages().PageCount() && db_.Maps().Test(kGlobalMap, page))
+    for (std::uint32_t page = 0; page < used_.size(); ++page)
+      if (used_[page] && db_.Maps().Test(kGlobalMap, page))
         Fault("page " + std::to_string(page) + " is in use but marked free in the global map");
     return {faults_, passedOver_};
   }
@@ -64,8 +134,8 @@ class Checker {
   // A usage map's own pages: the page of its row and a reference map's 0x05
   // pages, none of which the global map may hand out.
   void UseMap(std::uint32_t map) {
-    used_.insert(map >> 8);
-    for (std::uint32_t page : db_.Maps().MapPages(map)) used_.insert(page);
+    Use(map >> 8);
+    for (std::uint32_t page : db_.Maps().MapPages(map)) Use(page);
   }
 
   void CheckTable(const std::string& name, std::uint32_t tdefPage) {
@@ -74,7 +144,7 @@ class Checker {
     Pager& pager = db_.Pages();
     UsageMaps maps = db_.Maps();
     if (const auto fault = VariableColumnsFault(def, name)) Fault(*fault);
-    used_.insert(def.pages.begin(), def.pages.end());
+    for (std::uint32_t page : def.pages) Use(page);
     UseMap(def.ownedPagesMap);
     UseMap(def.freePagesMap);
     for (const auto& c : def.columns)
@@ -84,21 +154,23 @@ class Checker {
     // Read as a scan reads it: a page past the end of the file is a fault here.
     const auto owned =
         DecodeUsageMap(pager, def.ownedPagesMap, "usage map of table '" + name + "'");
-    const std::set<std::uint32_t> ownedSet(owned.begin(), owned.end());
+    std::vector<bool> ownedSet(pager.PageCount());  // one bit a page, however large the file
+    for (std::uint32_t page : owned) ownedSet[page] = true;
     for (std::uint32_t page : owned) {
+      pager.TrimCache();  // one page at a time: the walk holds none between pages
       const std::uint8_t* p = pager.Page(page);
       if (!datapage::IsDataPageOf(p, tdefPage)) {
         Fault("table '" + name + "': page " + std::to_string(page) +
               " is in its usage map but is not its data page");
         continue;
       }
-      used_.insert(page);
+      Use(page);
       if (datapage::ComputeFreeSpace(pager.Path(), p, page) != datapage::FreeSpace(p))
         Fault("table '" + name + "': data page " + std::to_string(page) +
               " has a wrong free-space count");
     }
     for (std::uint32_t page : maps.Pages(def.freePagesMap)) {
-      if (!ownedSet.count(page))
+      if (page >= ownedSet.size() || !ownedSet[page])
         Fault("table '" + name + "': page " + std::to_string(page) +
               " is in its free-space map but not its own");
       else if (options_.strict && !datapage::HasRoom(pager.Page(page)))
@@ -106,59 +178,80 @@ class Checker {
               " is in its free-space map");
     }
     if (options_.strict)
-      for (std::uint32_t page : owned)
+      for (std::uint32_t page : owned) {
+        pager.TrimCache();
         if (datapage::IsDataPage(pager.Page(page)) && datapage::HasRoom(pager.Page(page)) &&
             !maps.Test(def.freePagesMap, page))
           Fault("table '" + name + "': page " + std::to_string(page) +
                 " has room but is not in its free-space map");
+      }
 
-    const auto ids = table.RowIds();
-    // Jet keeps the count exact for user tables and the catalog; other system
-    // tables' counts drift in files Access wrote.
-    const bool counted = def.tableType != kSystemTable || tdefPage == kCatalogPage;
-    if (counted && ids.size() != def.rowCount)
-      Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) +
-            " rows but " + std::to_string(ids.size()) + " were found");
+    // Rows are read a page at a time and let go: what the index checks need
+    // of them is tallied as they pass (IndexTally), so that the check of a
+    // large table holds no more than one page's rows.
+    std::vector<IndexTally> tallies(def.realIndexes.size());
+    for (std::size_t k = 0; k < tallies.size(); ++k)
+      tallies[k].uncomputedColumn = UncomputedColumn(def, def.realIndexes[k]);
     LongValues longValues(pager, maps);
-    std::vector<std::vector<StoredField>> rows;
     std::vector<std::size_t> columnName(def.columns.size());
     for (std::size_t i = 0; i < def.columns.size(); ++i)
       if (def.columns[i].IsLongValue()) columnName[i] = AddColumnName(name, def.columns[i]);
-    for (RowId id : ids) {
-      try {
-        rows.push_back(table.ReadStored(id));
-      } catch (const JetError& e) {
-        Fault("table '" + name + "': row " + RowName(id) + ": " + e.what());
-        rows.emplace_back();
-        continue;
-      }
-      for (std::size_t i = 0; i < def.columns.size(); ++i) {
-        const Column& c = def.columns[i];
-        if (!c.IsLongValue() || !rows.back()[i]) continue;
+    std::size_t rowCount = 0;
+    for (std::uint32_t page : owned) {
+      for (RowId id : table.RowIdsOn(page)) {
+        ++rowCount;
+        std::vector<StoredField> row;
         try {
-          longValues.Read(*rows.back()[i]);
-          const Field field{id, columnName[i]};
-          bool shared = false;
-          for (std::uint32_t ptr : longValues.Rows(*rows.back()[i])) {
-            used_.insert(ptr >> 8);
-            // Freeing either field would free the other's text with it.
-            if (const auto [holder, added] = longValueHolders_.emplace(ptr, field);
-                !added && !shared) {
-              shared = true;
-              Fault("long-value row " + RowName(ptr) + " is used by two fields: " +
-                    FieldName(holder->second) + " and " + FieldName(field));
-            }
-            if (!maps.Test(c.ownedPagesMap, ptr >> 8))
-              Fault("table '" + name + "': long value of column '" + c.name + "' lies on page " +
-                    std::to_string(ptr >> 8) + ", outside the column's usage map");
-          }
+          row = table.ReadStored(id);
         } catch (const JetError& e) {
-          Fault("table '" + name + "': column '" + c.name + "': " + e.what());
+          Fault("table '" + name + "': row " + RowName(id) + ": " + e.what());
+          continue;
         }
+        CheckLongValues(name, def, id, row, longValues, columnName);
+        for (std::size_t k = 0; k < tallies.size(); ++k)
+          tallies[k].Add(table, def.realIndexes[k], row, id);
+      }
+      pager.TrimCache();
+    }
+    // Jet keeps the count exact for user tables and the catalog; other system
+    // tables' counts drift in files Access wrote.
+    const bool counted = def.tableType != kSystemTable || tdefPage == kCatalogPage;
+    if (counted && rowCount != def.rowCount)
+      Fault("table '" + name + "': the definition counts " + std::to_string(def.rowCount) +
+            " rows but " + std::to_string(rowCount) + " were found");
+    CheckLongValueRowsHeld(name, def);
+    for (std::size_t k = 0; k < tallies.size(); ++k)
+      CheckIndex(table, def.realIndexes[k], tallies[k]);
+  }
+
+  void CheckLongValues(const std::string& name, const TableDef& def, RowId id,
+                       const std::vector<StoredField>& row, LongValues& longValues,
+                       const std::vector<std::size_t>& columnName) {
+    UsageMaps maps = db_.Maps();
+    for (std::size_t i = 0; i < def.columns.size(); ++i) {
+      const Column& c = def.columns[i];
+      if (!c.IsLongValue() || !row[i]) continue;
+      try {
+        longValues.Read(*row[i]);
+        const Field field{id, columnName[i]};
+        bool shared = false;
+        for (std::uint32_t ptr : longValues.Rows(*row[i])) {
+          Use(ptr >> 8);
+          // Freeing either field would free the other's text with it.
+          if (const auto [holder, added] = longValueHolders_.emplace(ptr, field);
+              !added && !shared) {
+            shared = true;
+            Fault("long-value row " + RowName(ptr) + " is used by two fields: " +
+                  FieldName(holder->second) + " and " + FieldName(field));
+          }
+          if (!maps.Test(c.ownedPagesMap, ptr >> 8))
+            Fault("table '" + name + "': long value of column '" + c.name + "' lies on page " +
+                  std::to_string(ptr >> 8) + ", outside the column's usage map");
+        }
+      } catch (const JetError& e) {
+        Fault("table '" + name + "': column '" + c.name + "': " + e.what());
       }
     }
-    CheckLongValueRowsHeld(name, def);
-    for (const auto& r : def.realIndexes) CheckIndex(table, r, ids, rows);
   }
 
   // A long-value row on one of the table's long-value pages that no row
@@ -185,77 +278,74 @@ class Checker {
     }
   }
 
-  void CheckIndex(Table& table, const RealIndex& r, const std::vector<RowId>& ids,
-                  const std::vector<std::vector<StoredField>>& rows) {
+  void CheckIndex(Table& table, const RealIndex& r, const IndexTally& expected) {
     const TableDef& def = table.Definition();
     IndexTree tree(db_.Pages(), db_.Maps(), r.rootPage, r.usageMap, def.firstPage);
     const std::string where = "table '" + table.Name() + "': index " + std::to_string(r.number);
     const auto pages = tree.AllPages();
-    used_.insert(pages.begin(), pages.end());
+    for (std::uint32_t page : pages) Use(page);
     UseMap(r.usageMap);
     for (std::uint32_t page : pages)
       if (!db_.Maps().Test(r.usageMap, page))
         Fault(where + ": page " + std::to_string(page) + " is not in its usage map");
-    const auto entries = tree.AllEntries();
-    std::size_t keys = entries.empty() ? 0 : 1;
-    for (std::size_t i = 1; i < entries.size(); ++i) {
-      if (!(entries[i - 1] < entries[i])) Fault(where + ": entries are out of order");
-      if (entries[i - 1].key != entries[i].key) ++keys;
-    }
+    IndexTally actual;
+    std::optional<IndexEntry> previous;
+    std::size_t keys = 0;
+    tree.VisitEntries([&](const IndexEntry& e) {
+      if (previous && !(*previous < e)) Fault(where + ": entries are out of order");
+      if (!previous || previous->key != e.key) ++keys;
+      actual.Add(e);
+      previous = e;
+    });
     // Jet lets the count drift in files it wrote (it never counts down); this engine keeps it
     // exact.
     if (options_.strict && keys != r.rowCount)
       Fault(where + " counts " + std::to_string(r.rowCount) + " distinct keys but holds " +
             std::to_string(keys));
-    const auto keyed = [&](std::size_t n) {
-      return !rows[n].empty() && table.HasEntry(r, rows[n]);
-    };
-    for (const auto& ic : r.columns)
-      for (const auto& c : def.columns)
-        if (c.number == ic.columnNumber && !CanIndexColumn(c)) {
-          // Passed over only where there was something to compare.
-          bool anyKeyed = false;
-          for (std::size_t n = 0; n < rows.size() && !anyKeyed; ++n) anyKeyed = keyed(n);
-          if (anyKeyed)
-            PassOver(where + ": this engine does not compute the keys of column '" + c.name +
-                     "', so its entries were not compared with the rows");
-          return;
-        }
-    std::vector<IndexEntry> expected;
-    for (std::size_t n = 0; n < ids.size(); ++n) {
-      if (!keyed(n)) continue;
-      IndexEntry e;
-      for (const auto& ic : r.columns)
-        for (std::size_t i = 0; i < def.columns.size(); ++i)
-          if (def.columns[i].number == ic.columnNumber) {
-            try {
-              const auto part = EncodeKeyColumn(def.columns[i], rows[n][i], ic.ascending);
-              e.key.insert(e.key.end(), part.begin(), part.end());
-            } catch (const JetError& error) {
-              if (error.Kind() != ErrorKind::Unsupported) {
-                Fault(where + ": row " + RowName(ids[n]) + ": " + error.what());
-                return;
-              }
-              // A value whose key the engine cannot write; Jet's own entry stands.
-              PassOver(where + ": " + error.what() +
-                       " So its entries were not compared with the rows.");
-              return;
-            }
-          }
-      e.page = ids[n].page;
-      e.slot = ids[n].row;
-      expected.push_back(e);
-    }
-    std::sort(expected.begin(), expected.end());
-    std::vector<IndexEntry> actual = entries;
-    for (auto& e : actual) e.child = 0;
-    std::sort(actual.begin(), actual.end());
-    if (actual.size() != expected.size()) {
-      Fault(where + " holds " + std::to_string(actual.size()) + " entries for " +
-            std::to_string(expected.size()) + " rows");
+    if (expected.uncomputedColumn) {
+      // Passed over only where there was something to compare.
+      if (expected.anyKeyed)
+        PassOver(where + ": this engine does not compute the keys of column '" +
+                 *expected.uncomputedColumn + "', so its entries were not compared with the rows");
       return;
     }
-    for (std::size_t i = 0; i < actual.size(); ++i)
+    if (expected.rowFault) {
+      Fault(where + ": " + *expected.rowFault);
+      return;
+    }
+    if (expected.unsupported) {
+      // A value whose key the engine cannot write; Jet's own entry stands.
+      PassOver(where + ": " + *expected.unsupported +
+               " So its entries were not compared with the rows.");
+      return;
+    }
+    if (actual.count != expected.count) {
+      Fault(where + " holds " + std::to_string(actual.count) + " entries for " +
+            std::to_string(expected.count) + " rows");
+      return;
+    }
+    if (actual.sum != expected.sum) FaultFirstMismatch(table, r, tree, where);
+  }
+
+  // The tallies differ: the rows and the entries, side by side, name the
+  // first entry that does not match its row. Holds them all, but only for a
+  // damaged index.
+  void FaultFirstMismatch(Table& table, const RealIndex& r, IndexTree& tree,
+                          const std::string& where) {
+    std::vector<IndexEntry> expected;
+    for (RowId id : table.RowIds()) {
+      std::optional<IndexEntry> e;
+      try {
+        e = ExpectedEntry(table, r, table.ReadStored(id), id);
+      } catch (const JetError&) {
+        continue;  // an unreadable row, said already
+      }
+      if (e) expected.push_back(std::move(*e));
+    }
+    std::sort(expected.begin(), expected.end());
+    std::vector<IndexEntry> actual = tree.AllEntries();
+    std::sort(actual.begin(), actual.end());
+    for (std::size_t i = 0; i < actual.size() && i < expected.size(); ++i)
       if (!actual[i].SameRow(expected[i])) {
         Fault(where + ": an entry does not match its row (data page " +
               std::to_string(expected[i].page) + ")");
@@ -267,7 +357,12 @@ class Checker {
   CheckOptions options_;
   std::vector<std::string> faults_;
   std::vector<std::string> passedOver_;
-  std::set<std::uint32_t> used_;
+  // The pages something holds, one bit a page of the file (one outside it is
+  // a fault of its holder, found where it is read).
+  std::vector<bool> used_ = std::vector<bool>(db_.Pages().PageCount());
+  void Use(std::uint32_t page) {
+    if (page < used_.size()) used_[page] = true;
+  }
   // A long-value field: its row and "column 'c' of table 't'" (held once per
   // column, since a book may hold many fields).
   struct Field {

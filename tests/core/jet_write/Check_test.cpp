@@ -59,6 +59,12 @@ const Damage kDamages[] = {
        Poke(p, at.firstRow.page * 4096ull + 2, {0x01, 0x00});
      },
      "has a wrong free-space count"},
+    {"index key of a row changed",
+     [](const std::string& p, const Places& at) {
+       // The first entry of the primary key's leaf: 7F, then 编号 big-endian.
+       Poke(p, at.data.realIndexes.at(0).rootPage * 4096ull + 0x1E0 + 4, {0x00});
+     },
+     "an entry does not match its row"},
     {"page in use marked free",
      [](const std::string& p, const Places& at) {
        Poke(p, 4096ull + 4096 - 69 + 5 + at.firstRow.page / 8, {0xFF});
