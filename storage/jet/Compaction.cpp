@@ -17,6 +17,9 @@
 namespace vorenta::jet {
 namespace {
 
+// Rows carried between two stores of the draft (a few hundred pages).
+constexpr std::size_t kRowsPerStep = 5000;
+
 // Source TDEF pages to the copy's, and source catalog identities to the
 // copy's: a table's identity is its TDEF page, so only tables' change.
 using PageMap = std::map<std::uint32_t, std::uint32_t>;
@@ -106,9 +109,9 @@ class RowCarrier {
     // First the rows as the read side reads them, every value decoded (a
     // table or row that a reader refuses stops the compaction instead of
     // being dropped), and which keys the engine can compute for all of them.
-    std::vector<RowId> ids;
-    for (Cursor cursor = source_.Scan(RowOrder::Jet); cursor.Next();) {
-      ids.push_back(cursor.Id());
+    std::size_t rows = 0;
+    for (Cursor cursor = source_.Scan(RowOrder::Jet); cursor.Next(); ++rows) {
+      if (rows % kRowsPerStep == 0) from_.Pages().TrimCache();
       const auto stored = source_.ReadStored(cursor.Id());
       for (std::size_t j = 0; j < stored.size(); ++j)
         if (!paired[j] && stored[j])
@@ -123,7 +126,17 @@ class RowCarrier {
     std::vector<std::uint32_t> keys;
     for (const auto& r : tdef.realIndexes) keys.push_back(r.rowCount);
     LongValues longValues(from_.Pages(), from_.Maps());
-    for (RowId id : ids) {
+    // The same rows again (the source is read in one state), their values
+    // not decoded twice.
+    std::size_t n = 0;
+    for (Cursor cursor = source_.Scan(RowOrder::Jet, {}); cursor.Next(); ++n) {
+      // The copy is a draft that no one reads until it is whole: stored in
+      // steps, so that neither book's pages pile up in memory.
+      if (n > 0 && n % kRowsPerStep == 0) {
+        to_.Pages().Checkpoint();
+        from_.Pages().TrimCache();
+      }
+      const RowId id = cursor.Id();
       TargetRow row = Target(source_.ReadStored(id), &longValues);
       std::vector<std::vector<std::uint8_t>*> longPtrs(row.fields.size(), nullptr);
       for (std::size_t i = 0; i < row.fields.size(); ++i)

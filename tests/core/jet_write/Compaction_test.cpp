@@ -320,6 +320,46 @@ const Damage kDamages[] = {
      "table 'data' claims 0 variable columns but has some"},
 };
 
+// A copy too large for one step is stored in steps: its rows, its primary
+// key and its counts come out as one copy made at once would have them.
+TEST(CompactionInStepsTest, ALargeBookIsCopiedWholeWithItsIndex) {
+  TempFolder dir;
+  const std::string path = dir.Path("big.udb");
+  storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
+  constexpr int kRows = 12000;  // past two steps
+  {
+    auto db = OpenForChanges(path, kDbPassword);
+    WriteScope scope(db->Pages());
+    Table data = db->OpenTable("data");
+    for (int i = 0; i < kRows; ++i)
+      data.Insert({{"分类", Value(std::string(i % 2 ? "朋友" : "同事"))},
+                   {"姓名", Value("名" + std::to_string(i))},
+                   {"备注", Value(LongNote(i % 1000 == 0 ? 5000 : 10, i))}});
+    scope.Commit();
+  }
+  const std::string copy = dir.Path("copy.udb");
+  CompactDatabase(path, copy, kDbPassword);
+  auto source = OpenReadOnly(path);
+  auto copied = OpenReadOnly(copy);
+  EXPECT_TRUE(CheckStructure(*copied, {.strict = true}).empty());
+  Table from = source->OpenTable("data");
+  Table to = copied->OpenTable("data");
+  EXPECT_EQ(to.RowCountInDefinition(), static_cast<std::uint32_t>(kRows));
+  Cursor a = from.Scan();
+  Cursor b = to.Scan();
+  for (int i = 0; i < kRows; ++i) {
+    ASSERT_TRUE(a.Next() && b.Next()) << "row " << i;
+    ASSERT_EQ(a.Values(), b.Values()) << "row " << i;
+  }
+  EXPECT_FALSE(b.Next());
+  // The key finds each row where the copy put it, in every step.
+  for (const std::int32_t key : {1, 4999, 5001, 10001, kRows}) {
+    const auto ids = to.RowsInKeyRange(to.Indexes().front(), Value(key), Value(key));
+    ASSERT_EQ(ids.size(), 1u) << key;
+    EXPECT_EQ(to.ReadRow(ids[0])[0], Value(key));
+  }
+}
+
 TEST(CompactionOfDamageTest, ADamagedSourceIsRefusedAndNoCopyIsLeft) {
   for (const Damage& damage : kDamages) {
     SCOPED_TRACE(damage.what);
