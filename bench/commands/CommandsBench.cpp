@@ -318,7 +318,7 @@ int main(int argc, char** argv) {
   Goal("export vcard / dump --threads 1", at("export vcard") / dump1, 1.5);
   Goal("check / dump --threads 1", at("check") / dump1, 2);
   Goal("dump --threads 1 / cat", dump1 / floors.back().seconds, 12);
-  Goal("mdb-sql / ours, SELECT WHERE 编号 = ?",
+  Goal("mdb-sql / ours, SELECT by primary key",
        last.at("SELECT by primary key").peer.seconds / at("SELECT by primary key"), 50, true);
   return status;
 }
