@@ -1,6 +1,7 @@
 #include "storage/jet/IndexTree.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <set>
 #include <string>
@@ -20,6 +21,8 @@ constexpr std::size_t kPrevOffset = 12, kNextOffset = 16, kTailOffset = 20, kPre
 constexpr std::size_t kBitmapOffset = 27;
 constexpr std::size_t kEntriesOffset = 0x1E0;
 constexpr std::size_t kEntryRoom = kPageSize - kEntriesOffset;
+// Bits 0 to kEntryRoom: an entry may end at the page's end.
+constexpr std::size_t kEntryBitmapBytes = (kEntryRoom + 1 + 7) / 8;
 // Entries written end before the page's last byte: whether a reader looks at
 // the entry-end bit past it is not known (this one did not, and lost the entry).
 constexpr std::size_t kWritableRoom = kEntryRoom - 1;
@@ -100,28 +103,40 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
   n.tail = Get32(p, kTailOffset);
   const std::size_t prefix = Get16(p, kPrefixOffset);
   const std::size_t tailSize = n.leaf ? 4 : 8;
+  // Every change reads the nodes of its path whole: the entries are counted
+  // first, so that they are allocated once, and each is put together in one
+  // buffer used again.
+  std::size_t count = 0;
+  for (std::size_t i = 0; i < kEntryBitmapBytes; ++i)
+    count += static_cast<std::size_t>(std::popcount(p[kBitmapOffset + i]));
+  n.entries.reserve(count);
   std::size_t start = 0;
   KeyBytes first;
-  for (std::size_t bit = 0; bit <= kEntryRoom; ++bit) {
-    if (!((p[kBitmapOffset + bit / 8] >> (bit % 8)) & 1)) continue;
-    const std::size_t end = bit;
-    if (end <= start) Bad(pager, page, "has an empty entry");
-    KeyBytes raw(reinterpret_cast<const char*>(p) + kEntriesOffset + start, end - start);
-    if (first.empty()) {
-      first = raw;
-    } else {
-      if (prefix > first.size()) Bad(pager, page, "has a prefix longer than its first entry");
-      raw.insert(raw.begin(), first.begin(), first.begin() + static_cast<std::ptrdiff_t>(prefix));
+  KeyBytes raw;
+  for (std::size_t byte = 0; byte < kEntryBitmapBytes; ++byte) {
+    for (unsigned bits = p[kBitmapOffset + byte]; bits != 0; bits &= bits - 1) {
+      const std::size_t end = byte * 8 + static_cast<std::size_t>(std::countr_zero(bits));
+      if (end > kEntryRoom) break;  // an entry may end at the page's end
+      if (end <= start) Bad(pager, page, "has an empty entry");
+      const char* stored = reinterpret_cast<const char*>(p) + kEntriesOffset + start;
+      if (first.empty()) {
+        first.assign(stored, end - start);
+        raw = first;
+      } else {
+        if (prefix > first.size()) Bad(pager, page, "has a prefix longer than its first entry");
+        raw.assign(first, 0, prefix);
+        raw.append(stored, end - start);
+      }
+      if (raw.size() < tailSize) Bad(pager, page, "has an entry shorter than its pointer");
+      IndexEntry e;
+      const std::size_t keyEnd = raw.size() - tailSize;
+      e.key.assign(raw, 0, keyEnd);
+      e.page = Get24BE(AsBytes(raw), keyEnd);
+      e.slot = static_cast<std::uint8_t>(raw[keyEnd + 3]);
+      if (!n.leaf) e.child = Get32BE(AsBytes(raw), keyEnd + 4);
+      n.entries.push_back(std::move(e));
+      start = end;
     }
-    if (raw.size() < tailSize) Bad(pager, page, "has an entry shorter than its pointer");
-    IndexEntry e;
-    const std::size_t keyEnd = raw.size() - tailSize;
-    e.key.assign(raw.begin(), raw.begin() + static_cast<std::ptrdiff_t>(keyEnd));
-    e.page = Get24BE(AsBytes(raw), keyEnd);
-    e.slot = static_cast<std::uint8_t>(raw[keyEnd + 3]);
-    if (!n.leaf) e.child = Get32BE(AsBytes(raw), keyEnd + 4);
-    n.entries.push_back(std::move(e));
-    start = end;
   }
   return n;
 }
