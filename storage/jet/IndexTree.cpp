@@ -395,6 +395,10 @@ void IndexTree::Collect(std::uint32_t page, int depth, std::unordered_set<std::u
   // Each page of a tree has one parent: one reached twice would be walked
   // again with all below it, a cost that grows with the depth's power.
   if (!visited.insert(page).second) Bad(pager_, page, "is reached twice in the tree of its index");
+  // A walk of the whole tree holds decoded nodes, never a page: outside a
+  // change the pages read so far may go, so that a large index is walked in
+  // bounded memory.
+  pager_.TrimCache();
   const IndexNode node = ReadIndexNode(pager_, page);
   pages.push_back(page);
   if (node.leaf) return;
@@ -421,6 +425,7 @@ void IndexTree::VisitEntries(const std::function<void(const IndexEntry&)>& visit
     for (const IndexEntry& e : node.entries) visit(e);
     if (node.next == 0) break;
     if (seen.contains(node.next)) Bad(pager_, node.page, "links its leaves in a loop");
+    pager_.TrimCache();  // as in Collect
     node = ReadIndexNode(pager_, node.next);
   }
 }
