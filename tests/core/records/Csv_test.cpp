@@ -177,6 +177,25 @@ TEST(Csv, ReadsGb18030) {
   EXPECT_EQ(records[0].record, Named("朋友", "张三"));
 }
 
+// A byte that GB18030 cannot read refuses the file at its line, instead of
+// being stored as U+FFFD beside text read in the wrong encoding: a UTF-8
+// file with one Latin-1 byte in it would otherwise come in garbled whole.
+// U+FFFD spelled out in GB18030 is read as it stands.
+TEST(Csv, RefusesALineThatIsNotGb18030) {
+  const std::string googleHeader = "Name,Notes,Group Membership\r\n";  // Google's layout
+  const auto read = [](const std::string& text) {
+    return ReadStrictly<CsvReader>(text, CsvEncoding::kGb18030);
+  };
+  const std::string refusal = "line 3: the text is not GB18030 (save the file as UTF-8)";
+  ExpectRefused(read, googleHeader + "张三,北京,g\r\nJos\xE9\r\n", refusal);
+  ExpectRefused(read, googleHeader + "x,y,g\r\n\x80,y,g\r\n", refusal);
+  ExpectRefused(read, googleHeader + "x,y,g\r\n\x84\x31\xA4\x37\xFF,y,g\r\n", refusal);
+  const std::vector<ParsedRecord> spelled = read(googleHeader + "\x84\x31\xA4\x37,\xD5\xC5,g\r\n");
+  ASSERT_EQ(spelled.size(), 1u);
+  EXPECT_EQ(spelled[0].record[Column::XingMing], "\uFFFD");
+  EXPECT_EQ(spelled[0].record[Column::BeiZhu], "张");
+}
+
 // A row that cannot be read is reported with its line; the rows after it
 // are read on.
 TEST(Csv, ARowThatCannotBeReadDoesNotStopTheOthers) {

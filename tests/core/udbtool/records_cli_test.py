@@ -228,6 +228,13 @@ def check_import_errors(folder):
     check_refused(folder, "a CSV file in UTF-16 (a spreadsheet's Unicode text)", "csv", None,
                   "line 1: the file is UTF-16 text, which is not read (save it as UTF-8)",
                   path=path)
+    # A UTF-8 file of Google's layout with one Latin-1 byte: not UTF-8, so
+    # read as GB18030, where that byte is nothing; every Chinese name came in
+    # garbled before, with exit status 0.
+    with open(path, "wb") as f:
+        f.write("Name,Notes,Group Membership\r\n张三,北京,朋友\r\n".encode("utf-8") + b"Jos\xe9,x,y\r\n")
+    check_refused(folder, "a UTF-8 file with a stray Latin-1 byte", "csv", None,
+                  "line 3: the text is not GB18030 (save the file as UTF-8)", path=path)
     check("import without IN exits 2", 2, run("import", book, "--format", "csv")[0])
 
     # A phone's vCard 2.1 export: quoted-printable, no categories.
