@@ -5,9 +5,11 @@
 #include <charconv>
 #include <cstdint>
 
+#include "storage/jet/IndexKey.h"
 #include "storage/jet/Names.h"
 #include "storage/sql/FieldText.h"
 #include "storage/sql/SqlError.h"
+#include "text/Unicode.h"
 
 namespace vorenta::sql {
 namespace {
@@ -79,17 +81,6 @@ std::string OrderedNumber(double n) {
   return out;
 }
 
-// The UTF-16 units, high byte first, so that bytes order as the units do.
-std::string OrderedUnits(const std::u16string& text) {
-  std::string out;
-  out.reserve(text.size() * 2);
-  for (char16_t u : text) {
-    out += static_cast<char>(u >> 8);
-    out += static_cast<char>(u & 0xFF);
-  }
-  return out;
-}
-
 std::u16string ComparedText(const jet::Column& column, const jet::Value& value) {
   std::u16string folded = jet::FoldedUtf16(FieldText(value));
   return IsPaddedText(column) ? WithoutTrailingSpaces(std::move(folded)) : folded;
@@ -134,7 +125,12 @@ std::optional<std::string> EqualityKey(const jet::Column& column, const jet::Val
 
 std::optional<std::string> OrderKey(const jet::Column& column, const jet::Value& value) {
   if (value.IsNull()) return std::nullopt;
-  if (IsTextColumn(column)) return OrderedUnits(ComparedText(column, value));
+  if (IsTextColumn(column)) {
+    // Jet's General sort order, the keys of its text indexes: letters of either
+    // case alike, trailing spaces left out.
+    const std::vector<std::uint8_t> key = jet::GeneralTextKey(text::Utf8ToUtf16(FieldText(value)));
+    return std::string(key.begin(), key.end());
+  }
   if (IsNumberColumn(column)) {
     const std::optional<double> n = ComparedNumber(value);
     if (!n) return std::nullopt;

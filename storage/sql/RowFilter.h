@@ -37,12 +37,12 @@ size_t ColumnIndex(const std::vector<jet::Column>& columns, const std::string& n
 std::optional<std::string> EqualityKey(const jet::Column& column, const jet::Value& value);
 
 // Bytes whose order (as unsigned bytes, shorter first on a tie) is the order
-// of `value` among the values of `column`: texts without regard to case
-// (the engine's one case fold, then the UTF-16 units; fixed-length texts
-// without the spaces that fill them), numbers as numbers (Yes as -1, No as
-// 0, as Jet counts them), other columns by their text form (which orders
-// dates). nullopt for a null, which Jet sorts before every value, and for a
-// text that is no number when `column` holds numbers.
+// of `value` among the values of `column`: texts in Jet's General sort order
+// (the keys of its text indexes: letters of either case alike, trailing
+// spaces left out), numbers as numbers (Yes as -1, No as 0, as Jet counts
+// them), other columns by their text form (which orders dates). nullopt for
+// a null, which Jet sorts before every value, and for a text that is no
+// number when `column` holds numbers.
 std::optional<std::string> OrderKey(const jet::Column& column, const jet::Value& value);
 
 // The number that `value` compares as in a number column: a number, or a

@@ -83,7 +83,8 @@ TEST_F(Conditions, ComparisonsFollowJetsRules) {
       {"where 名 > 'b'", {}, "2,3"},  // texts without regard to case
       {"where 名 <= ?", {Value(std::string("APPLE"))}, "1,5"},
       {"where 名 <> 'apple'", {}, "2,3"},
-      {"where 名 < 'apple '", {}, "1,5"},  // a shorter text before a longer one
+      {"where 名 < 'applez'", {}, "1,5"},       // a shorter text before a longer one
+      {"where 名 >= 'apple '", {}, "1,2,3,5"},  // trailing spaces left out
       {"where 价 > ?", {Value(std::string("-0.5"))}, "1,3,5"},
       {"where 价 >= 0", {}, "1,3,5"},
       {"where 真 = -1", {}, "1,3,5"},  // Yes is -1
