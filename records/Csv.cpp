@@ -5,8 +5,6 @@
 #include <string_view>
 #include <utility>
 
-#include "text/Gbk.h"
-
 namespace vorenta::records {
 namespace {
 
@@ -237,27 +235,6 @@ ParsedRecord OutlookRecord(const NamedCells& cells, std::size_t line) {
   return r.Build(line);
 }
 
-// Occurrences of `needle` in `text`.
-std::size_t CountOf(std::string_view text, std::string_view needle) {
-  std::size_t count = 0;
-  for (std::size_t at = text.find(needle); at != std::string_view::npos;
-       at = text.find(needle, at + needle.size()))
-    ++count;
-  return count;
-}
-
-// `line` read as GB18030, or nothing when a byte of it is no GB18030 at
-// all: the decoder puts U+FFFD for such a byte, so the text holds more of
-// them than the line spells out. A UTF-8 file with one stray byte lands
-// here too, and would be stored as garbled Chinese throughout.
-std::optional<std::string> StrictGb18030ToUtf8(std::string_view line) {
-  constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
-  constexpr std::string_view kReplacementGb18030 = "\x84\x31\xA4\x37";
-  std::string text = text::Gb18030ToUtf8(line);
-  if (CountOf(text, kReplacementUtf8) > CountOf(line, kReplacementGb18030)) return std::nullopt;
-  return text;
-}
-
 }  // namespace
 
 std::string FormatCsvHeader() {
@@ -281,7 +258,7 @@ std::string FormatCsvRow(const ContactRecord& record) {
 bool CsvReader::NextLine(PhysicalLine& line) {
   if (!lines_.Next(line)) return false;
   if (encoding_ == CsvEncoding::kGb18030) {
-    std::optional<std::string> text = StrictGb18030ToUtf8(line.text);
+    std::optional<std::string> text = FromGbkFamily(GbkFamily::kGb18030, line.text);
     if (!text) throw FormatError(line.number, "the text is not GB18030 (save the file as UTF-8)");
     line.text = std::move(*text);
   } else if (!IsUtf8(line.text)) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "text/Gbk.h"
 #include "text/Unicode.h"
 
 namespace vorenta::records {
@@ -71,6 +72,29 @@ bool IsUtf8(std::string_view text) {
     i += n;
   }
   return true;
+}
+
+namespace {
+
+std::size_t CountOf(std::string_view text, std::string_view needle) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(needle); at != std::string_view::npos;
+       at = text.find(needle, at + needle.size()))
+    ++count;
+  return count;
+}
+
+}  // namespace
+
+std::optional<std::string> FromGbkFamily(GbkFamily set, std::string_view bytes) {
+  // The decoders put U+FFFD for a byte they cannot read and go on, so the
+  // text then holds more of them than the bytes spell out (GBK has none;
+  // GB18030 spells it 84 31 A4 37).
+  constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+  std::string text = set == GbkFamily::kGbk ? text::GbkToUtf8(bytes) : text::Gb18030ToUtf8(bytes);
+  const std::size_t spelled = set == GbkFamily::kGbk ? 0 : CountOf(bytes, "\x84\x31\xA4\x37");
+  if (CountOf(text, kReplacement) > spelled) return std::nullopt;
+  return text;
 }
 
 std::string WithWindowsLineBreaks(std::string_view text) {

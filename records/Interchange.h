@@ -62,6 +62,13 @@ std::string_view WithoutByteOrderMark(std::string_view text);
 // Whether `text` is well-formed UTF-8 throughout.
 bool IsUtf8(std::string_view text);
 
+enum class GbkFamily { kGbk, kGb18030 };
+
+// `bytes` in GBK or GB18030 as UTF-8 text, or nothing when a byte of them is
+// not of that set (the text of another code page: stored, it would read as
+// garbled Chinese).
+std::optional<std::string> FromGbkFamily(GbkFamily set, std::string_view bytes);
+
 // Every line break (CR LF, a lone CR or a lone LF) as CR LF, the break the
 // program's multi-line editor shows.
 std::string WithWindowsLineBreaks(std::string_view text);

@@ -6,7 +6,6 @@
 #include <optional>
 #include <utility>
 
-#include "text/Gbk.h"
 #include "text/Windows1252.h"
 
 namespace vorenta::records {
@@ -302,19 +301,29 @@ bool IsOneOf(std::string_view charset, std::initializer_list<std::string_view> n
   return false;
 }
 
-// `value` in the character set `charset` as UTF-8 text, or nothing for a
-// set that is not read. Texts labelled ISO-8859-1 are read as
-// Windows-1252, its superset, as browsers read them; US-ASCII, which mail
-// programs declare for 8-bit Western text too, likewise.
-std::optional<std::string> InCharset(std::string_view charset, const std::string& value) {
+// `value` of `property` in the character set `charset` as UTF-8 text. Texts
+// labelled ISO-8859-1 are read as Windows-1252, its superset, as browsers
+// read them; US-ASCII, which mail programs declare for 8-bit Western text
+// too, likewise. A set that is not read, and a GBK value holding bytes of
+// no GBK (text of another code page under the label), would be stored
+// garbled, and are refused.
+std::string InCharset(const std::string& property, std::size_t line, const std::string& charset,
+                      const std::string& value) {
+  const auto gbkFamily = [&](GbkFamily set) {
+    std::optional<std::string> text = FromGbkFamily(set, value);
+    if (!text)
+      throw FormatError(line, property + " is not " + charset + " text; save the cards as UTF-8");
+    return std::move(*text);
+  };
   if (IsOneOf(charset, {"UTF-8", "UTF8"})) return value;
-  if (IsOneOf(charset, {"GBK", "GB2312", "CP936"})) return text::GbkToUtf8(value);
-  if (IsOneOf(charset, {"GB18030"})) return text::Gb18030ToUtf8(value);
+  if (IsOneOf(charset, {"GBK", "GB2312", "CP936"})) return gbkFamily(GbkFamily::kGbk);
+  if (IsOneOf(charset, {"GB18030"})) return gbkFamily(GbkFamily::kGb18030);
   if (IsOneOf(charset, {"US-ASCII", "ASCII"}) && IsUtf8(value)) return value;
   if (IsOneOf(charset,
               {"US-ASCII", "ASCII", "ISO-8859-1", "ISO8859-1", "LATIN1", "WINDOWS-1252", "CP1252"}))
     return text::Windows1252ToUtf8(value);
-  return std::nullopt;
+  throw FormatError(line, property + " is in the character set " + charset +
+                              ", which is not read; save the cards as UTF-8");
 }
 
 // `cl` with its value as UTF-8 text: vCard 2.1's quoted-printable decoded and
@@ -330,13 +339,8 @@ ContentLine Decoded(const ContentLine& cl, std::size_t line) {
     else if (!EqualsIgnoringAsciiCase(e, "8BIT") && !EqualsIgnoringAsciiCase(e, "7BIT"))
       throw FormatError(line, cl.name + " is in the encoding " + e + ", which is not read");
   }
-  for (const std::string& c : cl.Param("CHARSET")) {
-    std::optional<std::string> converted = InCharset(c, out.value);
-    if (!converted)
-      throw FormatError(line, cl.name + " is in the character set " + c +
-                                  ", which is not read; save the cards as UTF-8");
-    out.value = std::move(*converted);
-  }
+  for (const std::string& c : cl.Param("CHARSET"))
+    out.value = InCharset(cl.name, line, c, out.value);
   if (!IsUtf8(out.value))
     throw FormatError(line, cl.name + " is not UTF-8 text (save the file as UTF-8)");
   return out;

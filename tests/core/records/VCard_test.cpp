@@ -196,6 +196,11 @@ TEST(VCard, RefusesWhatItCannotReadWithTheLine) {
        "line 3: NOTE is in the encoding BASE64, which is not read"},
       {begin + "FN;CHARSET=BIG5:x\r\nEND:VCARD\r\n",
        "line 3: FN is in the character set BIG5, which is not read; save the cards as UTF-8"},
+      // UTF-8 (张) and a Latin-1 byte under labels they are not.
+      {begin + "FN;CHARSET=GBK;ENCODING=QUOTED-PRINTABLE:=E5=BC=A0\r\nEND:VCARD\r\n",
+       "line 3: FN is not GBK text; save the cards as UTF-8"},
+      {begin + "NOTE;CHARSET=GB18030;ENCODING=QUOTED-PRINTABLE:caf=E9\r\nEND:VCARD\r\n",
+       "line 3: NOTE is not GB18030 text; save the cards as UTF-8"},
       {begin + "FN;ENCODING=QUOTED-PRINTABLE:=D5=C5\r\nEND:VCARD\r\n",
        "line 3: FN is not UTF-8 text (save the file as UTF-8)"},
       {begin + "FN;TYPE=\"x:y\r\nEND:VCARD\r\n", "line 3: a parameter value's quote is not closed"},
