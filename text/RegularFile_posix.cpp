@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -102,17 +103,18 @@ RegularFileWrite WriteToNullDevice(const std::filesystem::path& path, const File
   return {RegularFileWrite::Outcome::kWritten, {}, {}};
 }
 
-// Writes the content to a new file at `temporary` with `mode` and flushes it
-// to the disk; 0 or the error.
-int WriteDurably(const std::filesystem::path& temporary, const FileContent& produce, mode_t mode) {
+// Writes the content to a new file at `temporary` and flushes it to the
+// disk; 0 or the error. The file gets the mode of the one it replaces
+// exactly, or, when there is none, what the umask leaves of 0666 (a user's
+// 077 keeps a new export of the contacts private).
+int WriteDurably(const std::filesystem::path& temporary, const FileContent& produce,
+                 std::optional<mode_t> replacedMode) {
   // O_NOFOLLOW: a link planted under the name must not carry the bytes elsewhere.
-  const int fd =
-      ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, mode);
+  const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW,
+                        replacedMode.value_or(0666));
   if (fd < 0) return errno;
   Descriptor file(fd);
-  // The umask has had its say on the mode at the open; a replaced file's own
-  // mode is kept exactly.
-  if (::fchmod(fd, mode) != 0) return errno;
+  if (replacedMode && ::fchmod(fd, *replacedMode) != 0) return errno;
   if (const int error = Put(fd, produce)) return error;
   if (::fsync(fd) != 0 || !file.Close()) return errno;
   return 0;
@@ -157,13 +159,13 @@ RegularFileWrite WriteRegularFile(const std::filesystem::path& path, std::string
 RegularFileWrite WriteRegularFile(const std::filesystem::path& path, const FileContent& produce) {
   using Outcome = RegularFileWrite::Outcome;
   std::filesystem::path target = path;
-  mode_t mode = 0666;  // a new file: as the umask allows
+  std::optional<mode_t> replacedMode;
   struct stat st;
   if (::stat(path.c_str(), &st) == 0) {
     if (S_ISDIR(st.st_mode)) return {Outcome::kNotRegular, kFolder, {}};
     if (IsNullDevice(st)) return WriteToNullDevice(path, produce);
     if (!S_ISREG(st.st_mode)) return {Outcome::kNotRegular, kOther, {}};
-    mode = st.st_mode & 07777;
+    replacedMode = st.st_mode & 07777;
     std::error_code error;
     const std::filesystem::path resolved = std::filesystem::canonical(path, error);
     if (!error) target = resolved;
@@ -171,7 +173,7 @@ RegularFileWrite WriteRegularFile(const std::filesystem::path& path, const FileC
   const std::filesystem::path temporary = TemporaryBeside(target);
   int error = 0;
   try {
-    error = WriteDurably(temporary, produce, mode);
+    error = WriteDurably(temporary, produce, replacedMode);
   } catch (...) {
     ::unlink(temporary.c_str());
     throw;

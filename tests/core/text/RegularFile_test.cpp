@@ -228,6 +228,17 @@ TEST_F(FreshFolder, AReplacedFileKeepsItsModeAndALinkStaysALink) {
             std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
 }
 
+// A new file has what the umask leaves, as any program's new file: an export
+// under a private umask was readable and writable by everyone.
+TEST_F(FreshFolder, ANewFileFollowsTheUmask) {
+  const mode_t saved = ::umask(077);
+  const WriteOutcome outcome = WriteRegularFile(folder_ / "new.vcf", kNew).outcome;
+  ::umask(saved);
+  ASSERT_EQ(outcome, WriteOutcome::kWritten);
+  EXPECT_EQ(std::filesystem::status(folder_ / "new.vcf").permissions(),
+            std::filesystem::perms::owner_read | std::filesystem::perms::owner_write);
+}
+
 // A disk that fills part way, as a file size limit makes it: the write fails
 // with the system's reason and the old file is whole.
 TEST_F(FreshFolder, ADiskThatFillsPartWayLeavesTheOldFileWhole) {
