@@ -197,6 +197,11 @@ class DiskFile : public FileBase {
   bool locked_ = false;
 };
 
+// How long an open of an existing file waits for a name that is missing
+// (about half a second in all).
+constexpr int kMissingRetries = 50;
+constexpr DWORD kMissingRetryMs = 10;
+
 class Disk : public FileSystem {
  public:
   std::unique_ptr<RandomFile> Open(const std::string& path, OpenMode mode) override {
@@ -209,9 +214,22 @@ class Disk : public FileSystem {
     // Others may read and write meanwhile (the lock orders them), and a
     // compaction that holds the lock may put its copy in the book's place:
     // every handle on the book must share deletion for that rename.
-    HANDLE h = CreateFileW(
-        wide.c_str(), access, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-        mode == OpenMode::kCreateNew ? CREATE_NEW : OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const auto open = [&] {
+      return CreateFileW(wide.c_str(), access,
+                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         mode == OpenMode::kCreateNew ? CREATE_NEW : OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+    };
+    HANDLE h = open();
+    // A held book is replaced in two renames (the old one aside, the copy in
+    // its place): for that instant its name is missing. An open then waits
+    // a little, as it waits for the lock, instead of calling the book gone.
+    for (int tries = 0; h == INVALID_HANDLE_VALUE && mode != OpenMode::kCreateNew &&
+                        GetLastError() == ERROR_FILE_NOT_FOUND && tries < kMissingRetries;
+         ++tries) {
+      Sleep(kMissingRetryMs);
+      h = open();
+    }
     if (h == INVALID_HANDLE_VALUE) {
       if (GetLastError() == ERROR_FILE_EXISTS) ThrowExists(path);
       ThrowCannotOpen(path, mode);

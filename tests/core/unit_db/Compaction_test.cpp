@@ -272,15 +272,8 @@ TEST_F(Compaction, LosesNoRowOfWritersInOtherProcesses) {
   }
   for (std::thread& t : writers) t.join();
   EXPECT_GE(compactions, 3);
-#ifdef _WIN32
-  // A held book is replaced in two renames (ReplaceFileA): a writer that
-  // opens it in between is refused, and told so; it loses nothing.
-  EXPECT_EQ(stored.size() + static_cast<std::size_t>(refused),
-            static_cast<std::size_t>(kWriters * kRowsEach));
-#else
   EXPECT_EQ(refused, 0);
   EXPECT_EQ(stored.size(), static_cast<std::size_t>(kWriters * kRowsEach));
-#endif
 
   std::multiset<std::string> inBook;
   const jet::Database book = jet::Database::Open(path_, kDbPassword);
