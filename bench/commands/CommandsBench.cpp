@@ -33,11 +33,13 @@
 
 #include "bench/support/ChildProcess.h"
 #include "bench/support/ContactBook.h"
+#include "bench/support/Measure.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using vorenta::bench::ChildRun;
+using vorenta::bench::MiB;
 using Args = std::vector<std::string>;
 
 constexpr const char* kPassword = "Qz7rTk2mWx9p";
@@ -221,22 +223,6 @@ class Bench {
   int runs_;
 };
 
-double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
-
-std::vector<int> ParseRows(const std::string& text) {
-  std::vector<int> rows;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    const int n = std::atoi(item.c_str());
-    if (n <= 0) {
-      std::cerr << "commands_bench: --rows wants whole numbers above 0, not \"" << item << "\"\n";
-      std::exit(2);
-    }
-    rows.push_back(n);
-  }
-  return rows;
-}
-
 // A goal: `value` against `limit`, met when at most (or, `atLeast`, at least) it.
 void Goal(const std::string& what, double value, double limit, bool atLeast = false) {
   const bool met = atLeast ? value >= limit : value <= limit;
@@ -264,7 +250,7 @@ int main(int argc, char** argv) {
       std::cerr << "usage: commands_bench [--rows N[,N...]] [--runs R]\n";
       return 2;
     }
-    if (name == "--rows") sizes = ParseRows(argv[i + 1]);
+    if (name == "--rows") sizes = vorenta::bench::ParseRows(argv[i + 1], "commands_bench");
     if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
   Bench bench(fs::canonical("/proc/self/exe").string(), VORENTA_UDBTOOL, VORENTA_BENCH_WORK, runs);

@@ -36,6 +36,7 @@ namespace {
 
 using vorenta::bench::ChildRun;
 using vorenta::bench::Median;
+using vorenta::bench::MiB;
 using vorenta::bench::Seconds;
 
 struct Query {
@@ -150,22 +151,6 @@ Figures Measure(const std::string& udbtool, const std::string& book, const std::
   return f;
 }
 
-double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
-
-std::vector<int> ParseRows(const std::string& text) {
-  std::vector<int> rows;
-  std::stringstream in(text);
-  for (std::string item; std::getline(in, item, ',');) {
-    const int n = std::atoi(item.c_str());
-    if (n <= 0) {
-      std::cerr << "sql_bench: --rows wants whole numbers above 0, not \"" << item << "\"\n";
-      std::exit(2);
-    }
-    rows.push_back(n);
-  }
-  return rows;
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -179,7 +164,7 @@ int main(int argc, char** argv) {
       return 2;
     }
     if (name == "--udbtool") udbtool = argv[i + 1];
-    if (name == "--rows") sizes = ParseRows(argv[i + 1]);
+    if (name == "--rows") sizes = vorenta::bench::ParseRows(argv[i + 1], "sql_bench");
     if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
   }
   const std::string work = VORENTA_BENCH_WORK;

@@ -2,7 +2,11 @@
 // Timing helpers of the benchmarks.
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <functional>
+#include <iostream>
+#include <sstream>
+#include <string>
 #include <vector>
 
 namespace vorenta::bench {
@@ -17,6 +21,24 @@ inline double Seconds(const std::function<void()>& f) {
   const auto start = std::chrono::steady_clock::now();
   f();
   return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+inline double MiB(long kib) { return static_cast<double>(kib) / 1024.0; }
+
+// The book sizes of a --rows option ("100000,1000000"); a bad item ends the
+// program `program` with exit status 2, as bad usage does.
+inline std::vector<int> ParseRows(const std::string& text, const char* program) {
+  std::vector<int> rows;
+  std::stringstream in(text);
+  for (std::string item; std::getline(in, item, ',');) {
+    const int n = std::atoi(item.c_str());
+    if (n <= 0) {
+      std::cerr << program << ": --rows wants whole numbers above 0, not \"" << item << "\"\n";
+      std::exit(2);
+    }
+    rows.push_back(n);
+  }
+  return rows;
 }
 
 }  // namespace vorenta::bench
