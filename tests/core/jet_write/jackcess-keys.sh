@@ -7,11 +7,14 @@
 #   jackcess-keys.sh reads SHARED SOURCE WORK BOOKS_DIR NAME...
 #     Jackcess opens books the engine wrote and finds every row through each
 #     of its indexes by its key, and reads each index whole.
-# Exit status 0 pass, 1 fail, 77 skipped (books not written).
+# Exit status 0 pass, 1 fail, 77 skipped (no shared folder, books not written).
 set -uo pipefail
 mode=$1 shared=$2 src=$3 work=$4
 shift 4
 cp="$shared/tools/jackcess/jackcess-7a3433d.jar:/usr/share/java/commons-lang3.jar:/usr/share/java/commons-logging.jar"
+# The jar comes with the shared folder, as the fixtures do: without that
+# folder the test is skipped like theirs (under CI the configure refuses it).
+[ -d "$shared" ] || { echo "SKIPPED: no shared folder at $shared"; exit 77; }
 for f in "$shared/tools/jackcess/jackcess-7a3433d.jar" /usr/share/java/commons-lang3.jar \
          /usr/share/java/commons-logging.jar; do
   [ -f "$f" ] || { echo "FAIL: $f is missing (scripts/install-deps.sh installs Java's)"; exit 1; }
