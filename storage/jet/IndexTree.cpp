@@ -432,6 +432,12 @@ void IndexTree::VisitEntries(const std::function<void(const IndexEntry&)>& visit
 
 std::vector<IndexEntry> IndexTree::Range(const KeyBytes& from, const KeyBytes& to) {
   std::vector<IndexEntry> found;
+  VisitRange(from, to, [&](const IndexEntry& e) { found.push_back(e); });
+  return found;
+}
+
+void IndexTree::VisitRange(const KeyBytes& from, const KeyBytes& to,
+                           const std::function<void(const IndexEntry&)>& visit) {
   IndexNode node = ReadIndexNode(pager_, root_);
   for (int depth = 0; !node.leaf; ++depth) {
     if (depth > kMaxDepth || node.entries.empty()) Bad(pager_, node.page, "heads a damaged tree");
@@ -442,13 +448,14 @@ std::vector<IndexEntry> IndexTree::Range(const KeyBytes& from, const KeyBytes& t
     node = ReadIndexNode(pager_, node.entries[i].child);
   }
   for (std::size_t hops = 0;; ++hops) {
-    for (IndexEntry& e : node.entries) {
+    for (const IndexEntry& e : node.entries) {
       if (e.key < from) continue;
-      if (e.key > to) return found;
-      found.push_back(std::move(e));
+      if (e.key > to) return;
+      visit(e);
     }
-    if (node.next == 0) return found;
+    if (node.next == 0) return;
     if (hops >= pager_.PageCount()) Bad(pager_, node.page, "links its leaves in a loop");
+    pager_.TrimCache();  // as in Collect
     node = ReadIndexNode(pager_, node.next);
   }
 }

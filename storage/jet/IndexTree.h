@@ -74,6 +74,10 @@ class IndexTree {
   // Jet appended through its tail shortcut. Only reads; throws JetError
   // (CorruptFile) on a damaged tree.
   std::vector<IndexEntry> Range(const KeyBytes& from, const KeyBytes& to);
+  // The same, handed to `visit` one at a time, so that a wide range holds
+  // one leaf at a time.
+  void VisitRange(const KeyBytes& from, const KeyBytes& to,
+                  const std::function<void(const IndexEntry&)>& visit);
   // Every leaf entry in order (for checks); throws on a damaged tree.
   std::vector<IndexEntry> AllEntries();
   // The same, handed to `visit` one at a time, so that a check of a large
