@@ -16,24 +16,73 @@ std::uint64_t FromLittleEndian(std::uint64_t w) {
   return w;
 }
 
+// The eight bytes at `b`, the first the lowest; and the same stored back.
+std::uint64_t LoadWord(const std::uint8_t* b) {
+  std::uint64_t w;
+  std::memcpy(&w, b, sizeof w);
+  return FromLittleEndian(w);
+}
+void StoreWord(char* p, std::uint64_t x) {
+  x = FromLittleEndian(x);
+  std::memcpy(p, &x, sizeof x);
+}
+
 bool IsCompressed(ByteSpan bytes) {
   return bytes.size() > 2 && bytes[0] == format::kCompressedTextMark[0] &&
          bytes[1] == format::kCompressedTextMark[1];
 }
 
-// Whether none of the eight bytes of `w` is 0 and all are below 0x80.
-bool AllAsciiNonZero(std::uint64_t w) {
-  constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 255;
-  constexpr std::uint64_t kHighs = kOnes * 0x80;
-  return ((w | ((w - kOnes) & ~w)) & kHighs) == 0;
+// Eight bytes at once. Each function marks (with its high bit) the bytes of
+// `x` that are what it looks for: surely the lowest of them, perhaps others
+// above it (a borrow runs upward), none when there is none. So a word's
+// lowest mark is its first byte of the kind, and the marks of several
+// functions can be joined.
+constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 255;
+constexpr std::uint64_t kHighs = kOnes * 0x80;
+
+// The bytes below `n`, for `n` up to 0x80.
+constexpr std::uint64_t BytesBelow(std::uint64_t x, unsigned char n) {
+  return (x - kOnes * n) & ~x & kHighs;
+}
+constexpr std::uint64_t BytesEqual(std::uint64_t x, unsigned char c) {
+  return BytesBelow(x ^ (kOnes * c), 1);
+}
+// The high bits of the first `count` bytes (1 to 8).
+constexpr std::uint64_t FirstBytes(std::size_t count) {
+  return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
 }
 
-// Walks the UTF-16 code units stored in `bytes`, in order: `ascii(p, n)`
-// takes a run of n characters below U+0080 stored one byte each at p,
-// `unit(u)` a single unit, `units(p, n)` a run of n units stored two bytes
-// each (little-endian) at p.
-template <typename AsciiFn, typename UnitFn, typename UnitsFn>
-void ForEachStoredRun(ByteSpan bytes, AsciiFn ascii, UnitFn unit, UnitsFn units) {
+// The plain conversion: no character is given a form of its own.
+struct NoEscapes {
+  static constexpr std::uint64_t Marked(std::uint64_t) { return 0; }
+  static constexpr bool Escaped(unsigned char) { return false; }
+  static char* Write(char* p, unsigned char) { return p; }
+};
+
+// The characters of an AsciiEscapes, looked for a word at a time. Held as
+// values: the output, written through char pointers, could otherwise be
+// taken to change them, and they would be read again for every word.
+struct SomeEscapes {
+  explicit SomeEscapes(const AsciiEscapes& e)
+      : below(e.below), first(e.first), second(e.second), write(e.write) {}
+  std::uint64_t Marked(std::uint64_t x) const {
+    return BytesBelow(x, below) | BytesEqual(x, first) | BytesEqual(x, second);
+  }
+  bool Escaped(unsigned char c) const { return c < below || c == first || c == second; }
+  char* Write(char* p, unsigned char c) const { return write(p, c); }
+
+  unsigned char below, first, second;
+  char* (*write)(char* p, unsigned char c);
+};
+
+// Walks the UTF-16 code units stored in `bytes`, in order: `oneByteRun(b, n)`
+// takes characters stored one byte each (U+0001 to U+00FF, a run of
+// compressed text) from `b`, where `n` bytes are left, up to the 0 byte that
+// ends the run, and returns how many bytes it took (at least one);
+// `units(b, n)` takes a run of n units stored two bytes each
+// (little-endian).
+template <typename OneByteRunFn, typename UnitsFn>
+void ForEachStoredRun(ByteSpan bytes, OneByteRunFn oneByteRun, UnitsFn units) {
   if (!IsCompressed(bytes)) {
     const std::size_t count = bytes.size() / 2;
     if (count > 0) units(bytes.data(), count);
@@ -47,19 +96,7 @@ void ForEachStoredRun(ByteSpan bytes, AsciiFn ascii, UnitFn unit, UnitsFn units)
       oneByte = !oneByte;
       ++i;
     } else if (oneByte) {
-      std::size_t end = i;
-      for (std::uint64_t w; end + 8 <= size; end += 8) {
-        std::memcpy(&w, bytes.data() + end, 8);
-        if (!AllAsciiNonZero(FromLittleEndian(w))) break;
-      }
-      while (end < size && bytes[end] != 0 && bytes[end] < 0x80) ++end;
-      if (end > i) {
-        ascii(bytes.data() + i, end - i);
-        i = end;
-      } else {
-        unit(static_cast<char16_t>(bytes[i]));
-        ++i;
-      }
+      i += oneByteRun(bytes.data() + i, size - i);
     } else {
       // Two bytes a character until a 0 byte where a character would start.
       std::size_t end = i;
@@ -99,9 +136,18 @@ inline char* PutCodePoint(char* p, char32_t c) {
   return p + 4;
 }
 
+// An ASCII character at `p`, in its own form if it has one.
+template <typename Escapes>
+char* PutAscii(char* p, unsigned char c, const Escapes& escapes) {
+  if (escapes.Escaped(c)) return escapes.Write(p, c);
+  *p = static_cast<char>(c);
+  return p + 1;
+}
+
 // One code unit as UTF-8 at `p`, `pending` being the high surrogate before
 // it if any: a surrogate pair is one character, a lone surrogate U+FFFD.
-char* PutUnit(char* p, char16_t& pending, char16_t u) {
+template <typename Escapes>
+char* PutUnit(char* p, char16_t& pending, char16_t u, const Escapes& escapes) {
   if (pending != 0) {
     const char16_t high = pending;
     pending = 0;
@@ -109,10 +155,7 @@ char* PutUnit(char* p, char16_t& pending, char16_t u) {
       return PutCodePoint(p, 0x10000 + ((char32_t{high} - 0xD800) << 10) + (u - 0xDC00));
     p = PutCodePoint(p, kReplacement);
   }
-  if (u < 0x80) {
-    *p = static_cast<char>(u);
-    return p + 1;
-  }
+  if (u < 0x80) return PutAscii(p, static_cast<unsigned char>(u), escapes);
   if (IsHighSurrogate(u)) {
     pending = u;
     return p;
@@ -135,25 +178,28 @@ char16_t UnitAt(const std::uint8_t* b) { return static_cast<char16_t>(b[0] | (b[
 // The `count` units stored two bytes each at `b` as UTF-8 at `p`; returns the
 // end. `pending` is a high surrogate left from before them (0 if none), and
 // on return one left at their end, to pair with what follows.
-char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pending) {
+template <typename Escapes>
+char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pending,
+               const Escapes& escapes) {
   std::size_t k = 0;
-  if (pending != 0) p = PutUnit(p, pending, UnitAt(b)), k = 1;
+  if (pending != 0) p = PutUnit(p, pending, UnitAt(b), escapes), k = 1;
   while (k < count) {
     char16_t u = UnitAt(b + 2 * k);
     if (u < 0x80) {
-      // Four ASCII characters at a time where they come together.
-      std::uint64_t w;
+      // Four ASCII characters at a time where they come together, none of
+      // them one of the escapes.
       if (k + 4 <= count) {
-        std::memcpy(&w, b + 2 * k, 8);
-        w = FromLittleEndian(w);
+        const std::uint64_t w = LoadWord(b + 2 * k);
         if ((w & 0xFF80FF80FF80FF80u) == 0) {
           const std::uint32_t packed = PackAscii(w);
-          std::memcpy(p, &packed, 4);
-          p += 4, k += 4;
-          continue;
+          if ((escapes.Marked(packed) & 0x80808080u) == 0) {
+            std::memcpy(p, &packed, 4);
+            p += 4, k += 4;
+            continue;
+          }
         }
       }
-      *p++ = static_cast<char>(u);
+      p = PutAscii(p, static_cast<unsigned char>(u), escapes);
       ++k;
     } else if (u < 0x800) {
       p = PutCodePoint(p, u);
@@ -183,32 +229,81 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
   return p;
 }
 
-}  // namespace
+// A run of characters stored one byte each, from `b`, where `n` bytes are
+// left, up to its 0 byte: as UTF-8 at `p`, which moves past them; returns
+// the bytes taken. Eight at a time: a word is stored whole and `p` moves
+// past the bytes of it before the first that is not plain ASCII (a 0, a
+// byte past 0x7F, an escape), which goes alone. The last few bytes of a
+// text are read as the word that ends it (which starts at or after `text`),
+// shifted; only a text shorter than a word is read byte by byte.
+template <typename Escapes>
+std::size_t PutOneByteRun(const std::uint8_t* text, const std::uint8_t* b, std::size_t n,
+                          char*& out, const Escapes& escapes) {
+  char* p = out;  // a local: stores through `out` itself could change it
+  std::size_t k = 0;
+  while (k < n) {
+    const std::size_t valid = std::min<std::size_t>(n - k, 8);
+    std::uint64_t x = 0;
+    if (valid == 8) {
+      x = LoadWord(b + k);
+    } else if (b + n - text >= 8) {
+      x = LoadWord(b + n - 8) >> (8 * (8 - valid));
+    } else {
+      for (std::size_t i = 0; i < valid; ++i) x |= std::uint64_t{b[k + i]} << (8 * i);
+    }
+    const std::uint64_t stops =
+        ((x & kHighs) | BytesBelow(x, 1) | escapes.Marked(x)) & FirstBytes(valid);
+    StoreWord(p, x);  // what is past the plain bytes is written over, or past the end
+    const std::size_t plain = stops == 0 ? valid : std::countr_zero(stops) / 8;
+    p += plain, k += plain;
+    if (plain == valid) continue;
+    const unsigned char c = b[k];
+    if (c == 0) break;
+    if (c >= 0x80) {
+      p[0] = static_cast<char>(0xC0 | (c >> 6));
+      p[1] = static_cast<char>(0x80 | (c & 0x3F));
+      p += 2;
+    } else {
+      p = PutAscii(p, c, escapes);
+    }
+    ++k;
+  }
+  out = p;
+  return k;
+}
 
-// A stored byte (one-byte run) gives at most two UTF-8 bytes, two stored
-// bytes at most three.
-std::size_t StoredTextUtf8Bound(ByteSpan bytes) { return 2 * bytes.size(); }
-
-char* WriteStoredTextUtf8(ByteSpan bytes, char* p) {
+template <typename Escapes>
+char* WriteUtf8(ByteSpan bytes, char* p, const Escapes& escapes) {
   char16_t pending = 0;
   ForEachStoredRun(
       bytes,
       [&](const std::uint8_t* run, std::size_t n) {
+        // No character of a one-byte run is a low surrogate.
         if (pending != 0) p = PutCodePoint(p, kReplacement), pending = 0;
-        std::memcpy(p, run, n);
-        p += n;
+        return PutOneByteRun(bytes.data(), run, n, p, escapes);
       },
-      [&](char16_t u) { p = PutUnit(p, pending, u); },
-      [&](const std::uint8_t* run, std::size_t n) { p = PutUnits(run, n, p, pending); });
+      [&](const std::uint8_t* run, std::size_t n) { p = PutUnits(run, n, p, pending, escapes); });
   return pending != 0 ? PutCodePoint(p, kReplacement) : p;
+}
+
+}  // namespace
+
+char* WriteStoredTextUtf8(ByteSpan bytes, char* p) { return WriteUtf8(bytes, p, NoEscapes{}); }
+
+char* WriteStoredTextUtf8(ByteSpan bytes, char* p, const AsciiEscapes& escapes) {
+  return WriteUtf8(bytes, p, SomeEscapes{escapes});
 }
 
 std::u16string DecodeJetText16(ByteSpan bytes) {
   std::u16string out;
   out.reserve(IsCompressed(bytes) ? bytes.size() : bytes.size() / 2);
   ForEachStoredRun(
-      bytes, [&](const std::uint8_t* run, std::size_t n) { out.append(run, run + n); },
-      [&](char16_t u) { out += u; },
+      bytes,
+      [&](const std::uint8_t* run, std::size_t n) {
+        std::size_t k = 0;
+        for (; k < n && run[k] != 0; ++k) out += static_cast<char16_t>(run[k]);
+        return k;
+      },
       [&](const std::uint8_t* run, std::size_t n) {
         for (std::size_t k = 0; k < n; ++k) out += UnitAt(run + 2 * k);
       });

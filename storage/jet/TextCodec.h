@@ -24,10 +24,38 @@ std::string DecodeJetText(ByteSpan bytes);
 // The same into `out` (replaced), reusing its storage.
 void DecodeJetTextInto(ByteSpan bytes, std::string& out);
 // The same written at `p`, which has room for StoredTextUtf8Bound(bytes)
-// bytes; returns the end of what was written. For a writer that puts text
-// straight where it goes, without a string between.
-std::size_t StoredTextUtf8Bound(ByteSpan bytes);
+// bytes; returns the end of what was written, past which the room may have
+// been written over. For a writer that puts text straight where it goes,
+// without a string between.
 char* WriteStoredTextUtf8(ByteSpan bytes, char* p);
+// A stored byte (of a one-byte run) gives at most two UTF-8 bytes, two
+// stored bytes at most three; the text goes in words, the last of which may
+// reach a few bytes past its end.
+inline constexpr std::size_t kStoredTextSlack = 8;
+inline std::size_t StoredTextUtf8Bound(ByteSpan bytes) {
+  return 2 * bytes.size() + kStoredTextSlack;
+}
+
+// ASCII characters that a writer of text puts in a form of its own, as JSON
+// escapes some: every character below `below` (at most 0x80), and `first`
+// and `second` (the same twice for one alone). `write` puts the form of `c`
+// at `p`, at most `longest` bytes, and returns their end.
+struct AsciiEscapes {
+  unsigned char below;
+  unsigned char first;
+  unsigned char second;
+  std::size_t longest;
+  char* (*write)(char* p, unsigned char c);
+};
+// The same conversion with the characters of `escapes` in their forms, in
+// one pass over the stored bytes (instead of a conversion, then a scan of
+// what it wrote), at `p`, which has room for StoredTextUtf8Bound(bytes,
+// escapes) bytes.
+char* WriteStoredTextUtf8(ByteSpan bytes, char* p, const AsciiEscapes& escapes);
+// A form takes the place of one stored byte, or of two.
+inline std::size_t StoredTextUtf8Bound(ByteSpan bytes, const AsciiEscapes& escapes) {
+  return (escapes.longest > 2 ? escapes.longest : 2) * bytes.size() + kStoredTextSlack;
+}
 
 // Whether `utf16` can be stored so that it reads back: a text of more than
 // one character that starts with U+FEFF is taken for compressed text by every

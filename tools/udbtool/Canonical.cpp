@@ -272,34 +272,10 @@ char* WriteEscape(char* p, unsigned char c) {
   return p;
 }
 
-// Sixteen bytes checked at once: a plain loop of a fixed count with no early
-// exit, which compilers make a few vector instructions of (as they would of
-// a vector type, without an extension of one compiler).
-constexpr std::ptrdiff_t kBlockSize = 16;
-
-bool AnyEscapedInBlock(const char* p) {
-  unsigned char block[kBlockSize];
-  std::memcpy(block, p, sizeof block);
-  unsigned char hits[kBlockSize];
-  for (std::size_t i = 0; i < sizeof block; ++i)
-    hits[i] =
-        static_cast<unsigned char>((block[i] < 0x20) | (block[i] == '"') | (block[i] == '\\'));
-  // The sixteen answers read as two words: one test, not sixteen.
-  std::uint64_t halves[2];
-  std::memcpy(halves, hits, sizeof halves);
-  return (halves[0] | halves[1]) != 0;
-}
-
-// Whether any of the bytes [text, end) is one JSON.stringify escapes, where
-// at least kBlockSize bytes from `text` are readable and those of them past
-// `end` need no escape: a short text is then one block, a longer one's last
-// block overlaps the one before.
-bool AnyEscapedPadded(const char* text, const char* end) {
-  const char* p = text;
-  for (; end - p > kBlockSize; p += kBlockSize)
-    if (AnyEscapedInBlock(p)) return true;
-  return AnyEscapedInBlock(end - text >= kBlockSize ? end - kBlockSize : text);
-}
+// The characters JSON.stringify escapes, for stored text converted and
+// escaped in one pass.
+constexpr jet::AsciiEscapes kJsonEscapes = {
+    .below = 0x20, .first = '"', .second = '\\', .longest = 6, .write = WriteEscape};
 
 // JSON.stringify of `s` at `p` (room for JsonStringRoom); returns the end.
 // Most texts need no escape: they are copied in words, checked as they go.
@@ -512,20 +488,11 @@ void DocumentWriter::PutJsonString(std::string_view text) {
 }
 
 void DocumentWriter::PutStoredText(jet::ByteSpan stored) {
-  // The text goes as UTF-8 straight behind its opening quote; most need no
-  // escape, and the check of what was written is cheaper than a copy. One
-  // that does is written again, escaped, from a copy.
-  char* start = Room(std::max<std::size_t>(jet::StoredTextUtf8Bound(stored) + 2, 1 + kBlockSize));
-  *start = '"';
-  std::memset(start + 1, ' ', kBlockSize);  // what a short text's check reads past its end
-  char* end = jet::WriteStoredTextUtf8(stored, start + 1);
-  if (!AnyEscapedPadded(start + 1, end)) {
-    *end++ = '"';
-    Advance(end);
-    return;
-  }
-  scratch_.assign(start + 1, end);
-  PutJsonString(scratch_);
+  char* p = Room(jet::StoredTextUtf8Bound(stored, kJsonEscapes) + 2);
+  *p++ = '"';
+  p = jet::WriteStoredTextUtf8(stored, p, kJsonEscapes);
+  *p++ = '"';
+  Advance(p);
 }
 
 void DocumentWriter::WriteOut() {
@@ -632,12 +599,14 @@ void DocumentWriter::Field(jet::ColumnType type, const jet::Value& value) {
   Put(scratch_);
 }
 
-void DocumentWriter::TextField(std::optional<jet::ByteSpan> stored) {
+void DocumentWriter::TextField(jet::ByteSpan stored) {
   BeginField();
-  if (stored)
-    PutStoredText(*stored);
-  else
-    Put("null");
+  PutStoredText(stored);
+}
+
+void DocumentWriter::NullField() {
+  BeginField();
+  Put("null");
 }
 
 void DocumentWriter::EndRow() {
@@ -686,7 +655,13 @@ void PutRows(jet::Cursor cursor, const RowLayout& layout, DocumentWriter& out) {
         continue;
       }
       const std::optional<jet::LongValueBytes> text = row.StoredText(i);
-      out.TextField(text ? std::optional<jet::ByteSpan>(text->bytes) : std::nullopt);
+      if (!text) {
+        out.NullField();
+        continue;
+      }
+      // The span made again from its parts: a copy of it whole, as one
+      // load of what StoredText stored in two, would wait for those stores.
+      out.TextField(jet::ByteSpan(text->bytes.data(), text->bytes.size()));
     }
     out.EndRow();
   }

@@ -74,10 +74,11 @@ class DocumentWriter {
   // One row: BeginRow, then each field in column order, then EndRow.
   void BeginRow();
   void Field(jet::ColumnType type, const jet::Value& value);
-  // A Text or Memo field from its stored bytes (TextCodec.h), nullopt for
-  // null: the same as Field of its decoded value, written without the
-  // value's string between.
-  void TextField(std::optional<jet::ByteSpan> stored);
+  // A Text or Memo field from its stored bytes (TextCodec.h): the same as
+  // Field of its decoded value, written without the value's string between.
+  void TextField(jet::ByteSpan stored);
+  // A field that is null.
+  void NullField();
   void EndRow();
   // Rows that a RowsOnly writer made, after the rows so far.
   void PutRows(std::span<const char> rows);

@@ -217,6 +217,7 @@ TEST(Canonical, DocumentTextFromStoredBytes) {
                                        u"x",
                                        u"漢字 and \"quotes\"",
                                        u"\U0001F600 emoji",
+                                       u"caf\u00E9 \"\b\f\n\r\t\x7f\x1f\\ past a word \u00FF",
                                        std::u16string(200000, u'\x01'),
                                        std::u16string(300000, u'y') + u"\n"};
   for (std::size_t length = 1; length <= 20; ++length)
@@ -234,7 +235,7 @@ TEST(Canonical, DocumentTextFromStoredBytes) {
         const std::vector<std::uint8_t> bytes = stored(text);
         writer.BeginRow();
         writer.TextField(jet::ByteSpan(bytes));
-        writer.TextField(std::nullopt);
+        writer.NullField();
         writer.EndRow();
       }
     });
