@@ -7,12 +7,15 @@
 #include "storage/jet/Coding.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/TextCodec.h"
+#include "text/Unicode.h"
 
 namespace vorenta::jet {
 namespace {
 
 constexpr std::uint8_t kAscending = 0x7F;
 constexpr std::uint8_t kNullAscending = 0x00;
+// Longer than any entry's key: an entry lies in a page.
+constexpr std::size_t kMaxEntryKey = 4096;
 
 // What a code unit adds to a General sort order key.
 enum Kind : std::uint8_t {
@@ -96,6 +99,8 @@ class GeneralKey {
     }
   }
 
+  const std::vector<std::uint8_t>& Primary() const { return primary_; }
+
   std::vector<std::uint8_t> Finish() {
     std::vector<std::uint8_t> out = std::move(primary_);
     out.push_back(kSeparator);
@@ -145,6 +150,31 @@ std::string SortOrderName(std::uint16_t lcid, std::uint8_t version) {
   return out;
 }
 
+// `text` without its trailing spaces, which Jet leaves out of a key.
+GeneralKey GeneralKeyOf(const std::u16string& text) {
+  std::size_t end = text.size();
+  while (end > 0 && text[end - 1] == u' ') --end;
+  GeneralKey key;
+  for (std::size_t i = 0; i < end; ++i) key.Add(text[i]);
+  return key;
+}
+
+// `key` up to its first zero byte, included. A text key ends in a zero
+// byte but may hold others (a mark can bring an extra byte to 0, some
+// units have a zero among their codes), so a key shorter than `key` that
+// starts it is at least this long; keys of other columns have one length.
+std::string_view UpToFirstZero(const Column& column, std::string_view key) {
+  if (column.type != ColumnType::Text) return key;
+  const std::size_t zero = key.find('\0');
+  return zero == std::string_view::npos ? key : key.substr(0, zero + 1);
+}
+
+std::string Inverted(std::string_view key) {
+  std::string out(key);
+  for (char& b : out) b = static_cast<char>(~b);
+  return out;
+}
+
 }  // namespace
 
 std::string IndexKeyRefusal(const Column& c) {
@@ -159,11 +189,15 @@ std::string IndexKeyRefusal(const Column& c) {
 bool CanIndexColumn(const Column& c) { return IndexKeyRefusal(c).empty(); }
 
 std::vector<std::uint8_t> GeneralTextKey(const std::u16string& text) {
-  std::size_t end = text.size();
-  while (end > 0 && text[end - 1] == u' ') --end;  // Jet leaves trailing spaces out
-  GeneralKey key;
-  for (std::size_t i = 0; i < end; ++i) key.Add(text[i]);
-  return key.Finish();
+  return GeneralKeyOf(text).Finish();
+}
+
+// A unit's primary codes never depend on the units around it (marks,
+// unprintables and kana add to the later sections), so a text's primary
+// codes start with those of any prefix.
+std::string GeneralPrefixKey(const std::u16string& prefix) {
+  const GeneralKey key = GeneralKeyOf(prefix);
+  return std::string(key.Primary().begin(), key.Primary().end());
 }
 
 std::vector<std::uint8_t> EncodeKeyColumn(const Column& c, const StoredField& field,
@@ -186,6 +220,41 @@ std::vector<std::uint8_t> EncodeKeyColumn(const Column& c, const StoredField& fi
   if (!ascending)
     for (auto& b : out) b = static_cast<std::uint8_t>(~b);
   return out;
+}
+
+std::string ColumnKey(const Column& column, const Value& value) {
+  if (column.type == ColumnType::Text && CanIndexColumn(column)) {
+    // Not through a field of the column: a text longer than the column has
+    // a key too (one that no row holds).
+    const std::string* text = value.GetIf<std::string>();
+    const std::vector<std::uint8_t> key = GeneralTextKey(text::Utf8ToUtf16(text ? *text : ""));
+    return std::string(key.begin(), key.end());
+  }
+  const std::vector<std::uint8_t> key =
+      EncodeKeyColumn(column, EncodeFieldValue(column, value), true);
+  return std::string(key.begin() + 1, key.end());
+}
+
+// Ascending, the flag byte in front keeps the order of the keys, and the
+// keys of later columns only lengthen an entry's key: the entries lie from
+// the flag and `low` to the flag and `high` followed by any bytes. A key
+// that is shorter than `high` and starts it sorts before it whatever
+// follows it in the entry: the bound is cut to the shortest such key.
+// Descending, the inverted bytes reverse the order except between keys
+// that start one another, which the same cut and the open tail take in.
+EntryKeyBounds EntryBoundsOf(const Column& column, bool ascending, const ColumnKeyRange& range) {
+  const std::string flag(1, static_cast<char>(ascending ? kAscending : ~kAscending));
+  const std::string anyTail(kMaxEntryKey, '\xFF');
+  const std::string high = range.high ? std::string(UpToFirstZero(column, *range.high)) : "";
+  EntryKeyBounds b;
+  if (ascending) {
+    b.from = flag + range.low.value_or("");
+    b.to = flag + high + anyTail;
+  } else {
+    b.from = flag + Inverted(high);
+    b.to = flag + (range.low ? Inverted(*range.low) : "") + anyTail;
+  }
+  return b;
 }
 
 }  // namespace vorenta::jet

@@ -24,6 +24,7 @@
 // JetError(Unsupported): the write is refused rather than the index damaged.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -44,5 +45,32 @@ std::vector<std::uint8_t> EncodeKeyColumn(const Column& column, const StoredFiel
                                           bool ascending);
 // The General sort order key of a text (no flag byte), e.g. a table name.
 std::vector<std::uint8_t> GeneralTextKey(const std::u16string& text);
+// The bytes that the General key of every text starting with `prefix` starts
+// with: the primary codes of `prefix` without its trailing spaces (a text
+// that ends after them leaves them out of its key).
+std::string GeneralPrefixKey(const std::u16string& prefix);
+
+// Keys of one column as an ascending index holds them without the flag byte,
+// as bytes (unsigned, a shorter key first on a tie): what a range of keys is
+// given in, whatever the index's direction.
+// The key of `value` in `column` (Long: a Long value; Text: a text, of any
+// length); JetError(Unsupported) as EncodeKeyColumn for other columns.
+std::string ColumnKey(const Column& column, const Value& value);
+
+// The keys of one column from `low` to `high`, both included, and every key
+// that starts with `high` (a prefix is the range from itself to itself); an
+// end not given is open. A null is never in a range.
+struct ColumnKeyRange {
+  std::optional<std::string> low, high;
+};
+
+// The first and last entry keys (as IndexTree::Range takes them) between
+// which an index whose leading column is `column`, ascending or not, holds
+// every row whose key in that column lies in `range`. They may take in
+// some rows more (the caller tests each row), never fewer.
+struct EntryKeyBounds {
+  std::string from, to;
+};
+EntryKeyBounds EntryBoundsOf(const Column& column, bool ascending, const ColumnKeyRange& range);
 
 }  // namespace vorenta::jet

@@ -511,36 +511,44 @@ std::vector<Value> Table::ReadRow(RowId id, std::span<const std::size_t> columns
   return values;
 }
 
-std::vector<RowId> Table::RowsInKeyRange(const Index& index, const std::optional<Value>& from,
-                                         const std::optional<Value>& to) {
-  if (index.columns.size() != 1 || index.realIndex >= def_.realIndexes.size())
-    throw JetError(ErrorKind::Unsupported,
-                   "The engine looks up rows only through an index of one column.");
-  const IndexColumn& ic = index.columns.front();
-  const auto column = std::find_if(def_.columns.begin(), def_.columns.end(),
-                                   [&](const Column& c) { return c.number == ic.columnNumber; });
+std::vector<RowId> Table::RowsInKeyRanges(const Index& index,
+                                          std::span<const ColumnKeyRange> ranges) {
+  if (index.columns.empty() || index.realIndex >= def_.realIndexes.size())
+    throw JetError(ErrorKind::Unsupported, "The index '" + index.name + "' names no column.");
+  const IndexColumn& leading = index.columns.front();
+  const auto column = std::find_if(def_.columns.begin(), def_.columns.end(), [&](const Column& c) {
+    return c.number == leading.columnNumber;
+  });
   if (column == def_.columns.end())
     throw JetError(ErrorKind::Unsupported, "The index '" + index.name + "' names no column.");
-  const auto key = [&](const Value& v) {
-    const std::vector<std::uint8_t> bytes =
-        EncodeKeyColumn(*column, EncodeFieldValue(*column, v), ic.ascending);
-    return KeyBytes(bytes.begin(), bytes.end());
-  };
-  // A descending index keeps the largest value first. An open end is the
-  // empty key below every key, or a key above every key of one column.
-  const std::optional<Value>& low = ic.ascending ? from : to;
-  const std::optional<Value>& high = ic.ascending ? to : from;
-  const KeyBytes lowKey = low ? key(*low) : KeyBytes();
-  const KeyBytes highKey =
-      high ? key(*high) : KeyBytes(kPageSize, '\xFF');  // no entry is a page long
+  if (const std::string refusal = IndexKeyRefusal(*column); !refusal.empty())
+    throw JetError(ErrorKind::Unsupported, "The engine cannot look rows up by column '" +
+                                               column->name + "': " + refusal + ".");
   const RealIndex& real = def_.realIndexes[index.realIndex];
+  IndexTree tree(*pager_, *maps_, real.rootPage, real.usageMap, def_.firstPage);
   std::vector<RowId> ids;
-  for (const IndexEntry& e :
-       IndexTree(*pager_, *maps_, real.rootPage, real.usageMap, def_.firstPage)
-           .Range(lowKey, highKey))
-    ids.push_back({e.page, e.slot});
+  for (const ColumnKeyRange& range : ranges) {
+    const EntryKeyBounds bounds = EntryBoundsOf(*column, leading.ascending, range);
+    tree.VisitRange(bounds.from, bounds.to, [&](const IndexEntry& e) {
+      ids.push_back({e.page, e.slot});
+    });
+  }
   std::sort(ids.begin(), ids.end());
+  ids.erase(std::unique(ids.begin(), ids.end()), ids.end());  // ranges that overlap
   return ids;
+}
+
+std::vector<RowId> Table::RowsInKeyRange(const Index& index, const std::optional<Value>& from,
+                                         const std::optional<Value>& to) {
+  const Column* column = nullptr;
+  for (const Column& c : def_.columns)
+    if (!index.columns.empty() && c.number == index.columns.front().columnNumber) column = &c;
+  if (!column)
+    throw JetError(ErrorKind::Unsupported, "The index '" + index.name + "' names no column.");
+  ColumnKeyRange range;
+  if (from) range.low = ColumnKey(*column, *from);
+  if (to) range.high = ColumnKey(*column, *to);
+  return RowsInKeyRanges(index, {&range, 1});
 }
 
 std::vector<RowId> Table::RowIds() {

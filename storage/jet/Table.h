@@ -22,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "storage/jet/IndexKey.h"
 #include "storage/jet/RowCodec.h"
 #include "storage/jet/TableDef.h"
 #include "storage/jet/UsageMap.h"
@@ -170,12 +171,14 @@ class Table {
   // the others null; a long value is read only when its column is asked for.
   // Throws std::out_of_range for a position past the columns.
   std::vector<Value> ReadRow(RowId id, std::span<const std::size_t> columns);
-  // The rows whose value in the one column of `index` (one of Indexes())
-  // lies from `from` to `to` as the index orders its keys (both included; a
-  // bound not given leaves that end open; nulls sort first), in row-id order,
-  // which is Jet's row order. Throws JetError(Unsupported) for an index of
-  // several columns or a column whose keys the engine cannot compute, and
-  // JetError(CorruptFile) for a damaged tree.
+  // The rows whose key in the leading column of `index` (one of Indexes())
+  // lies in one of `ranges`, found down the index's tree and along its
+  // leaves, each once, in row-id order, which is Jet's row order. Throws
+  // JetError(Unsupported) for a leading column whose keys the engine cannot
+  // compute, and JetError(CorruptFile) for a damaged tree.
+  std::vector<RowId> RowsInKeyRanges(const Index& index, std::span<const ColumnKeyRange> ranges);
+  // The same for the values from `from` to `to` of that column as the index
+  // orders them (both included; a bound not given leaves that end open).
   std::vector<RowId> RowsInKeyRange(const Index& index, const std::optional<Value>& from,
                                     const std::optional<Value>& to);
   // The row's stored fields (long values as their field bytes).

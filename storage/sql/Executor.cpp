@@ -94,12 +94,10 @@ void ReadKept(jet::Table& table, const RowSearch& search, const std::vector<size
               Keep&& keep) {
   const std::optional<RowFilter>& filter = search.filter;
   if (search.range) {
-    if (search.range->empty) return;
     std::vector<size_t> read = filter->Columns();
     read.insert(read.end(), wanted.begin(), wanted.end());
     read = Distinct(read);
-    for (jet::RowId id :
-         table.RowsInKeyRange(*search.range->index, search.range->from, search.range->to)) {
+    for (jet::RowId id : table.RowsInKeyRanges(*search.range->index, search.range->ranges)) {
       const std::vector<jet::Value> values = table.ReadRow(id, read);
       if (filter->Accepts(values)) keep(id, values);
     }

@@ -1,12 +1,22 @@
 #pragma once
-// The rows a WHERE may keep, found through an index instead of a scan: a
-// comparison (=, <, <=, >, >=) of the one column of a single-column index
-// over a Long column with a number, the whole condition or one operand of
-// its top-level AND. The range holds every row that comparison keeps; the
-// whole condition still decides each row.
+// The rows a WHERE may keep, found through an index instead of a scan. A
+// comparison of a column with a value is answered by an index whose leading
+// column it is, when the engine knows that column's keys (Long, and Text in
+// the General sort order):
+//   Long   =, <, <=, >, >= with a number;
+//   Text   =, <, <=, >, >= with a value, and LIKE with a pattern that starts
+//          with characters of its own ('abc%'), by the keys of the texts
+//          that start with them.
+// Comparisons under the top-level AND narrow one another on the same index
+// (the best-narrowed index is taken), and an OR whose every operand is
+// answered by one index takes the union of their ranges. The ranges hold
+// every row the condition keeps, and may hold more: the whole condition
+// still decides each row.
 
 #include <optional>
+#include <vector>
 
+#include "storage/jet/IndexKey.h"
 #include "storage/jet/Table.h"
 #include "storage/sql/RowFilter.h"
 #include "storage/sql/Statement.h"
@@ -14,9 +24,8 @@
 namespace vorenta::sql {
 
 struct KeyRange {
-  const jet::Index* index = nullptr;   // borrowed from the table
-  std::optional<jet::Value> from, to;  // Long values, both included; none: open
-  bool empty = false;                  // no row can match (= 2.5, > the largest Long)
+  const jet::Index* index = nullptr;        // borrowed from the table
+  std::vector<jet::ColumnKeyRange> ranges;  // of its leading column; none: no row can match
 };
 
 // nullopt when no index answers `where`: the rows are found by a scan.

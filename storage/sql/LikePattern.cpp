@@ -62,6 +62,15 @@ bool LikePattern::MatchesOne(const Element& e, char16_t c) const {
   return false;
 }
 
+std::u16string LikePattern::LiteralPrefix() const {
+  std::u16string prefix;
+  for (const Element& e : elements_) {
+    if (e.kind != Element::Kind::Literal) break;
+    prefix += e.literal;
+  }
+  return prefix;
+}
+
 bool LikePattern::Matches(std::string_view utf8Text) const {
   return MatchesFolded(jet::FoldedUtf16(utf8Text));
 }

@@ -24,6 +24,9 @@ class LikePattern {
   bool Matches(std::string_view utf8Text) const;
   // The same, for text already folded with FoldedUtf16.
   bool MatchesFolded(std::u16string_view folded) const;
+  // What every text the pattern matches starts with, once folded: the
+  // characters before its first wildcard or set.
+  std::u16string LiteralPrefix() const;
 
  private:
   struct Range {
