@@ -8,6 +8,12 @@ std::optional<Column> ColumnNamed(std::string_view name) {
   return std::nullopt;
 }
 
+RecordView ViewOf(const ContactRecord& record) {
+  RecordView view;
+  for (std::size_t c = 0; c < kColumnCount; ++c) view[c] = record.fields[c];
+  return view;
+}
+
 std::optional<Column> FirstMissingField(const ContactRecord& record) {
   for (const Column c : {Column::FenLei, Column::XingMing})
     if (record[c].empty()) return c;

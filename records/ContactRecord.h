@@ -40,6 +40,13 @@ struct ContactRecord {
   bool operator==(const ContactRecord&) const = default;
 };
 
+// A record's fields as texts held elsewhere, in the record column order: what
+// the writers of the file formats take, so that a caller with the texts in a
+// buffer of its own need not copy them into strings first.
+using RecordView = std::array<std::string_view, kColumnCount>;
+
+RecordView ViewOf(const ContactRecord& record);
+
 // The position of the column named `name` (exactly as kRecordColumns spells it).
 std::optional<Column> ColumnNamed(std::string_view name);
 

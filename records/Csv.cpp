@@ -5,6 +5,8 @@
 #include <string_view>
 #include <utility>
 
+#include "records/ByteScan.h"
+
 namespace vorenta::records {
 namespace {
 
@@ -12,24 +14,26 @@ bool StartsLikeFormula(std::string_view s) {
   return !s.empty() && std::string_view("=+-@\t\r'").find(s[0]) != std::string_view::npos;
 }
 
-// A plain loop: find_first_of looks each character up in the set with a
-// call of its own, the most time an export spends.
-bool NeedsQuotes(std::string_view s) {
-  return std::any_of(s.begin(), s.end(),
-                     [](char c) { return c == ',' || c == '"' || c == '\r' || c == '\n'; });
-}
+bool NeedsQuotes(std::string_view s) { return HoldsAnyOf<',', '"', '\r', '\n'>(s); }
 
-std::string FormatField(std::string_view s) {
-  std::string field;
-  if (StartsLikeFormula(s)) field += '\'';
-  field += s;
-  if (!NeedsQuotes(field)) return field;
-  std::string quoted = "\"";
-  for (const char c : field) {
-    if (c == '"') quoted += '"';
-    quoted += c;
+// The most bytes WriteField writes for `s`: a guard, two quotes and every
+// byte doubled.
+constexpr std::size_t FieldBound(std::size_t size) { return 2 * size + 3; }
+
+char* WriteField(std::string_view s, char* p) {
+  const bool guard = StartsLikeFormula(s);
+  if (!NeedsQuotes(s)) {
+    if (guard) *p++ = '\'';
+    return std::copy(s.begin(), s.end(), p);
   }
-  return quoted + '"';
+  *p++ = '"';
+  if (guard) *p++ = '\'';
+  for (const char c : s) {
+    if (c == '"') *p++ = '"';
+    *p++ = c;
+  }
+  *p++ = '"';
+  return p;
 }
 
 std::string Unguarded(std::string field) {
@@ -246,13 +250,27 @@ std::string FormatCsvHeader() {
   return out + "\r\n";
 }
 
-std::string FormatCsvRow(const ContactRecord& record) {
-  std::string out;
+std::size_t CsvRowBound(const RecordView& record) {
+  std::size_t bound = 2;  // CR LF
+  for (const std::string_view field : record) bound += FieldBound(field.size()) + 1;
+  return bound;
+}
+
+char* WriteCsvRow(const RecordView& record, char* p) {
   for (std::size_t c = 0; c < kColumnCount; ++c) {
-    if (c > 0) out += ',';
-    out += FormatField(record.fields[c]);
+    if (c > 0) *p++ = ',';
+    p = WriteField(record[c], p);
   }
-  return out + "\r\n";
+  *p++ = '\r';
+  *p++ = '\n';
+  return p;
+}
+
+std::string FormatCsvRow(const ContactRecord& record) {
+  const RecordView view = ViewOf(record);
+  std::string out(CsvRowBound(view), '\0');
+  out.resize(static_cast<std::size_t>(WriteCsvRow(view, out.data()) - out.data()));
+  return out;
 }
 
 bool CsvReader::NextLine(PhysicalLine& line) {

@@ -24,6 +24,11 @@ namespace vorenta::records {
 std::string FormatCsvHeader();
 // One record's line, CR LF included.
 std::string FormatCsvRow(const ContactRecord& record);
+// The same written at `p`, which has room for CsvRowBound(record) bytes;
+// returns the end of what was written. For a writer of many rows that puts
+// them straight where they go.
+std::size_t CsvRowBound(const RecordView& record);
+char* WriteCsvRow(const RecordView& record, char* p);
 
 enum class CsvEncoding {
   kUtf8,     // checked: a line that is not UTF-8 stops the reading

@@ -2,42 +2,59 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
+#include "records/ByteScan.h"
 #include "text/Windows1252.h"
 
 namespace vorenta::records {
 namespace {
 
 constexpr std::size_t kMaxLineOctets = 75;  // excluding the CR LF
-constexpr std::string_view kQqScheme = "x-apple:";
 
 // ---- Writing ----------------------------------------------------------------
 
+bool NeedsEscape(std::string_view s) { return HoldsAnyOf<'\\', ',', ';', '\r', '\n'>(s); }
+
+// `s` at `p`; the end of it.
+char* Put(char* p, std::string_view s) {
+  // Nearly every piece of a card is a few octets long: copied in two words
+  // (overlapping) rather than by a call.
+  const std::size_t n = s.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(p, s.data(), 8);
+    std::memcpy(p + n - 8, s.data() + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(p, s.data(), 4);
+    std::memcpy(p + n - 4, s.data() + n - 4, 4);
+  } else if (n > 16) {
+    std::memcpy(p, s.data(), n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+  }
+  return p + n;
+}
+
 // Text escaping, for every value: a URI (URL, IMPP) may hold a comma or a
 // semicolon too, and readers split an unescaped one there as well.
-std::string Escape(std::string_view s) {
-  const auto special = [](char c) {
-    return c == '\\' || c == ',' || c == ';' || c == '\r' || c == '\n';
-  };
-  if (std::none_of(s.begin(), s.end(), special)) return std::string(s);
-  std::string out;
-  out.reserve(s.size() + 8);
+char* PutEscaped(char* p, std::string_view s) {
   for (std::size_t i = 0; i < s.size(); ++i) {
     const char c = s[i];
     if (c == '\\' || c == ',' || c == ';') {
-      out += '\\';
-      out += c;
+      *p++ = '\\';
+      *p++ = c;
     } else if (c == '\r' || c == '\n') {
-      out += "\\n";  // CR LF is one line break
+      *p++ = '\\';
+      *p++ = 'n';  // CR LF is one line break
       if (c == '\r' && i + 1 < s.size() && s[i + 1] == '\n') ++i;
     } else {
-      out += c;
+      *p++ = c;
     }
   }
-  return out;
+  return p;
 }
 
 // The octets that must stay on one physical line from `i`: an escape pair, or
@@ -49,26 +66,44 @@ std::size_t UnbreakableLength(std::string_view line, std::size_t i) {
   return n;
 }
 
-// One content line "NAME:VALUE", folded: each physical line at most 75
-// octets, a continuation line starting with one space.
-void AppendFolded(std::string& out, std::string_view name, std::string_view value) {
-  if (name.size() + 1 + value.size() <= kMaxLineOctets) {  // most lines: nothing to fold
-    out.append(name).append(1, ':').append(value).append("\r\n");
-    return;
-  }
-  const std::string line = std::string(name) + ":" + std::string(value);
+// The content line written from `start` to `end` (without its CR LF), folded
+// in place: each physical line at most 75 octets, a continuation line
+// starting with one space. The folded line is longer, so it is written from
+// a copy.
+char* Fold(char* start, char* end) {
+  const std::string line(start, end);
+  char* p = start;
   std::size_t width = 0;
   for (std::size_t i = 0; i < line.size();) {
     const std::size_t n = UnbreakableLength(line, i);
     if (width + n > kMaxLineOctets) {
-      out += "\r\n ";
+      p = Put(p, "\r\n ");
       width = 1;
     }
-    out.append(line.substr(i, n));
+    p = Put(p, std::string_view(line).substr(i, n));
     width += n;
     i += n;
   }
-  out += "\r\n";
+  return p;
+}
+
+// A value of a card: its text and whether that text needs no escape, known
+// before it is written (a field may go into two lines).
+struct CardValue {
+  explicit CardValue(std::string_view value) : text(value), plain(!NeedsEscape(value)) {}
+  std::string_view text;
+  bool plain;
+};
+
+// The content line `head` (its name, parameters, ':' and any fixed start of
+// the value), `value`, `tail` (a fixed end of the value) and CR LF, folded.
+char* PutLine(char* p, std::string_view head, const CardValue& value, std::string_view tail = {}) {
+  char* const start = p;
+  p = Put(p, head);
+  p = value.plain ? Put(p, value.text) : PutEscaped(p, value.text);
+  p = Put(p, tail);
+  if (static_cast<std::size_t>(p - start) > kMaxLineOctets) p = Fold(start, p);
+  return Put(p, "\r\n");
 }
 
 // ---- Reading ----------------------------------------------------------------
@@ -82,7 +117,9 @@ std::string AsciiUpper(std::string_view s) {
 }
 
 bool EqualsIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && AsciiUpper(a) == AsciiUpper(b);
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return AsciiUpper(x) == AsciiUpper(y);
+         });
 }
 
 bool StartsWithIgnoringAsciiCase(std::string_view s, std::string_view prefix) {
@@ -432,40 +469,58 @@ ParsedRecord Problem(const FormatError& e) { return Unreadable(e.Line(), e.Probl
 
 }  // namespace
 
-std::string FormatVCard(const ContactRecord& r, const CardStamp& stamp) {
-  std::string out;
-  const auto line = [&](std::string_view nameAndParams, std::string_view value) {
-    AppendFolded(out, nameAndParams, value);
+std::size_t VCardBound(const RecordView& record, const CardStamp& stamp) {
+  // A text goes on two lines at most (FN and N, IMPP and X-QQ), each escape
+  // doubles an octet and each fold adds three for at least 71; the names,
+  // parameters and delimiters of all lines take less than the constant.
+  std::size_t bound = 1024 + 3 * (stamp.uid.size() + stamp.rev.size());
+  for (const std::string_view field : record) bound += 5 * field.size();
+  return bound;
+}
+
+char* WriteVCard(const RecordView& r, const CardStamp& stamp, char* p) {
+  const auto field = [&](Column c) { return CardValue(r[static_cast<std::size_t>(c)]); };
+  const auto text = [&](std::string_view head, Column c) {
+    if (const CardValue value = field(c); !value.text.empty()) p = PutLine(p, head, value);
   };
-  const auto text = [&](std::string_view nameAndParams, Column c) {
-    if (!r[c].empty()) line(nameAndParams, Escape(r[c]));
-  };
-  line("BEGIN", "VCARD");
-  line("VERSION", "4.0");
-  if (!stamp.uid.empty()) line("UID", Escape(stamp.uid));
-  if (!stamp.rev.empty()) line("REV", stamp.rev);
-  line("FN", Escape(r[Column::XingMing]));  // the one property a card must have
-  if (!r[Column::XingMing].empty()) line("N", Escape(r[Column::XingMing]) + ";;;;");
-  text("CATEGORIES", Column::FenLei);
-  if (!r[Column::QQ].empty()) {
-    line("IMPP;X-SERVICE-TYPE=QQ", std::string(kQqScheme) + Escape(r[Column::QQ]));
-    text("X-QQ", Column::QQ);
+  p = Put(p, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
+  if (!stamp.uid.empty()) p = PutLine(p, "UID:", CardValue(stamp.uid));
+  if (!stamp.rev.empty()) {
+    CardValue rev(stamp.rev);
+    rev.plain = true;  // a time, written as it is
+    p = PutLine(p, "REV:", rev);
+  }
+  const CardValue name = field(Column::XingMing);
+  p = PutLine(p, "FN:", name);  // the one property a card must have
+  if (!name.text.empty()) p = PutLine(p, "N:", name, ";;;;");
+  text("CATEGORIES:", Column::FenLei);
+  if (const CardValue qq = field(Column::QQ); !qq.text.empty()) {
+    p = PutLine(p, "IMPP;X-SERVICE-TYPE=QQ:x-apple:", qq);
+    p = PutLine(p, "X-QQ:", qq);
   }
   // A reader takes a leading "tel:" as the URI scheme, not as part of the
   // number; a number that starts so is written as a tel URI of itself.
-  const auto phone = [&](std::string_view type, Column c) {
-    if (!StartsWithIgnoringAsciiCase(r[c], "tel:")) return text("TEL;TYPE=" + std::string(type), c);
-    line("TEL;VALUE=uri;TYPE=" + std::string(type), "tel:" + Escape(r[c]));
+  const auto phone = [&](std::string_view plain, std::string_view uri, Column c) {
+    const CardValue number = field(c);
+    if (!StartsWithIgnoringAsciiCase(number.text, "tel:")) return text(plain, c);
+    p = PutLine(p, uri, number);
   };
-  phone("cell", Column::ShouJi);
-  phone("voice", Column::DianHua);
-  phone("fax", Column::ChuanZhen);
-  if (!r[Column::DiZhi].empty()) line("ADR", ";;" + Escape(r[Column::DiZhi]) + ";;;;");
-  text("EMAIL", Column::YouXiang);
-  text("URL", Column::WangZhi);
-  text("NOTE", Column::BeiZhu);
-  text("X-VORENTA-ID", Column::BianHao);
-  line("END", "VCARD");
+  phone("TEL;TYPE=cell:", "TEL;VALUE=uri;TYPE=cell:tel:", Column::ShouJi);
+  phone("TEL;TYPE=voice:", "TEL;VALUE=uri;TYPE=voice:tel:", Column::DianHua);
+  phone("TEL;TYPE=fax:", "TEL;VALUE=uri;TYPE=fax:tel:", Column::ChuanZhen);
+  if (const CardValue address = field(Column::DiZhi); !address.text.empty())
+    p = PutLine(p, "ADR:;;", address, ";;;;");
+  text("EMAIL:", Column::YouXiang);
+  text("URL:", Column::WangZhi);
+  text("NOTE:", Column::BeiZhu);
+  text("X-VORENTA-ID:", Column::BianHao);
+  return Put(p, "END:VCARD\r\n");
+}
+
+std::string FormatVCard(const ContactRecord& record, const CardStamp& stamp) {
+  const RecordView view = ViewOf(record);
+  std::string out(VCardBound(view, stamp), '\0');
+  out.resize(static_cast<std::size_t>(WriteVCard(view, stamp, out.data()) - out.data()));
   return out;
 }
 

@@ -28,12 +28,17 @@ namespace vorenta::records {
 // and the REV time it last changed ("20270101T223000Z"); either empty writes
 // no property.
 struct CardStamp {
-  std::string uid;
-  std::string rev;
+  std::string_view uid;
+  std::string_view rev;
 };
 
 // One card, BEGIN:VCARD to END:VCARD, each line ended by CR LF.
 std::string FormatVCard(const ContactRecord& record, const CardStamp& stamp = {});
+// The same written at `p`, which has room for VCardBound(record, stamp)
+// bytes; returns the end of what was written. For a writer of many cards
+// that puts them straight where they go.
+std::size_t VCardBound(const RecordView& record, const CardStamp& stamp);
+char* WriteVCard(const RecordView& record, const CardStamp& stamp, char* p);
 
 // The cards of a source in file order, one at a time, as a lenient reader
 // of RFC 6350, RFC 2426 and vCard 2.1 takes them:

@@ -1,12 +1,12 @@
 #!/bin/bash
-# The tests whose threads share state (the dump split among threads, the
-# pager's concurrent reads) built with ThreadSanitizer and run: a data race
-# fails the stage. Builds only those tests and what they need.
+# The tests whose threads share state (the dump and the export split among
+# threads, the pager's concurrent reads) built with ThreadSanitizer and run: a
+# data race fails the stage. Builds only those tests and what they need.
 #   scripts/tsan-tests.sh BUILD_DIR
 set -euo pipefail
 src=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$src/build/tsan}
-tests=(dump_parts_test jet_concurrent_read_test)
+tests=(dump_parts_test record_export_test jet_concurrent_read_test)
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_CXX_FLAGS="-fsanitize=thread" -DCMAKE_EXE_LINKER_FLAGS="-fsanitize=thread" \
   -DVORENTA_SHARED="${VORENTA_SHARED:-$src/../shared}" >/dev/null

@@ -140,7 +140,12 @@ class Bench {
              {"mdb-count", book, "data"}),
         read("check", Tool({"check", book}), "cat", {"cat", book}),
         change("compact", Tool({"compact", book, copy}), "cp", {"cp", book, copy}),
+        read("export csv --threads 1", Tool({"export", book, "--format", "csv", "--threads", "1"}),
+             "mdb-export", mdbExport),
         read("export csv", Tool({"export", book, "--format", "csv"}), "mdb-export", mdbExport),
+        read("export vcard --threads 1",
+             Tool({"export", book, "--format", "vcard", "--threads", "1"}), "mdb-export",
+             mdbExport),
         read("export vcard", Tool({"export", book, "--format", "vcard"}), "mdb-export", mdbExport),
         change("import csv (every row)", Tool({"import", EmptyBook(), "--format", "csv", csv}),
                "cp", {"cp", csv, copy}),
@@ -300,8 +305,14 @@ int main(int argc, char** argv) {
   Goal("compact / dump --threads 1", at("compact") / dump1, 3);
   Goal("UPDATE half / dump --threads 1", at("UPDATE half") / dump1, 5);
   Goal("DELETE half / dump --threads 1", at("DELETE half") / dump1, 5);
-  Goal("export csv / dump --threads 1", at("export csv") / dump1, 1.5);
-  Goal("export vcard / dump --threads 1", at("export vcard") / dump1, 1.5);
+  // The export formats on as many threads as the dump: against the dump on
+  // one thread, on one thread both, and on as many threads both.
+  for (const std::string format : {"csv", "vcard"}) {
+    const std::string name = "export " + format;
+    Goal(name + " / dump --threads 1", at(name) / dump1, 1.5);
+    Goal(name + " --threads 1 / dump --threads 1", at(name + " --threads 1") / dump1, 1.5);
+    Goal(name + " / dump (as many threads)", at(name) / at("dump"), 1.5);
+  }
   Goal("check / dump --threads 1", at("check") / dump1, 2);
   Goal("dump --threads 1 / cat", dump1 / floors.back().seconds, 12);
   Goal("mdb-sql / ours, SELECT by primary key",

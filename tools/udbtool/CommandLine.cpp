@@ -1,6 +1,7 @@
 #include "tools/udbtool/CommandLine.h"
 
 #include <algorithm>
+#include <charconv>
 
 namespace vorenta::udbtool {
 
@@ -16,6 +17,18 @@ void CommandLine::RequirePositional(size_t min, size_t max) const {
 }
 
 bool CommandLine::Flag(const std::string& name) const { return flags.contains(name); }
+
+std::optional<unsigned> CommandLine::NumberOption(const std::string& name, unsigned min,
+                                                  unsigned max) const {
+  const std::optional<std::string> text = Option(name);
+  if (!text) return std::nullopt;
+  unsigned number = 0;
+  const auto [end, error] = std::from_chars(text->data(), text->data() + text->size(), number);
+  if (error != std::errc() || end != text->data() + text->size() || number < min || number > max)
+    throw UsageError("--" + name + " must be a number from " + std::to_string(min) + " to " +
+                     std::to_string(max) + ", not " + *text);
+  return number;
+}
 
 CommandLine ParseCommandLine(std::span<const std::string> args,
                              const std::vector<std::string>& known,

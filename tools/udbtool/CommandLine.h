@@ -33,6 +33,9 @@ struct CommandLine {
 
   std::optional<std::string> Option(const std::string& name) const;
   bool Flag(const std::string& name) const;
+  // The option `name` as a whole number from `min` to `max`; nullopt when it
+  // is not given. Throws UsageError for any other text.
+  std::optional<unsigned> NumberOption(const std::string& name, unsigned min, unsigned max) const;
   // Throws UsageError unless there are between `min` and `max` positional words.
   void RequirePositional(size_t min, size_t max) const;
 };

@@ -12,6 +12,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <utility>
 
@@ -23,13 +24,17 @@
 #include "storage/ConnectionString.h"
 #include "storage/Unit_DB.h"
 #include "storage/jet/Pager.h"
+#include "storage/jet/Table.h"
+#include "storage/jet/TextCodec.h"
 #include "storage/sql/Executor.h"
 #include "storage/sql/FieldText.h"
 #include "storage/sql/Parser.h"
 #include "text/RegularFile.h"
 #include "text/Utf8Path.h"
+#include "tools/udbtool/Canonical.h"
 #include "tools/udbtool/Commands.h"
 #include "tools/udbtool/Output.h"
+#include "tools/udbtool/RecordExport.h"
 
 namespace vorenta::udbtool {
 namespace {
@@ -108,10 +113,6 @@ std::string BookIdentity(sql::Book& book) {
   return out;
 }
 
-std::string CardUid(const std::string& bookIdentity, const std::string& key) {
-  return "urn:uuid:" + crypto::NameBasedUuid(kCardNamespace, bookIdentity + "/" + key);
-}
-
 // The last change of the book file, UTC, as REV writes it; the same for
 // every export of a book that has not changed.
 std::string BookRevision(const std::string& path) {
@@ -131,101 +132,67 @@ std::string BookRevision(const std::string& path) {
   return text;
 }
 
-using RecordCallback = std::function<void(const ContactRecord&)>;
-
-// The rows of the listing, each handed on as a record.
-class RecordSink : public sql::RowSink {
+// A card's UID: the name-based UUID of "STAMP/编号" in the cards' namespace,
+// written into a text of its own that each card's UID takes in turn.
+class CardUids {
  public:
-  explicit RecordSink(const RecordCallback& take) : take_(take) {}
-  void Begin(const sql::RowShape& shape) override { positions_ = shape.positions; }
-  void Row(jet::RowId, std::span<const jet::Value> row) override {
-    ContactRecord r;
-    for (std::size_t c = 0; c < records::kColumnCount; ++c)
-      r.fields[c] = sql::FieldText(row[positions_[c]]);
-    take_(r);
+  explicit CardUids(std::string bookIdentity) : prefix_(std::move(bookIdentity) + "/") {}
+  std::string_view Of(std::string_view key) {
+    crypto::WriteNameBasedUuid(kCardNamespace, {prefix_, key}, uid_.data() + kScheme.size());
+    return uid_;
   }
 
  private:
-  const RecordCallback& take_;
-  std::vector<std::size_t> positions_;
+  static constexpr std::string_view kScheme = "urn:uuid:";
+  std::string prefix_;
+  std::string uid_ = std::string(kScheme) + std::string(crypto::kUuidTextSize, '0');
 };
 
-// The 编号 of every row in table order, and whether they ascend; with
-// `keep`, the rows too.
-class KeySink : public sql::RowSink {
- public:
-  explicit KeySink(bool keep) : keep_(keep) {}
-  void Begin(const sql::RowShape& shape) override { position_ = shape.positions[0]; }
-  void Row(jet::RowId id, std::span<const jet::Value> row) override {
-    const double key = sql::FieldNumber(row[position_]).value_or(-1);
-    ascending_ = ascending_ && (rows_ == 0 || key >= last_);
-    last_ = key;
-    ++rows_;
-    if (keep_) keys_.emplace_back(key, id);
-  }
-  bool Ascending() const { return ascending_; }
-  std::vector<std::pair<double, jet::RowId>>& Keys() { return keys_; }
-
- private:
-  bool keep_;
-  std::size_t position_ = 0;
-  bool ascending_ = true;
-  double last_ = 0;
-  std::size_t rows_ = 0;
-  std::vector<std::pair<double, jet::RowId>> keys_;
-};
-
-// Every record of data in 编号 order. The engine scans a table only in its
-// stored order, which is 编号 order unless rows were deleted and their room
-// used again; a first scan of 编号 alone tells, and then the records are
-// read in one more scan, holding one row at a time. Otherwise the keys and
-// row places (16 bytes a row) are sorted and each row read at its place.
-void ForEachRecordByKey(sql::Book& book, const RecordCallback& take) {
-  const jet::ReadScope reading(book.Reader().Pages());  // one state of the book throughout
-  const sql::ParsedStatement keys = sql::ParseStatement("Select 编号 from data");
-  KeySink order(false);
-  sql::SelectRows(book, keys, {}, order);
-  if (order.Ascending()) {
-    RecordSink sink(take);
-    sql::SelectRows(book, sql::ParseStatement(records::kListingQuery), {}, sink);
-    return;
-  }
-  KeySink rows(true);
-  sql::SelectRows(book, keys, {}, rows);
-  std::stable_sort(rows.Keys().begin(), rows.Keys().end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  jet::Table table = book.Reader().OpenTable("data");
-  std::vector<std::size_t> positions;
-  for (const std::string_view name : records::kRecordColumns) {
-    const jet::Column* column = table.FindColumn(name);
-    if (!column) throw std::runtime_error("table data has no column " + std::string(name));
-    positions.push_back(static_cast<std::size_t>(column - table.Columns().data()));
-  }
-  for (const auto& [key, id] : rows.Keys()) {
-    const std::vector<jet::Value> values = table.ReadRow(id, positions);
-    ContactRecord r;
-    for (std::size_t c = 0; c < records::kColumnCount; ++c)
-      r.fields[c] = sql::FieldText(values[positions[c]]);
-    take(r);
-  }
+// --threads N: 1 to 64; without it, as many as the dump takes.
+unsigned ThreadsOption(const CommandLine& cl) {
+  return cl.NumberOption("threads", 1, 64).value_or(canon::DumpThreads());
 }
 
 void WriteRecords(const CommandLine& cl, const settings::Settings& s, RecordFormat format,
-                  std::ostream& out) {
+                  std::ostream& stream) {
+  const unsigned threads = ThreadsOption(cl);
   storage::TADOConnection connection;
   Connect(connection, cl, s);
-  if (cl.Flag("bom")) out << records::kUtf8ByteOrderMark;
-  if (format == RecordFormat::Csv) {
-    out << records::FormatCsvHeader();
-    ForEachRecordByKey(connection.Book(),
-                       [&](const ContactRecord& r) { out << records::FormatCsvRow(r); });
-    return;
+  sql::Book& book = connection.Book();
+  const jet::ReadScope reading(book.Reader().Pages());  // one state of the book throughout
+  TextBuffer out(&stream);
+  try {
+    if (cl.Flag("bom")) out.Put(records::kUtf8ByteOrderMark);
+    jet::Table table = book.Reader().OpenTable("data");
+    if (format == RecordFormat::Csv) {
+      out.Put(records::FormatCsvHeader());
+      WriteRecordsByKey(
+          table,
+          [](const records::RecordView& r, TextBuffer& text) {
+            text.Advance(records::WriteCsvRow(r, text.Room(records::CsvRowBound(r))));
+          },
+          out, threads);
+    } else {
+      WriteRecordsByKey(
+          table,
+          [uids = CardUids(BookIdentity(book)), revision = BookRevision(cl.positional[0])](
+              const records::RecordView& r, TextBuffer& text) mutable {
+            const records::CardStamp stamp{uids.Of(r[static_cast<std::size_t>(Column::BianHao)]),
+                                           revision};
+            text.Advance(records::WriteVCard(r, stamp, text.Room(records::VCardBound(r, stamp))));
+          },
+          out, threads);
+    }
+  } catch (...) {
+    // The records before the failure go out (a failure of the output itself
+    // is not the one to report).
+    try {
+      out.WriteOut();
+    } catch (const std::exception&) {
+    }
+    throw;
   }
-  const std::string identity = BookIdentity(connection.Book());
-  const std::string revision = BookRevision(cl.positional[0]);
-  ForEachRecordByKey(connection.Book(), [&](const ContactRecord& r) {
-    out << records::FormatVCard(r, {CardUid(identity, r[Column::BianHao]), revision});
-  });
+  out.WriteOut();
 }
 
 void Export(const CommandLine& cl, const settings::Settings& s, std::ostream& out) {
@@ -400,10 +367,11 @@ void Import(const CommandLine& cl, const settings::Settings& s, std::ostream& ou
 
 void AddRecordFileCommands(std::vector<Command>& commands) {
   commands.push_back({"export",
-                      "export FILE --format vcard|csv [--db-password P] [--out F] [--bom]   every"
-                      " record of data in 编号 order as vCard 4.0 or CSV (--bom: a UTF-8"
-                      " byte-order mark for spreadsheets)",
-                      {"format", "db-password", "out"},
+                      "export FILE --format vcard|csv [--db-password P] [--out F] [--bom]"
+                      " [--threads N]   every record of data in 编号 order as vCard 4.0 or CSV"
+                      " (--bom: a UTF-8 byte-order mark for spreadsheets; N: threads that"
+                      " format a large table, 1 to 64)",
+                      {"format", "db-password", "out", "threads"},
                       Export,
                       {"bom"}});
   commands.push_back(

@@ -37,6 +37,19 @@ TEST(Sha1, KnownDigests) {
   for (const Case& c : cases) EXPECT_EQ(Hex(Sha1(c.input)), c.digest) << c.input.size();
 }
 
+TEST(Sha1, ANameInPartsIsTheNameAsOne) {
+  // Splits on each side of the block boundaries, the namespace taking 16.
+  const std::array<std::uint8_t, 16> space = {1, 2, 3};
+  const std::string name(150, 'n');
+  for (std::size_t split = 0; split <= name.size(); ++split) {
+    std::string uuid(kUuidTextSize, '?');
+    WriteNameBasedUuid(
+        space, {std::string_view(name).substr(0, split), "", std::string_view(name).substr(split)},
+        uuid.data());
+    EXPECT_EQ(uuid, NameBasedUuid(space, name)) << split;
+  }
+}
+
 TEST(Sha1, NameBasedUuidIsVersionFive) {
   // RFC 4122's DNS namespace; Python's uuid.uuid5(NAMESPACE_DNS, "python.org").
   const std::array<std::uint8_t, 16> dns = {0x6b, 0xa7, 0xb8, 0x10, 0x9d, 0xad, 0x11, 0xd1,

@@ -1,0 +1,57 @@
+#pragma once
+// The writers' test of a field for the few bytes that need quoting or
+// escaping. Nearly every field holds none, so the test is the export's inner
+// loop: it looks at eight bytes at a time, each byte of the set compared with
+// all eight at once (a word whose byte equals it has a zero byte there).
+
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace vorenta::records {
+
+namespace byte_scan {
+
+inline constexpr std::uint64_t kOnes = 0x0101010101010101;
+inline constexpr std::uint64_t kHighs = 0x8080808080808080;
+
+// Nonzero exactly when a byte of `word` is zero.
+constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
+
+}  // namespace byte_scan
+
+// Whether `s` holds any of the bytes kBytes (none of them zero).
+template <char... kBytes>
+bool HoldsAnyOf(std::string_view s) {
+  using namespace byte_scan;
+  const auto any = [](std::uint64_t word) {
+    return ((ZeroBytes(word ^ (kOnes * static_cast<unsigned char>(kBytes))) | ...)) != 0;
+  };
+  const char* p = s.data();
+  const std::size_t n = s.size();
+  std::uint64_t word = 0;
+  if (n >= 8) {
+    // Whole words, and the last eight bytes again for what is left.
+    for (std::size_t i = 0; i + 8 <= n; i += 8) {
+      std::memcpy(&word, p + i, 8);
+      if (any(word)) return true;
+    }
+    std::memcpy(&word, p + n - 8, 8);
+    return any(word);
+  }
+  // A short text, nearly every field, in one word: four bytes from each end
+  // (overlapping), or each of three; the bytes left zero match no byte of the set.
+  if (n >= 4) {
+    std::uint32_t first, last;
+    std::memcpy(&first, p, 4);
+    std::memcpy(&last, p + n - 4, 4);
+    word = first | std::uint64_t{last} << 32;
+  } else if (n > 0) {
+    word = static_cast<unsigned char>(p[0]) |
+           std::uint64_t{static_cast<unsigned char>(p[n / 2])} << 8 |
+           std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
+  }
+  return any(word);
+}
+
+}  // namespace vorenta::records
