@@ -27,25 +27,30 @@ void StoreWord(char* p, std::uint64_t x) {
   std::memcpy(p, &x, sizeof x);
 }
 
+void StoreLittle32(char* p, std::uint32_t x) {
+  if constexpr (std::endian::native == std::endian::big) x = ByteSwap(x);
+  std::memcpy(p, &x, sizeof x);
+}
+
 bool IsCompressed(ByteSpan bytes) {
   return bytes.size() > 2 && bytes[0] == format::kCompressedTextMark[0] &&
          bytes[1] == format::kCompressedTextMark[1];
 }
 
-// Eight bytes at once. Each function marks (with its high bit) the bytes of
-// `x` that are what it looks for: surely the lowest of them, perhaps others
-// above it (a borrow runs upward), none when there is none. So a word's
-// lowest mark is its first byte of the kind, and the marks of several
-// functions can be joined.
+// Eight bytes at once, each byte's answer in its high bit, exact: the
+// bytes' low seven bits (`low`, every byte of `x` & 0x7F) are added to
+// constants whose sums stay below 0x100, so that no carry reaches the next
+// byte.
 constexpr std::uint64_t kOnes = ~std::uint64_t{0} / 255;
 constexpr std::uint64_t kHighs = kOnes * 0x80;
 
-// The bytes below `n`, for `n` up to 0x80.
-constexpr std::uint64_t BytesBelow(std::uint64_t x, unsigned char n) {
-  return (x - kOnes * n) & ~x & kHighs;
+constexpr std::uint64_t LowBits(std::uint64_t x) { return x & ~kHighs; }
+// The bytes whose low seven bits are at least `n` (at most 0x80).
+constexpr std::uint64_t AtLeast(std::uint64_t low, unsigned char n) {
+  return (low + kOnes * (0x80 - n)) & kHighs;
 }
-constexpr std::uint64_t BytesEqual(std::uint64_t x, unsigned char c) {
-  return BytesBelow(x ^ (kOnes * c), 1);
+constexpr std::uint64_t Other(std::uint64_t low, unsigned char c) {
+  return AtLeast(low ^ (kOnes * c), 1);
 }
 // The high bits of the first `count` bytes (1 to 8).
 constexpr std::uint64_t FirstBytes(std::size_t count) {
@@ -54,7 +59,7 @@ constexpr std::uint64_t FirstBytes(std::size_t count) {
 
 // The plain conversion: no character is given a form of its own.
 struct NoEscapes {
-  static constexpr std::uint64_t Marked(std::uint64_t) { return 0; }
+  static constexpr std::uint64_t Plain(std::uint64_t) { return kHighs; }
   static constexpr bool Escaped(unsigned char) { return false; }
   static char* Write(char* p, unsigned char) { return p; }
 };
@@ -65,8 +70,9 @@ struct NoEscapes {
 struct SomeEscapes {
   explicit SomeEscapes(const AsciiEscapes& e)
       : below(e.below), first(e.first), second(e.second), write(e.write) {}
-  std::uint64_t Marked(std::uint64_t x) const {
-    return BytesBelow(x, below) | BytesEqual(x, first) | BytesEqual(x, second);
+  // The bytes of `low` (ASCII) that are none of the escapes.
+  std::uint64_t Plain(std::uint64_t low) const {
+    return AtLeast(low, below) & Other(low, first) & Other(low, second);
   }
   bool Escaped(unsigned char c) const { return c < below || c == first || c == second; }
   char* Write(char* p, unsigned char c) const { return write(p, c); }
@@ -192,7 +198,7 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
         const std::uint64_t w = LoadWord(b + 2 * k);
         if ((w & 0xFF80FF80FF80FF80u) == 0) {
           const std::uint32_t packed = PackAscii(w);
-          if ((escapes.Marked(packed) & 0x80808080u) == 0) {
+          if ((~escapes.Plain(packed) & 0x80808080u) == 0) {
             std::memcpy(p, &packed, 4);
             p += 4, k += 4;
             continue;
@@ -205,11 +211,13 @@ char* PutUnits(const std::uint8_t* b, std::size_t count, char* p, char16_t& pend
       p = PutCodePoint(p, u);
       ++k;
     } else if (u < 0xD800 || u > 0xDFFF) {
-      // Three bytes each (CJK among them), usually several in a row.
+      // Three bytes each (CJK among them), usually several in a row: each
+      // in one store of four, the fourth written over by what follows (or
+      // past the end, in the room's slack).
       do {
-        p[0] = static_cast<char>(0xE0 | (u >> 12));
-        p[1] = static_cast<char>(0x80 | ((u >> 6) & 0x3F));
-        p[2] = static_cast<char>(0x80 | (u & 0x3F));
+        const std::uint32_t c = u;
+        StoreLittle32(
+            p, (0xE0u | c >> 12) | (0x80u | (c >> 6 & 0x3F)) << 8 | (0x80u | (c & 0x3F)) << 16);
         p += 3;
         if (++k == count) break;
         u = UnitAt(b + 2 * k);
@@ -251,8 +259,11 @@ std::size_t PutOneByteRun(const std::uint8_t* text, const std::uint8_t* b, std::
     } else {
       for (std::size_t i = 0; i < valid; ++i) x |= std::uint64_t{b[k + i]} << (8 * i);
     }
+    // A byte that is not plain ASCII: past 0x7F, the 0 that ends the run,
+    // an escape.
+    const std::uint64_t low = LowBits(x);
     const std::uint64_t stops =
-        ((x & kHighs) | BytesBelow(x, 1) | escapes.Marked(x)) & FirstBytes(valid);
+        ~(~x & AtLeast(low, 1) & escapes.Plain(low)) & kHighs & FirstBytes(valid);
     StoreWord(p, x);  // what is past the plain bytes is written over, or past the end
     const std::size_t plain = stops == 0 ? valid : std::countr_zero(stops) / 8;
     p += plain, k += plain;

@@ -487,14 +487,6 @@ void DocumentWriter::PutJsonString(std::string_view text) {
   Advance(WriteJsonString(Room(JsonStringRoom(text.size())), text));
 }
 
-void DocumentWriter::PutStoredText(jet::ByteSpan stored) {
-  char* p = Room(jet::StoredTextUtf8Bound(stored, kJsonEscapes) + 2);
-  *p++ = '"';
-  p = jet::WriteStoredTextUtf8(stored, p, kJsonEscapes);
-  *p++ = '"';
-  Advance(p);
-}
-
 void DocumentWriter::WriteOut() {
   if (!out_) return;  // a RowsOnly writer keeps its rows
   // Only whole rows go out, so that a failure in a row leaves the document
@@ -556,7 +548,10 @@ void DocumentWriter::BeginTable(std::string_view name, std::span<const ColumnHea
 void DocumentWriter::BeginRow() {
   rowStart_ = used_;
   inRow_ = true;
-  Put(anyRow_ ? ",\n        [" : "        [");
+  if (anyRow_)
+    PutLiteral(",\n        [");
+  else
+    PutLiteral("        [");
   anyRow_ = true;
   anyField_ = false;
 }
@@ -587,7 +582,7 @@ bool DocumentWriter::PutCommonValue(const jet::Value& value) {
 }
 
 void DocumentWriter::BeginField() {
-  if (anyField_) Put(", ");
+  if (anyField_) PutLiteral(", ");
   anyField_ = true;
 }
 
@@ -600,17 +595,23 @@ void DocumentWriter::Field(jet::ColumnType type, const jet::Value& value) {
 }
 
 void DocumentWriter::TextField(jet::ByteSpan stored) {
-  BeginField();
-  PutStoredText(stored);
+  // The separator, the quotes and the text in room made once.
+  char* p = Room(jet::StoredTextUtf8Bound(stored, kJsonEscapes) + 4);
+  if (anyField_) p = std::copy_n(", ", 2, p);
+  anyField_ = true;
+  *p++ = '"';
+  p = jet::WriteStoredTextUtf8(stored, p, kJsonEscapes);
+  *p++ = '"';
+  Advance(p);
 }
 
 void DocumentWriter::NullField() {
   BeginField();
-  Put("null");
+  PutLiteral("null");
 }
 
 void DocumentWriter::EndRow() {
-  Put("]");
+  PutLiteral("]");
   inRow_ = false;
 }
 

@@ -15,6 +15,7 @@
 // JSON.stringify writes it.
 
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -103,8 +104,14 @@ class DocumentWriter {
   char* RoomAfterWriteOut(std::size_t size);
   void Advance(const char* end) { used_ = static_cast<std::size_t>(end - buffer_.data()); }
   void Put(std::string_view text);
+  // A literal, its length known where it is put: copied without a call.
+  template <std::size_t N>
+  void PutLiteral(const char (&text)[N]) {
+    char* p = Room(N - 1);
+    std::memcpy(p, text, N - 1);
+    Advance(p + N - 1);
+  }
   void PutJsonString(std::string_view text);
-  void PutStoredText(jet::ByteSpan stored);
   void BeginField();
   // The value when it is of a common kind; false, with nothing written, when not.
   bool PutCommonValue(const jet::Value& value);
