@@ -9,11 +9,16 @@
 // two.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "storage/jet/Database.h"
+#include "storage/jet/IndexKey.h"
+#include "storage/jet/JetError.h"
 #include "storage/jet/Pager.h"
 #include "storage/sql/Executor.h"
 #include "storage/sql/FieldText.h"
@@ -121,6 +126,72 @@ std::vector<std::string> RandomTexts(int count, unsigned seed) {
   return out;
 }
 
+// Where the rows of a SELECT live, in its order.
+std::vector<jet::RowId> RowIds(Book& book, const std::string& statement,
+                               const std::vector<Value>& values) {
+  std::vector<jet::RowId> ids;
+  const ExecutionResult result = Execute(book, ParseStatement(statement), values);
+  for (const auto& row : result.rows->rows) ids.push_back(row.id);
+  return ids;
+}
+
+// Whether an index answers the WHERE of the SELECT `statement`.
+bool ThroughAnIndex(Book& book, const std::string& statement, const std::vector<Value>& values) {
+  const ParsedStatement parsed = ParseStatement(statement);
+  const auto& select = std::get<SelectStatement>(parsed.statement);
+  const jet::Database& db = book.Reader();
+  const jet::ReadScope reading(db.Pages());
+  const std::optional<jet::Table> table = db.FindTable(select.table);
+  const RowFilter::Bind bind = [&](const Operand& o) -> const Value& {
+    return o.parameter ? values[*o.parameter] : o.literal;
+  };
+  return IndexRangeFor(*table, *select.where, bind).has_value();
+}
+
+// Every text index of `book` whose keys the engine knows, looked up with
+// about `samples` texts of its own rows (=, <, >= and LIKE their first
+// character and '%'): the rows through the index are those of a scan.
+// Returns how many lookups an index answered.
+size_t ExpectLookupsAsScans(Book& book, size_t samples) {
+  size_t answered = 0;
+  for (const std::string& name : book.Reader().TableNames()) {
+    std::vector<std::string> columns;
+    {
+      const jet::ReadScope reading(book.Reader().Pages());
+      const jet::Table table = *book.Reader().FindTable(name);
+      for (const jet::Index& index : table.Indexes())
+        for (const jet::Column& c : table.Columns())
+          if (c.number == index.columns.front().columnNumber && c.type == jet::ColumnType::Text &&
+              jet::CanIndexColumn(c))
+            columns.push_back(c.name);
+    }
+    for (const std::string& column : columns) {
+      const std::string from = "select * from [" + name + "] where ";
+      const ExecutionResult all =
+          Execute(book, ParseStatement("select [" + column + "] from [" + name + "]"), {});
+      const std::vector<ResultSet::Row>& rows = all.rows->rows;
+      const size_t step = std::max<size_t>(1, rows.size() / samples);
+      for (size_t i = 0; i < rows.size(); i += step) {
+        const Value& v = rows[i].values[0];
+        if (v.IsNull()) continue;
+        const std::string text = v.Get<std::string>();
+        size_t first = 1;  // the bytes of its first character
+        while (first < text.size() && (text[first] & 0xC0) == 0x80) ++first;
+        std::vector<std::pair<std::string, Value>> lookups = {{"= ?", v}, {"< ?", v}, {">= ?", v}};
+        if (!text.empty()) lookups.push_back({"like ?", Value(text.substr(0, first) + "%")});
+        for (const auto& [op, value] : lookups) {
+          const std::string condition = "[" + column + "] " + op;
+          EXPECT_EQ(RowIds(book, from + condition, {value}),
+                    RowIds(book, from + "not not " + condition, {value}))
+              << name << "." << column << " " << op << " " << FieldText(value);
+          answered += ThroughAnIndex(book, from + condition, {value});
+        }
+      }
+    }
+  }
+  return answered;
+}
+
 class TextLookups : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -160,19 +231,6 @@ class TextLookups : public ::testing::Test {
     return out;
   }
 
-  // Whether an index answers the WHERE of `statement`.
-  bool ThroughAnIndex(const std::string& statement, const std::vector<Value>& values) {
-    const ParsedStatement parsed = ParseStatement(statement);
-    const auto& select = std::get<SelectStatement>(parsed.statement);
-    const jet::Database& db = book_->Reader();
-    const jet::ReadScope reading(db.Pages());
-    const std::optional<jet::Table> table = db.FindTable(select.table);
-    const RowFilter::Bind bind = [&](const Operand& o) -> const Value& {
-      return o.parameter ? values[*o.parameter] : o.literal;
-    };
-    return IndexRangeFor(*table, *select.where, bind).has_value();
-  }
-
   // The rows of `where` (with K for the column) through the index and by a
   // scan, in both tables and on both indexed columns; `answered`: whether an
   // index must answer it.
@@ -189,7 +247,7 @@ class TextLookups : public ::testing::Test {
                   Rows(select + "not not (" + condition + ")", values))
             << trace;
         if (answered) {
-          EXPECT_TRUE(ThroughAnIndex(select + condition, values)) << trace;
+          EXPECT_TRUE(ThroughAnIndex(*book_, select + condition, values)) << trace;
         }
       }
   }
@@ -277,6 +335,52 @@ TEST_F(TextLookups, ChangesFindTheirRowsThroughTheIndex) {
             inRange);
   EXPECT_EQ(count("副 >= ? and 副 < ?", {low, high}), "0,");
   EXPECT_EQ(count("not not (副 >= ? and 副 < ?)", {low, high}), "0,");
+}
+
+}  // namespace
+}  // namespace vorenta::sql
+
+namespace vorenta::sql {
+namespace {
+
+// Real books: the fixtures that Jet and Access wrote, each text index in the
+// General order looked up by texts of its rows.
+TEST(TextLookupsOfOtherWriters, TheFixturesTextIndexesFindWhatAScanFinds) {
+  const std::optional<std::string> readme = testing::FixturePath("README.md");
+  VORENTA_SKIP_WITHOUT_FIXTURES(readme);
+  std::vector<std::string> names;
+  for (const auto& entry :
+       std::filesystem::directory_iterator(std::filesystem::path(*readme).parent_path()))
+    if (entry.path().extension() == ".mdb") names.push_back(entry.path().filename().string());
+  std::sort(names.begin(), names.end());
+  size_t answered = 0;
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    testing::TempFolder folder;
+    const std::optional<std::string> copy = testing::CopyFixture(folder, name, "f.mdb");
+    std::optional<Book> book;
+    try {
+      book.emplace(*copy, "");
+    } catch (const jet::JetError& e) {
+      if (e.Kind() == jet::ErrorKind::WrongPassword) continue;  // one of its own
+      throw;
+    }
+    answered += ExpectLookupsAsScans(*book, 40);
+  }
+  EXPECT_GT(answered, 200u);
+}
+
+// A book that Jackcess wrote, every character of the BMP in a text index
+// (jackcess_keys_written makes it; the test that names it runs after).
+TEST(TextLookupsOfOtherWriters, JackcessTextIndexFindsWhatAScanFinds) {
+  const char* path = std::getenv("VORENTA_JACKCESS_BOOK");
+  if (!path || !std::filesystem::exists(path))
+    GTEST_SKIP() << "VORENTA_JACKCESS_BOOK names no book written by Jackcess; skipped";
+  testing::TempFolder folder;
+  const std::string copy = folder.Path() + "jackcess.mdb";
+  std::filesystem::copy_file(path, copy);
+  Book book(copy, "");
+  EXPECT_GT(ExpectLookupsAsScans(book, 30), 80u);
 }
 
 }  // namespace
