@@ -18,14 +18,29 @@ inline constexpr std::uint64_t kHighs = 0x8080808080808080;
 // Nonzero exactly when a byte of `word` is zero.
 constexpr std::uint64_t ZeroBytes(std::uint64_t word) { return (word - kOnes) & ~word & kHighs; }
 
+// Nonzero exactly when a byte of `word` is below `bound` (at most 0x80).
+constexpr std::uint64_t BytesBelow(std::uint64_t word, unsigned char bound) {
+  return (word - kOnes * bound) & ~word & kHighs;
+}
+
+constexpr std::uint64_t BytesEqual(std::uint64_t word, char byte) {
+  return ZeroBytes(word ^ (kOnes * static_cast<unsigned char>(byte)));
+}
+
 }  // namespace byte_scan
 
-// Whether `s` holds any of the bytes kBytes (none of them zero).
-template <char... kBytes>
+// Whether `s` holds any of the bytes kBytes (none of them zero, all ASCII).
+// Those below kRare (control characters, the space and the punctuation
+// before it) are rare in text: they are looked for only in a word that holds
+// a byte below kRare at all, which one test tells.
+template <unsigned char kRare, char... kBytes>
 bool HoldsAnyOf(std::string_view s) {
   using namespace byte_scan;
   const auto any = [](std::uint64_t word) {
-    return ((ZeroBytes(word ^ (kOnes * static_cast<unsigned char>(kBytes))) | ...)) != 0;
+    if (((static_cast<unsigned char>(kBytes) >= kRare ? BytesEqual(word, kBytes) : 0) | ...))
+      return true;
+    return BytesBelow(word, kRare) != 0 &&
+           ((static_cast<unsigned char>(kBytes) < kRare ? BytesEqual(word, kBytes) : 0) | ...) != 0;
   };
   const char* p = s.data();
   const std::size_t n = s.size();

@@ -11,10 +11,22 @@ namespace vorenta::records {
 namespace {
 
 bool StartsLikeFormula(std::string_view s) {
-  return !s.empty() && std::string_view("=+-@\t\r'").find(s[0]) != std::string_view::npos;
+  if (s.empty()) return false;
+  switch (s[0]) {
+    case '=':
+    case '+':
+    case '-':
+    case '@':
+    case '\t':
+    case '\r':
+    case '\'':
+      return true;
+    default:
+      return false;
+  }
 }
 
-bool NeedsQuotes(std::string_view s) { return HoldsAnyOf<',', '"', '\r', '\n'>(s); }
+bool NeedsQuotes(std::string_view s) { return HoldsAnyOf<'-', ',', '"', '\r', '\n'>(s); }
 
 // The most bytes WriteField writes for `s`: a guard, two quotes and every
 // byte doubled.

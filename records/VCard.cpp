@@ -17,7 +17,7 @@ constexpr std::size_t kMaxLineOctets = 75;  // excluding the CR LF
 
 // ---- Writing ----------------------------------------------------------------
 
-bool NeedsEscape(std::string_view s) { return HoldsAnyOf<'\\', ',', ';', '\r', '\n'>(s); }
+bool NeedsEscape(std::string_view s) { return HoldsAnyOf<'-', '\\', ',', ';', '\r', '\n'>(s); }
 
 // `s` at `p`; the end of it.
 char* Put(char* p, std::string_view s) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <charconv>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -88,7 +89,7 @@ class RecordTexts {
     for (std::size_t c = 0; c < records::kColumnCount; ++c) {
       const std::size_t position = columns_.positions[c];
       if (!columns_.text[c]) {
-        Add(c, sql::FieldText(cursor.Values()[position]));
+        AddValue(c, cursor.Values()[position]);
         continue;
       }
       if (const std::optional<jet::LongValueBytes> stored =
@@ -105,7 +106,7 @@ class RecordTexts {
   const records::RecordView& Of(const std::vector<jet::Value>& values) {
     used_ = 0;
     for (std::size_t c = 0; c < records::kColumnCount; ++c)
-      Add(c, sql::FieldText(values[columns_.positions[c]]));
+      AddValue(c, values[columns_.positions[c]]);
     return View();
   }
 
@@ -119,6 +120,17 @@ class RecordTexts {
                                      buffer_.data());
     ends_[c] = used_;
   }
+  void AddValue(std::size_t c, const jet::Value& value) {
+    // 编号, a Long, as FieldText writes it, without a string between.
+    if (const auto* number = value.GetIf<std::int32_t>()) {
+      char* start = Room(kLongDigits);
+      used_ = static_cast<std::size_t>(std::to_chars(start, start + kLongDigits, *number).ptr -
+                                       buffer_.data());
+      ends_[c] = used_;
+      return;
+    }
+    Add(c, sql::FieldText(value));
+  }
   // The views, made once every field is in: the buffer may have moved.
   const records::RecordView& View() {
     std::size_t start = 0;
@@ -128,6 +140,8 @@ class RecordTexts {
     }
     return view_;
   }
+
+  static constexpr std::size_t kLongDigits = 11;  // "-2147483648"
 
   const RecordColumns& columns_;
   std::vector<char> buffer_ = std::vector<char>(4096);

@@ -44,6 +44,36 @@ TEST(Csv, HeaderAndQuoting) {
   }
 }
 
+// The test for what needs quotes looks at several bytes at once: each one
+// is found wherever it stands in a field of any length, and bytes near them
+// in value are not taken for them.
+TEST(Csv, ACharacterThatNeedsQuotesIsFoundAtEveryPlace) {
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const char special : {',', '"', '\r', '\n'}) {
+        std::string text(length, 'a');
+        text[at] = special;
+        const std::string inner = text.substr(0, at) +
+                                  (special == '"' ? "\"\"" : std::string(1, special)) +
+                                  text.substr(at + 1);
+        const std::string field = (at == 0 && special == '\r' ? "\"'" : "\"") + inner + "\"";
+        EXPECT_EQ(FormatCsvRow(With(Named("c", "n"), Column::BeiZhu, text)),
+                  ",c,n,,,,,,,," + field + "\r\n")
+            << length << " " << at << " " << int{special};
+      }
+      for (const char near : {' ', '!', '#', '+', '-', '.', '\t', '\x01', '\x7F', '\xAC'}) {
+        std::string text(length, 'a');
+        text[at] = near;
+        const std::string guard =
+            at == 0 && (near == '+' || near == '-' || near == '\t') ? "'" : "";
+        EXPECT_EQ(FormatCsvRow(With(Named("c", "n"), Column::BeiZhu, text)),
+                  ",c,n,,,,,,,," + guard + text + "\r\n")
+            << length << " " << at << " " << int{near};
+      }
+    }
+  }
+}
+
 TEST(Csv, ReadsColumnsByNameWithLineNumbers) {
   const std::string text =
       "\xEF\xBB\xBF"

@@ -64,6 +64,30 @@ TEST(VCard, FoldsAtSeventyFiveOctetsNeverInsideACharacterOrAnEscape) {
   for (const Case& c : cases) EXPECT_EQ(NoteLines(c.note), c.lines) << c.what;
 }
 
+// The test for what needs an escape looks at several bytes at once: each
+// one is found wherever it stands in a value of any length, and bytes near
+// them in value are not taken for them.
+TEST(VCard, ACharacterThatNeedsAnEscapeIsFoundAtEveryPlace) {
+  for (std::size_t length = 1; length <= 20; ++length) {
+    for (std::size_t at = 0; at < length; ++at) {
+      for (const auto& [special, escape] :
+           {std::pair{',', "\\,"}, {';', "\\;"}, {'\\', "\\\\"}, {'\r', "\\n"}, {'\n', "\\n"}}) {
+        std::string text(length, 'a');
+        text[at] = special;
+        EXPECT_EQ(NoteLines(text), std::vector<std::string>{"NOTE:" + text.substr(0, at) + escape +
+                                                            text.substr(at + 1)})
+            << length << " " << at << " " << int{special};
+      }
+      for (const char near : {' ', '+', '-', '.', ':', '[', ']', '\t', '\x7F', '\xAC', '\xBB'}) {
+        std::string text(length, 'a');
+        text[at] = near;
+        EXPECT_EQ(NoteLines(text), std::vector<std::string>{"NOTE:" + text})
+            << length << " " << at << " " << int{near};
+      }
+    }
+  }
+}
+
 TEST(VCard, LongChineseTextFoldsIntoLinesOfAtMostSeventyFiveOctets) {
   std::string chinese;
   for (int i = 0; i < 1000; ++i) chinese += "备";
