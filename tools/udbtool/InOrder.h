@@ -7,6 +7,7 @@
 
 #include <condition_variable>
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -70,6 +71,35 @@ class OrderedResults {
   std::size_t next_ VORENTA_GUARDED_BY(mutex_) = 0;   // the first i no thread has begun
   std::size_t taken_ VORENTA_GUARDED_BY(mutex_) = 0;  // the first i not yet taken
   bool stop_ VORENTA_GUARDED_BY(mutex_) = false;
+};
+
+// The objects of results that were taken (a part's buffer), kept for the
+// results made after them: one used again costs neither an allocation nor
+// fresh memory. Threads take and give them back at once.
+template <typename T>
+class Spares {
+ public:
+  // One given back before, or else what `make` makes.
+  template <typename Make>
+  std::unique_ptr<T> Take(Make make) VORENTA_EXCLUDES(mutex_) {
+    {
+      jet::MutexLock lock(mutex_);
+      if (!spare_.empty()) {
+        std::unique_ptr<T> object = std::move(spare_.back());
+        spare_.pop_back();
+        return object;
+      }
+    }
+    return make();
+  }
+  void Give(std::unique_ptr<T> object) VORENTA_EXCLUDES(mutex_) {
+    jet::MutexLock lock(mutex_);
+    spare_.push_back(std::move(object));
+  }
+
+ private:
+  jet::Mutex mutex_;
+  std::vector<std::unique_ptr<T>> spare_ VORENTA_GUARDED_BY(mutex_);
 };
 
 // `produce` must not throw (a failure goes into its result). When `consume`

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -222,28 +221,6 @@ struct FormattedPart {
   std::exception_ptr failure;
 };
 
-// The buffers of parts that went out, kept for the next parts: a buffer used
-// again costs neither an allocation nor fresh memory.
-class SpareBuffers {
- public:
-  std::unique_ptr<TextBuffer> Take() {
-    const std::lock_guard lock(mutex_);
-    if (spare_.empty()) return std::make_unique<TextBuffer>(nullptr);
-    std::unique_ptr<TextBuffer> buffer = std::move(spare_.back());
-    spare_.pop_back();
-    return buffer;
-  }
-  void Give(std::unique_ptr<TextBuffer> buffer) {
-    buffer->Clear();
-    const std::lock_guard lock(mutex_);
-    spare_.push_back(std::move(buffer));
-  }
-
- private:
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<TextBuffer>> spare_;
-};
-
 // The records of `pages` into `out`, each whole, in their stored order.
 void FormatRows(const jet::Table& table, const RecordColumns& columns,
                 std::vector<std::uint32_t> pages, const RecordFormatter& format, TextBuffer& out) {
@@ -259,11 +236,12 @@ void WriteRecordsInStoredOrder(const jet::Table& table, const RecordColumns& col
                                TextBuffer& out, unsigned threads) {
   const std::size_t parts = PartCount(pages);
   if (threads <= 1 || parts <= 1) return FormatRows(table, columns, std::move(pages), format, out);
-  SpareBuffers buffers;
+  Spares<TextBuffer> buffers;
   InOrder<FormattedPart>(
       parts, threads,
       [&](std::size_t i) {
-        FormattedPart part{buffers.Take(), nullptr};
+        FormattedPart part{buffers.Take([] { return std::make_unique<TextBuffer>(nullptr); }),
+                           nullptr};
         try {
           const RecordFormatter own = format;  // its state (a UID's buffer) is the thread's own
           FormatRows(table, columns, PartPages(pages, i), own, *part.text);
@@ -276,6 +254,7 @@ void WriteRecordsInStoredOrder(const jet::Table& table, const RecordColumns& col
         const std::span<const char> text = part.text->Text();
         out.Put({text.data(), text.size()});
         if (part.failure) std::rethrow_exception(part.failure);
+        part.text->Clear();
         buffers.Give(std::move(part.text));
       });
 }
