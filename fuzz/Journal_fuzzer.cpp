@@ -1,24 +1,30 @@
 // libFuzzer target: journals beside the book of FuzzBook.h. The input's
-// first byte picks a mode, the next ones the change (an insert with a memo
-// of the input's length, an update or a delete of table data) and where a
-// process running it dies (FaultyFiles with `crash`: the k-th write, flush,
-// truncation or removal fails and every later one too); the rest shapes the
-// damage. The oracles, each on the files as the next open leaves them:
-// - own: the journal of the change that died, as it left it: the book comes
-//   back byte for byte as it was before the change, with no journal;
+// first byte picks a mode, the next ones the change (one to eight rows of
+// table data inserted with a memo of the input's length, updated or
+// deleted, in one change that may store itself in parts: the input gives
+// how few changed pages it holds before it spills, so that its journal has
+// several segments) and where a process running it dies (FaultyFiles with
+// `crash`: the k-th write, flush, truncation or removal fails and every
+// later one too); the rest shapes the damage. The oracles, each on the
+// files as the next open leaves them:
+// - own: the journal of the change that died, as it left it (its last
+//   segment cut short when the process died journaling a part): the book
+//   comes back byte for byte as it was before the change, with no journal;
 // - stale: the journal of a change that finished, put back after a later
 //   change: refused (JetError ForeignJournal), both files as they were;
 // - foreign: the journal of a change of another book beside this one:
 //   refused, both files as they were;
 // - damaged: the journal of a change that died after it had written page 0,
-//   damaged by the input (bytes changed, the file cut): refused as needing
-//   recovery (NeedsRecovery), both files as they were, while page 0 is marked as in the
-//   middle of the change; once the change had written every page, refused
-//   or removed with the book as the change left it; if the damage changed
-//   nothing, the book comes back as before;
-// - first layout: a journal of the layouts before the change stamp
-//   ("VRNJRNL1", "VRNJRNL2") with the input as its header and records:
-//   refused, both files as they were.
+//   damaged by the input (bytes changed, the file cut): while page 0 is
+//   marked as in the middle of the change, refused as needing recovery
+//   (NeedsRecovery), both files as they were, or, when what the damage
+//   reached is only a part never acted on, the book back as before; once
+//   the change had written every page, refused or removed with the book as
+//   the change left it; if the damage changed nothing, the book comes back
+//   as before;
+// - first layout: a journal of the layouts before segments ("VRNJRNL1" to
+//   "VRNJRNL3") with the input as its header and records: refused, both
+//   files as they were.
 
 #include <cstddef>
 #include <cstdint>
@@ -55,8 +61,11 @@ class Reader {
   std::size_t at_ = 0;
 };
 
-// A change to table data that the input picks.
-void Change(jet::Database& db, Reader& in) {
+// The change's bytes: the spill bound, the number of rows, two for each row.
+constexpr int kChangeBytes = 2 + 2 * 8;
+
+// A change to a row of table data that the input picks.
+void ChangeRow(jet::Database& db, Reader& in) {
   const std::uint8_t what = in.Byte();
   const auto ids = db.OpenTable("data").RowIds();
   if (what % 3 == 1 && !ids.empty()) {
@@ -71,9 +80,24 @@ void Change(jet::Database& db, Reader& in) {
   }
 }
 
+// One change of the rows the input picks.
+void Change(jet::Database& db, Reader& in) {
+  const int rows = 1 + in.Byte() % 8;
+  jet::WriteScope scope(db.Pages());
+  for (int i = 0; i < rows; ++i) ChangeRow(db, in);
+  scope.Commit();
+}
+
+// Files whose changes spill once they hold as few changed pages as the input says (0: never).
+void SetSpill(jet::testing::FaultyFiles& files, Reader& in) {
+  const std::uint8_t pages = in.Byte() % 6;
+  files.SetChangePagesInMemory(pages == 0 ? 0 : 1 + pages);
+}
+
 // The file operations the change makes when nothing fails.
 std::uint64_t OperationsOfChange(const std::string& path, Reader in) {
   jet::testing::FaultyFiles counting(0);
+  SetSpill(counting, in);
   jet::Database db = jet::Database::Open(path, "", jet::Access::kReadWrite, counting);
   const std::uint64_t before = counting.Calls();
   Change(db, in);
@@ -84,6 +108,7 @@ std::uint64_t OperationsOfChange(const std::string& path, Reader in) {
 // the open of a book without a journal makes none).
 void DieInChange(const std::string& path, Reader in, std::uint64_t dieAt) {
   jet::testing::FaultyFiles faulty(dieAt, /*crash=*/true);
+  SetSpill(faulty, in);
   try {
     jet::Database db = jet::Database::Open(path, "", jet::Access::kReadWrite, faulty);
     Change(db, in);
@@ -116,6 +141,26 @@ void ExpectRefused(const std::string& path, jet::ErrorKind kind, const char* pro
     fuzz::Require(fuzz::ReadWhole(jet::JournalPath(path)) == journal,
                   "a refusal leaves the journal as it was");
   }
+}
+
+// Refused as needing recovery, both files as they were, or the book back as `before`.
+void ExpectRefusedOrRolledBack(const std::string& path, const std::vector<std::uint8_t>& before,
+                               const char* property) {
+  const auto book = fuzz::ReadWhole(path);
+  const auto journal = fuzz::ReadWhole(jet::JournalPath(path));
+  try {
+    jet::Database::Open(path, "");
+  } catch (const jet::JetError& e) {
+    if (e.Kind() != jet::ErrorKind::NeedsRecovery) std::fprintf(stderr, "%s\n", e.what());
+    fuzz::Require(e.Kind() == jet::ErrorKind::NeedsRecovery, property);
+    fuzz::Require(fuzz::ReadWhole(path) == book, "a refusal leaves the book as it was");
+    fuzz::Require(fuzz::ReadWhole(jet::JournalPath(path)) == journal,
+                  "a refusal leaves the journal as it was");
+    return;
+  }
+  fuzz::Require(fuzz::ReadWhole(path) == before, "a journal applied restores the book");
+  fuzz::Require(!std::filesystem::exists(jet::JournalPath(path)),
+                "a roll-back removes the journal");
 }
 
 void ExpectRolledBack(const std::string& path, const std::vector<std::uint8_t>& before,
@@ -158,7 +203,7 @@ void Damage(std::vector<std::uint8_t>& journal, Reader& in) {
 
 std::vector<std::uint8_t> EarlierLayout(Reader& in) {
   std::vector<std::uint8_t> journal = {'V', 'R', 'N', 'J', 'R', 'N', 'L'};
-  journal.push_back(in.Byte() & 1 ? '2' : '1');
+  journal.push_back(static_cast<std::uint8_t>('1' + in.Byte() % 3));
   const auto rest = in.Rest();
   journal.insert(journal.end(), rest.begin(), rest.end());
   return journal;
@@ -177,7 +222,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   fuzz::WriteWhole(path, sound);
   fuzz::WriteWhole(probe, sound);
   const Reader change = in;
-  for (int skip = 0; skip < 2; ++skip) in.Byte();  // the change's bytes
+  for (int skip = 0; skip < kChangeBytes; ++skip) in.Byte();
   switch (mode) {
     case Mode::kOwn:
     case Mode::kDamaged: {
@@ -200,8 +245,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       if (damaged == whole) {
         ExpectRolledBack(path, sound, "an undamaged journal restores the book");
       } else if (jet::ChangeUnderWay(book.data())) {
-        ExpectRefused(path, jet::ErrorKind::NeedsRecovery,
-                      "a damaged journal of a change under way is refused");
+        ExpectRefusedOrRolledBack(path, sound,
+                                  "a damaged journal of a change under way is refused");
       } else {
         // Every page written: refused while what reads of the journal shows
         // the change's bytes, else removed, the book left whole as it is.

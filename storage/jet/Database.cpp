@@ -389,6 +389,7 @@ void Database::CarryTableDefinition(const PageSource& from, const TableDef& sour
 
 std::int32_t Database::Insert(std::string_view table, const NamedValues& values) {
   RequireChangeable();
+  pager_->BoundMemory();  // a change of many rows, one at a time, holds few pages
   WriteScope scope(*pager_);
   const std::int32_t n = OpenTable(table).Insert(values);
   scope.Commit();
@@ -397,6 +398,7 @@ std::int32_t Database::Insert(std::string_view table, const NamedValues& values)
 
 void Database::Update(std::string_view table, RowId id, const NamedValues& values) {
   RequireChangeable();
+  pager_->BoundMemory();  // a change of many rows, one at a time, holds few pages
   WriteScope scope(*pager_);
   OpenTable(table).Update(id, values);
   scope.Commit();
@@ -404,6 +406,7 @@ void Database::Update(std::string_view table, RowId id, const NamedValues& value
 
 void Database::Delete(std::string_view table, RowId id) {
   RequireChangeable();
+  pager_->BoundMemory();  // a change of many rows, one at a time, holds few pages
   WriteScope scope(*pager_);
   OpenTable(table).Delete(id);
   scope.Commit();

@@ -71,6 +71,10 @@ class FileSystem {
   // How long a lock held by someone else is waited for before the file
   // counts as in use.
   virtual std::chrono::milliseconds LockWait() const { return std::chrono::seconds(10); }
+  // How many changed pages a change holds in memory before it stores a part
+  // of itself in the journal and the file (see Pager.h): about 8 MB of them
+  // and as much of their old images.
+  virtual std::size_t ChangePagesInMemory() const { return 2048; }
 };
 
 // The real disk. One shared instance.

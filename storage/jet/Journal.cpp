@@ -4,6 +4,8 @@
 #include <atomic>
 #include <chrono>
 #include <cstring>
+#include <map>
+#include <optional>
 #include <random>
 
 #include "storage/jet/Coding.h"
@@ -13,17 +15,23 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr char kMagic[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '3'};
-// The layouts before the change stamp: the same first seven bytes.
+constexpr char kMagic[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '4'};
+// The layouts before segments: the same first seven bytes, then '1' to '3'.
 constexpr std::size_t kMagicFamilySize = 7;
 constexpr std::size_t kHeaderSize = 64;
+constexpr std::size_t kImageCountOffset = 16;
 constexpr std::size_t kHeaderChecksumOffset = 20;
 constexpr std::size_t kFromStampOffset = 24;
 constexpr std::size_t kToStampOffset = 40;
+constexpr std::size_t kSegmentNumberOffset = 56;
+constexpr std::size_t kSumsCountOffset = 60;
 constexpr std::size_t kSectorSize = kPageSize / kJournalSectors;
 constexpr std::size_t kRecordSumsOffset = 8;
-constexpr std::size_t kRecordImageOffset = kRecordSumsOffset + 4 * kJournalSectors;
-constexpr std::size_t kRecordSize = kRecordImageOffset + kPageSize;
+constexpr std::size_t kSumsRecordSize = kRecordSumsOffset + 4 * kJournalSectors;
+constexpr std::size_t kRecordImageOffset = kSumsRecordSize;
+constexpr std::size_t kImageRecordSize = kRecordImageOffset + kPageSize;
+// Records go to the file and come from it this many at a time.
+constexpr std::size_t kRecordsPerCall = 64;
 
 std::uint32_t Fnv1a(const std::uint8_t* data, std::size_t size, std::uint32_t h = 2166136261u) {
   for (std::size_t i = 0; i < size; ++i) h = (h ^ data[i]) * 16777619u;
@@ -35,9 +43,9 @@ std::uint32_t HeaderChecksum(const std::uint8_t* header) {
   return Fnv1a(header + kHeaderChecksumOffset + 4, kHeaderSize - kHeaderChecksumOffset - 4, h);
 }
 
-std::uint32_t RecordChecksum(const std::uint8_t* record) {
+std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t size) {
   const std::uint32_t h = Fnv1a(record, 4);
-  return Fnv1a(record + kRecordSumsOffset, kRecordSize - kRecordSumsOffset, h);
+  return Fnv1a(record + kRecordSumsOffset, size - kRecordSumsOffset, h);
 }
 
 BookStamp GetStamp(const std::uint8_t* p, std::size_t at) {
@@ -63,42 +71,7 @@ std::uint64_t NonZeroRandom() {
   return x == 0 ? 1 : x;
 }
 
-struct Record {
-  std::uint32_t page = 0;
-  const std::uint8_t* image = nullptr;
-  SectorChecksums newSectors{};
-};
-
-enum class Holds { kOld, kSomeNew, kOther };
-
-// What `page` (page r.page of the book, as stored) holds, sector by sector,
-// of the record's old and new bytes.
-Holds WhatPageHolds(std::vector<std::uint8_t>& page, const Record& r) {
-  // The new bytes of page 0 are those without the mark of a change under way.
-  if (r.page == 0) MarkChangeUnderWay(page.data(), false);
-  bool anyNew = false;
-  for (std::size_t s = 0; s < kJournalSectors; ++s) {
-    const std::uint8_t* now = page.data() + s * kSectorSize;
-    if (std::memcmp(now, r.image + s * kSectorSize, kSectorSize) == 0) continue;
-    if (Fnv1a(now, kSectorSize) != r.newSectors[s]) return Holds::kOther;
-    anyNew = true;
-  }
-  return anyNew ? Holds::kSomeNew : Holds::kOld;
-}
-
 enum class HeaderState { kUnwritten, kValid, kDamaged, kEarlierLayout, kForeign };
-
-// A journal as far as it reads: the header if its checksum holds, and each
-// record whose checksum holds.
-struct Journal {
-  HeaderState header = HeaderState::kUnwritten;
-  std::uint64_t oldSize = 0;
-  ChangeStamps stamps;
-  bool whole = false;
-  std::string fault;  // why it does not read whole
-  std::vector<std::uint8_t> bytes;
-  std::vector<Record> records;  // those that read
-};
 
 HeaderState ReadHeaderState(const std::uint8_t* header) {
   if (std::all_of(header, header + kHeaderSize, [](std::uint8_t b) { return b == 0; }))
@@ -106,51 +79,277 @@ HeaderState ReadHeaderState(const std::uint8_t* header) {
   if (std::memcmp(header, kMagic, sizeof kMagic) == 0)
     return HeaderChecksum(header) == Get32(header, kHeaderChecksumOffset) ? HeaderState::kValid
                                                                           : HeaderState::kDamaged;
-  if (std::memcmp(header, kMagic, kMagicFamilySize) == 0 && header[7] >= '1' && header[7] < '3')
+  if (std::memcmp(header, kMagic, kMagicFamilySize) == 0 && header[7] >= '1' &&
+      header[7] < kMagic[7])
     return HeaderState::kEarlierLayout;
   return HeaderState::kForeign;
 }
 
-Journal Parse(std::vector<std::uint8_t> bytes) {
-  Journal j;
-  j.bytes = std::move(bytes);
-  std::uint8_t header[kHeaderSize] = {};
-  std::copy_n(j.bytes.begin(), std::min(j.bytes.size(), kHeaderSize), header);
-  j.header = ReadHeaderState(header);
-  if (j.header == HeaderState::kEarlierLayout || j.header == HeaderState::kForeign) return j;
-  const std::size_t present =
-      j.bytes.size() < kHeaderSize ? 0 : (j.bytes.size() - kHeaderSize) / kRecordSize;
-  std::size_t expected = present;
-  if (j.header == HeaderState::kValid) {
-    j.oldSize = Get64(header, 8);
-    expected = Get32(header, 16);
-    j.stamps = {GetStamp(header, kFromStampOffset), GetStamp(header, kToStampOffset)};
-  }
-  std::size_t damaged = 0;
-  for (std::size_t i = 0; i < std::min(present, expected); ++i) {
-    const std::uint8_t* at = j.bytes.data() + kHeaderSize + i * kRecordSize;
-    if (RecordChecksum(at) != Get32(at, 4)) {
-      if (damaged++ == 0)
-        j.fault = "the record of its page image " + std::to_string(i + 1) + " fails its checksum";
-      continue;
-    }
-    Record r;
-    r.page = Get32(at, 0);
-    for (std::size_t s = 0; s < kJournalSectors; ++s)
-      r.newSectors[s] = Get32(at, kRecordSumsOffset + 4 * s);
-    r.image = at + kRecordImageOffset;
-    j.records.push_back(r);
-  }
-  if (j.header == HeaderState::kUnwritten)
-    j.fault = "its header was never written";
-  else if (j.header == HeaderState::kDamaged)
-    j.fault = "its header fails its checksum";
-  else if (j.bytes.size() != kHeaderSize + expected * kRecordSize)
-    j.fault = "it is cut short: " + std::to_string(j.bytes.size()) + " bytes where its header " +
-              "counts " + std::to_string(kHeaderSize + expected * kRecordSize);
-  j.whole = j.fault.empty();
-  return j;
+// Reads what `file` (of `fileSize` bytes) holds of `size` bytes at `at`; the rest reads as zero.
+void ReadUpTo(RandomFile& file, std::uint64_t fileSize, std::uint64_t at, std::uint8_t* out,
+              std::size_t size) {
+  std::fill_n(out, size, std::uint8_t{0});
+  if (at < fileSize)
+    file.ReadAt(at, out, static_cast<std::size_t>(std::min<std::uint64_t>(size, fileSize - at)));
 }
+
+// Where a segment lies, and what its header counts.
+struct Segment {
+  std::uint64_t at = 0;  // its header
+  std::uint32_t images = 0;
+  std::uint32_t sums = 0;
+  std::uint64_t SumsAt() const {
+    return at + kHeaderSize + std::uint64_t{images} * kImageRecordSize;
+  }
+  std::uint64_t End() const { return SumsAt() + std::uint64_t{sums} * kSumsRecordSize; }
+};
+
+// A record as read; `image` (null for a checksum record) is borrowed from the read.
+struct Record {
+  std::uint32_t page = 0;
+  const std::uint8_t* image = nullptr;
+  std::uint64_t imageAt = 0;  // where the image lies in the journal
+  SectorChecksums newSectors{};
+};
+
+// Calls `visit` for each of `count` records of `recordSize` bytes from `at`
+// whose checksum holds (one past the end of the file does not); returns the
+// number of those before the first that does not.
+template <typename Visit>
+std::uint64_t ForEachRecord(RandomFile& file, std::uint64_t fileSize, std::uint64_t at,
+                            std::uint64_t count, std::size_t recordSize, Visit&& visit) {
+  std::vector<std::uint8_t> chunk(kRecordsPerCall * recordSize);
+  std::uint64_t reading = count;
+  for (std::uint64_t i = 0; i < count; i += kRecordsPerCall) {
+    const std::uint64_t from = at + i * recordSize;
+    if (from >= fileSize) return std::min(reading, i);
+    const std::size_t n =
+        static_cast<std::size_t>(std::min<std::uint64_t>(kRecordsPerCall, count - i));
+    ReadUpTo(file, fileSize, from, chunk.data(), n * recordSize);
+    for (std::size_t k = 0; k < n; ++k) {
+      const std::uint8_t* r = chunk.data() + k * recordSize;
+      const std::uint64_t recordAt = from + k * recordSize;
+      if (recordAt + recordSize > fileSize || RecordChecksum(r, recordSize) != Get32(r, 4)) {
+        reading = std::min(reading, i + k);
+        continue;
+      }
+      Record record;
+      record.page = Get32(r, 0);
+      for (std::size_t s = 0; s < kJournalSectors; ++s)
+        record.newSectors[s] = Get32(r, kRecordSumsOffset + 4 * s);
+      if (recordSize == kImageRecordSize) {
+        record.image = r + kRecordImageOffset;
+        record.imageAt = recordAt + kRecordImageOffset;
+      }
+      visit(record);
+    }
+  }
+  return reading;
+}
+
+// A journal's layout as far as it reads: its segments that read whole, from
+// the first, and where the rest begins.
+struct Journal {
+  HeaderState header = HeaderState::kUnwritten;  // the first segment's
+  std::uint64_t oldSize = 0;
+  ChangeStamps stamps;
+  std::vector<Segment> segments;
+  std::string fault;  // why the rest does not read whole; empty when there is none
+  Segment rest;       // where it begins; its counts when its header reads
+  bool restHeaderReads = false;
+  bool Whole() const { return fault.empty(); }
+};
+
+std::string PartFault(std::size_t number, const std::string& why) {
+  return number == 1 ? why
+                     : "its part " + std::to_string(number) + " does not read whole (" + why + ")";
+}
+
+// Why a segment after the first does not belong to its change; empty when it does.
+std::string Continues(const Journal& j, const std::uint8_t* header, std::size_t number) {
+  if (number == 1) return {};
+  if (Get64(header, 8) != j.oldSize || GetStamp(header, kFromStampOffset) != j.stamps.from ||
+      GetStamp(header, kToStampOffset) != j.stamps.to ||
+      Get32(header, kSegmentNumberOffset) != number)
+    return "its header names another change or another place in it";
+  return {};
+}
+
+Journal ReadLayout(RandomFile& file, std::uint64_t size) {
+  Journal j;
+  for (std::uint64_t at = 0;;) {
+    const std::size_t number = j.segments.size() + 1;
+    if (at == size && number > 1) return j;
+    std::uint8_t header[kHeaderSize];
+    ReadUpTo(file, size, at, header, kHeaderSize);
+    const HeaderState state = ReadHeaderState(header);
+    if (number == 1) {
+      j.header = state;
+      if (state == HeaderState::kEarlierLayout || state == HeaderState::kForeign) return j;
+      if (state == HeaderState::kValid) {
+        j.oldSize = Get64(header, 8);
+        j.stamps = {GetStamp(header, kFromStampOffset), GetStamp(header, kToStampOffset)};
+      }
+    }
+    j.rest = {at, 0, 0};
+    switch (state) {
+      case HeaderState::kUnwritten:
+        j.fault = PartFault(number, "its header was never written");
+        return j;
+      case HeaderState::kDamaged:
+        j.fault = PartFault(number, "its header fails its checksum");
+        return j;
+      case HeaderState::kEarlierLayout:
+      case HeaderState::kForeign:
+        j.fault = PartFault(number, "its header is not a journal's");
+        return j;
+      case HeaderState::kValid:
+        break;
+    }
+    if (const std::string why = Continues(j, header, number); !why.empty()) {
+      j.fault = PartFault(number, why);
+      return j;
+    }
+    const Segment s{at, Get32(header, kImageCountOffset), Get32(header, kSumsCountOffset)};
+    j.rest = s;
+    j.restHeaderReads = true;
+    if (s.End() > size) {
+      j.fault =
+          PartFault(number, "it is cut short: " + std::to_string(size - at) +
+                                " bytes where its header counts " + std::to_string(s.End() - at));
+      return j;
+    }
+    const auto none = [](const Record&) {};
+    if (const auto n =
+            ForEachRecord(file, size, at + kHeaderSize, s.images, kImageRecordSize, none);
+        n < s.images) {
+      j.fault = PartFault(
+          number, "the record of its page image " + std::to_string(n + 1) + " fails its checksum");
+      return j;
+    }
+    if (const auto n = ForEachRecord(file, size, s.SumsAt(), s.sums, kSumsRecordSize, none);
+        n < s.sums) {
+      j.fault =
+          PartFault(number, "its checksum record " + std::to_string(n + 1) + " fails its checksum");
+      return j;
+    }
+    j.segments.push_back(s);
+    at = s.End();
+  }
+}
+
+// What the book holds of one page the whole segments name.
+struct PageState {
+  std::uint64_t imageAt = 0;  // its old image in the journal
+  std::uint8_t accepted = 0;  // sectors holding the old bytes or bytes a segment records
+  bool changed = false;       // a sector differs from the old bytes
+};
+constexpr std::uint8_t kEverySector = 0xFF;
+static_assert(kJournalSectors == 8);
+
+// The journal held against the book as it is now.
+struct Holdings {
+  std::map<std::uint32_t, PageState> pages;  // named by the whole segments, inside the old size
+  std::optional<std::uint32_t> beyond;       // the first page named past the old size
+  std::optional<std::uint32_t> restNew;      // a page with bytes that only the rest records
+};
+
+class HoldingsReader {
+ public:
+  HoldingsReader(RandomFile& journal, RandomFile& db, const Journal& j)
+      : journal_(journal), db_(db), j_(j), size_(journal.Size()), dbSize_(db.Size()) {}
+
+  Holdings Read() {
+    for (const Segment& s : j_.segments) {
+      Visit(s.at + kHeaderSize, s.images, kImageRecordSize, [&](const Record& r) { Whole(r); });
+      Visit(s.SumsAt(), s.sums, kSumsRecordSize, [&](const Record& r) { Whole(r); });
+    }
+    if (j_.Whole()) return std::move(h_);
+    const auto rest = [&](const Record& r) { Rest(r); };
+    if (j_.restHeaderReads) {
+      Visit(j_.rest.at + kHeaderSize, j_.rest.images, kImageRecordSize, rest);
+      Visit(j_.rest.SumsAt(), j_.rest.sums, kSumsRecordSize, rest);
+    } else if (size_ > j_.rest.at + kHeaderSize) {
+      // Without a header only page images can be told apart, by their checksums.
+      Visit(j_.rest.at + kHeaderSize, (size_ - j_.rest.at - kHeaderSize) / kImageRecordSize,
+            kImageRecordSize, rest);
+    }
+    return std::move(h_);
+  }
+
+ private:
+  template <typename F>
+  void Visit(std::uint64_t at, std::uint64_t count, std::size_t recordSize, F&& f) {
+    ForEachRecord(journal_, size_, at, count, recordSize, f);
+  }
+
+  // Page `n` of the book as stored (page 0 without the mark); false past its end.
+  bool ReadPage(std::uint32_t n) {
+    if (std::uint64_t{n} * kPageSize + kPageSize > dbSize_) return false;
+    db_.ReadAt(std::uint64_t{n} * kPageSize, page_.data(), kPageSize);
+    if (n == 0) MarkChangeUnderWay(page_.data(), 0);
+    return true;
+  }
+
+  // The sectors of the page read that `sums` records.
+  std::uint8_t Recorded(const SectorChecksums& sums) const {
+    std::uint8_t mask = 0;
+    for (std::size_t s = 0; s < kJournalSectors; ++s)
+      if (Fnv1a(page_.data() + s * kSectorSize, kSectorSize) == sums[s])
+        mask = static_cast<std::uint8_t>(mask | 1u << s);
+    return mask;
+  }
+
+  // The sectors of the page read that hold the old bytes of `image`.
+  std::uint8_t Old(const std::uint8_t* image) const {
+    std::uint8_t mask = 0;
+    for (std::size_t s = 0; s < kJournalSectors; ++s)
+      if (std::memcmp(page_.data() + s * kSectorSize, image + s * kSectorSize, kSectorSize) == 0)
+        mask = static_cast<std::uint8_t>(mask | 1u << s);
+    return mask;
+  }
+
+  void Whole(const Record& r) {
+    if (std::uint64_t{r.page} * kPageSize >= j_.oldSize) {
+      if (!h_.beyond) h_.beyond = r.page;
+      return;
+    }
+    auto [at, first] = h_.pages.try_emplace(r.page);
+    PageState& state = at->second;
+    // A page's first image is its old bytes; the writer never writes two.
+    if (first && !r.image) {
+      h_.pages.erase(at);  // checksums of a page without an old image restore nothing
+      return;
+    }
+    if (first) state.imageAt = r.imageAt;
+    if (!ReadPage(r.page)) return;
+    if (first) {
+      const std::uint8_t old = Old(r.image);
+      state.changed = old != kEverySector;
+      state.accepted |= old;
+    }
+    state.accepted |= Recorded(r.newSectors);
+  }
+
+  void Rest(const Record& r) {
+    if (h_.restNew || !ReadPage(r.page)) return;
+    const auto known = h_.pages.find(r.page);
+    std::uint8_t explained = known != h_.pages.end() ? known->second.accepted : 0;
+    if (known == h_.pages.end()) {
+      if (!r.image) return;  // no old image to tell the bytes of the rest from
+      explained = Old(r.image);
+    }
+    if (Recorded(r.newSectors) & ~explained) h_.restNew = r.page;
+  }
+
+  RandomFile& journal_;
+  RandomFile& db_;
+  const Journal& j_;
+  std::uint64_t size_;
+  std::uint64_t dbSize_;
+  std::vector<std::uint8_t> page_ = std::vector<std::uint8_t>(kPageSize);
+  Holdings h_;
+};
 
 // Page 0 of the book as stored; empty for a file without one.
 std::vector<std::uint8_t> Page0Of(RandomFile& db) {
@@ -162,6 +361,10 @@ std::vector<std::uint8_t> Page0Of(RandomFile& db) {
 
 BookStamp StampOf(const std::vector<std::uint8_t>& page0) {
   return page0.empty() ? BookStamp{} : ReadStamp(page0.data());
+}
+
+std::uint32_t PartsOf(const std::vector<std::uint8_t>& page0) {
+  return page0.empty() ? 0 : PartsUnderWay(page0.data());
 }
 
 class JournalReader {
@@ -186,20 +389,19 @@ class JournalReader {
                        "they are; keep them for a repair, or restore the book from a backup.");
   }
 
-  // The journal as far as it reads; `page0` is the book's. One that is no
-  // journal of this layout is refused: as not the book's, or, when page 0
-  // is marked as in the middle of a change, as unable to undo that change.
-  Journal Read(const std::vector<std::uint8_t>& page0) const {
-    auto file = fs_.Open(path_, OpenMode::kReadOnly);
-    const std::uint64_t size = file->Size();
-    // No change of a book of at most 2 GB journals more.
-    if (size > kHeaderSize + std::uint64_t{format::kMaxPages} * kRecordSize)
+  // The journal's layout as far as it reads; `page0` is the book's. One that
+  // is no journal of this layout is refused: as not the book's, or, when
+  // page 0 is marked as in the middle of a change, as unable to undo that
+  // change. Keeps the journal open for what follows.
+  Journal Read(const std::vector<std::uint8_t>& page0) {
+    file_ = fs_.Open(path_, OpenMode::kReadOnly);
+    const std::uint64_t size = file_->Size();
+    // Every page's image once, and checksum records past any change's count.
+    if (size > 2 * std::uint64_t{format::kMaxPages} * kImageRecordSize)
       RefuseUnreadable(
           "it has " + std::to_string(size) + " bytes, more than any journal of a Jet 4 file",
           page0);
-    std::vector<std::uint8_t> bytes(static_cast<std::size_t>(size));
-    if (!bytes.empty()) file->ReadAt(0, bytes.data(), bytes.size());
-    Journal j = Parse(std::move(bytes));
+    Journal j = ReadLayout(*file_, size);
     if (j.header == HeaderState::kForeign)
       RefuseUnreadable("it is not a journal of this program", page0);
     if (j.header == HeaderState::kEarlierLayout)
@@ -209,6 +411,8 @@ class JournalReader {
           page0);
     return j;
   }
+
+  Holdings Hold(const Journal& j, RandomFile& db) { return HoldingsReader(*file_, db, j).Read(); }
 
   [[noreturn]] void RefuseUnreadable(const std::string& why,
                                      const std::vector<std::uint8_t>& page0) const {
@@ -229,7 +433,7 @@ class JournalReader {
   }
 
   // Refuses a journal whose sizes and pages do not fit `db` as it is now.
-  void CheckFits(const Journal& j, RandomFile& db) const {
+  void CheckFits(const Journal& j, const Holdings& h, RandomFile& db) const {
     const std::uint64_t size = db.Size();
     if (j.oldSize % kPageSize != 0)
       Refuse("it gives the book's old size as " + std::to_string(j.oldSize) +
@@ -237,49 +441,55 @@ class JournalReader {
     if (j.oldSize > size)
       Refuse("it gives the book's size before the change as " + std::to_string(j.oldSize) +
              " bytes, but the book has " + std::to_string(size) + " bytes");
-    const std::uint64_t oldPages = j.oldSize / kPageSize;
-    for (const Record& r : j.records)
-      if (r.page >= oldPages)
-        Refuse("it names page " + std::to_string(r.page) + ", but the book had " +
-               std::to_string(oldPages) + " pages before the change");
-    std::vector<std::uint8_t> page(kPageSize);
-    for (const Record& r : j.records) {
-      db.ReadAt(std::uint64_t{r.page} * kPageSize, page.data(), kPageSize);
-      if (WhatPageHolds(page, r) == Holds::kOther)
-        Refuse(r.page == 0 ? std::string("it belongs to another file (page 0 is not the one it "
-                                         "was written for)")
-                           : "page " + std::to_string(r.page) +
-                                 " of the book is neither as the change found it nor as it "
-                                 "left it: the journal belongs to another file or another "
-                                 "state of it");
-    }
+    if (h.beyond)
+      Refuse("it names page " + std::to_string(*h.beyond) + ", but the book had " +
+             std::to_string(j.oldSize / kPageSize) + " pages before the change");
+    for (const auto& [page, state] : h.pages)
+      if (state.accepted != kEverySector)
+        Refuse(page == 0 ? std::string("it belongs to another file (page 0 is not the one it "
+                                       "was written for)")
+                         : "page " + std::to_string(page) +
+                               " of the book is neither as the change found it nor as it "
+                               "left it: the journal belongs to another file or another "
+                               "state of it");
   }
 
-  // For a journal that does not read whole: removes it when the book holds
-  // none of its change, else refuses the book.
-  void Settle(const Journal& j, const std::vector<std::uint8_t>& page0, RandomFile& db) const {
+  // For a journal that does not read whole: applies the segments before the
+  // part that does not when page 0 shows that part was never acted on;
+  // removes the journal when the book holds none of the change; else
+  // refuses the book.
+  void Settle(const Journal& j, const Holdings& h, const std::vector<std::uint8_t>& page0,
+              RandomFile& db) {
     if (j.header == HeaderState::kValid) CheckState(j, StampOf(page0));
-    if (!page0.empty() && ChangeUnderWay(page0.data()))
+    const std::uint32_t parts = PartsOf(page0);
+    if (parts != 0 && parts != j.segments.size())
       NeedsRecovery(j.fault + "; page 0 of the book is marked as in the middle of that change");
-    const std::uint64_t size = db.Size();
-    std::vector<std::uint8_t> page(kPageSize);
-    for (const Record& r : j.records) {
-      if (std::uint64_t{r.page} * kPageSize + kPageSize > size) continue;
-      db.ReadAt(std::uint64_t{r.page} * kPageSize, page.data(), kPageSize);
-      if (WhatPageHolds(page, r) == Holds::kSomeNew)
-        NeedsRecovery(j.fault + "; page " + std::to_string(r.page) +
-                      " of the book already holds bytes of the change");
+    if (h.restNew)
+      NeedsRecovery(j.fault + "; page " + std::to_string(*h.restNew) +
+                    " of the book already holds bytes of the change");
+    // Page 0 counts the parts before the one that does not read: that one was never acted on.
+    if (parts != 0) {
+      CheckFits(j, h, db);
+      Apply(h, j.oldSize, db);
+      return;
     }
-    fs_.Remove(path_);
+    for (const auto& [page, state] : h.pages)
+      if (state.changed)
+        NeedsRecovery(j.fault + "; page " + std::to_string(page) +
+                      " of the book already holds bytes of the change");
+    Remove();
   }
 
-  void Apply(const Journal& j, RandomFile& db) const {
+  void Apply(const Holdings& h, std::uint64_t oldSize, RandomFile& db) {
     try {
-      for (const Record& r : j.records)
-        db.WriteAt(std::uint64_t{r.page} * kPageSize, r.image, kPageSize);
-      db.Truncate(j.oldSize);
+      std::vector<std::uint8_t> image(kPageSize);
+      for (const auto& [page, state] : h.pages) {
+        file_->ReadAt(state.imageAt, image.data(), kPageSize);
+        db.WriteAt(std::uint64_t{page} * kPageSize, image.data(), kPageSize);
+      }
+      db.Truncate(oldSize);
       db.Flush();
-      fs_.Remove(path_);
+      Remove();
     } catch (const JetError& e) {
       throw JetError(ErrorKind::Io,
                      "The journal '" + path_ +
@@ -293,9 +503,16 @@ class JournalReader {
   const std::string& Path() const { return path_; }
 
  private:
+  // Closed first: an open file cannot be removed everywhere.
+  void Remove() {
+    file_.reset();
+    fs_.Remove(path_);
+  }
+
   FileSystem& fs_;
   std::string databasePath_;
   std::string path_;
+  std::unique_ptr<RandomFile> file_;
 };
 
 }  // namespace
@@ -310,12 +527,14 @@ void WriteStamp(std::uint8_t* page0, const BookStamp& stamp) {
   PutStamp(page0, format::kHeaderStampOffset, stamp);
 }
 
-bool ChangeUnderWay(const std::uint8_t* page0) {
-  return Get32(page0, format::kHeaderChangeOpenOffset) != 0;
+bool ChangeUnderWay(const std::uint8_t* page0) { return PartsUnderWay(page0) != 0; }
+
+std::uint32_t PartsUnderWay(const std::uint8_t* page0) {
+  return Get32(page0, format::kHeaderChangeOpenOffset);
 }
 
-void MarkChangeUnderWay(std::uint8_t* page0, bool underWay) {
-  Put32(page0, format::kHeaderChangeOpenOffset, underWay ? 1 : 0);
+void MarkChangeUnderWay(std::uint8_t* page0, std::uint32_t parts) {
+  Put32(page0, format::kHeaderChangeOpenOffset, parts);
 }
 
 void RefuseChangeWithoutJournal(const std::string& databasePath, const std::uint8_t* page0) {
@@ -343,44 +562,73 @@ SectorChecksums PageSectorChecksums(const std::uint8_t* page) {
   return sums;
 }
 
-void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t oldSize,
-                  const ChangeStamps& stamps, const std::vector<PageImage>& oldImages) {
+JournalWriter::JournalWriter(FileSystem& fs, const std::string& databasePath, std::uint64_t oldSize,
+                             const ChangeStamps& stamps)
+    : oldSize_(oldSize), stamps_(stamps) {
   const std::string path = JournalPath(databasePath);
   if (fs.Exists(path)) fs.Remove(path);
-  auto file = fs.Open(path, OpenMode::kCreateNew);
-  std::vector<std::uint8_t> body(oldImages.size() * kRecordSize);
-  for (std::size_t i = 0; i < oldImages.size(); ++i) {
-    std::uint8_t* record = body.data() + i * kRecordSize;
-    Put32(record, 0, oldImages[i].page);
-    for (std::size_t s = 0; s < kJournalSectors; ++s)
-      Put32(record, kRecordSumsOffset + 4 * s, oldImages[i].newSectors[s]);
-    std::memcpy(record + kRecordImageOffset, oldImages[i].bytes, kPageSize);
-    Put32(record, 4, RecordChecksum(record));
-  }
+  file_ = fs.Open(path, OpenMode::kCreateNew);
+}
+
+void JournalWriter::Append(const std::vector<PageImage>& pages) {
+  std::vector<const PageImage*> images, sums;
+  for (const PageImage& p : pages) (p.bytes ? images : sums).push_back(&p);
+  const std::uint64_t begin = end_;
+  std::uint64_t at = begin + kHeaderSize;
+  std::vector<std::uint8_t> chunk;
+  // Records of one kind from `at`, a call to the file for each kRecordsPerCall of them.
+  const auto write = [&](const std::vector<const PageImage*>& records, std::size_t size) {
+    for (std::size_t i = 0; i < records.size(); i += kRecordsPerCall) {
+      const std::size_t n = std::min(kRecordsPerCall, records.size() - i);
+      chunk.assign(n * size, 0);
+      for (std::size_t k = 0; k < n; ++k) {
+        const PageImage& p = *records[i + k];
+        std::uint8_t* record = chunk.data() + k * size;
+        Put32(record, 0, p.page);
+        for (std::size_t s = 0; s < kJournalSectors; ++s)
+          Put32(record, kRecordSumsOffset + 4 * s, p.newSectors[s]);
+        if (p.bytes) std::memcpy(record + kRecordImageOffset, p.bytes, kPageSize);
+        Put32(record, 4, RecordChecksum(record, size));
+      }
+      file_->WriteAt(at, chunk.data(), chunk.size());
+      at += chunk.size();
+    }
+  };
+  write(images, kImageRecordSize);
+  write(sums, kSumsRecordSize);
   std::uint8_t header[kHeaderSize] = {};
   std::memcpy(header, kMagic, sizeof kMagic);
-  Put64(header, 8, oldSize);
-  Put32(header, 16, static_cast<std::uint32_t>(oldImages.size()));
-  PutStamp(header, kFromStampOffset, stamps.from);
-  PutStamp(header, kToStampOffset, stamps.to);
+  Put64(header, 8, oldSize_);
+  Put32(header, kImageCountOffset, static_cast<std::uint32_t>(images.size()));
+  PutStamp(header, kFromStampOffset, stamps_.from);
+  PutStamp(header, kToStampOffset, stamps_.to);
+  Put32(header, kSegmentNumberOffset, segments_ + 1);
+  Put32(header, kSumsCountOffset, static_cast<std::uint32_t>(sums.size()));
   Put32(header, kHeaderChecksumOffset, HeaderChecksum(header));
-  if (!body.empty()) file->WriteAt(kHeaderSize, body.data(), body.size());
-  file->WriteAt(0, header, kHeaderSize);
-  file->Flush();
+  file_->WriteAt(begin, header, kHeaderSize);
+  file_->Flush();
+  end_ = at;
+  ++segments_;
+}
+
+void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t oldSize,
+                  const ChangeStamps& stamps, const std::vector<PageImage>& oldImages) {
+  JournalWriter(fs, databasePath, oldSize, stamps).Append(oldImages);
 }
 
 void RollBackJournal(FileSystem& fs, const std::string& databasePath, RandomFile& database) {
-  const JournalReader reader(fs, databasePath);
+  JournalReader reader(fs, databasePath);
   if (!fs.Exists(reader.Path())) return;
   const std::vector<std::uint8_t> page0 = Page0Of(database);
   const Journal journal = reader.Read(page0);
-  if (!journal.whole) {
-    reader.Settle(journal, page0, database);
+  if (journal.Whole()) reader.CheckState(journal, StampOf(page0));
+  const Holdings holdings = reader.Hold(journal, database);
+  if (!journal.Whole()) {
+    reader.Settle(journal, holdings, page0, database);
     return;
   }
-  reader.CheckState(journal, StampOf(page0));
-  reader.CheckFits(journal, database);
-  reader.Apply(journal, database);
+  reader.CheckFits(journal, holdings, database);
+  reader.Apply(holdings, journal.oldSize, database);
 }
 
 }  // namespace vorenta::jet

@@ -18,42 +18,62 @@
 // neither Jet nor the other readers look at them (a file that Jet made shows
 // zeros there: "never changed by this engine", no change under way).
 //
-// Journal layout (little-endian):
-//   0  8  magic "VRNJRNL3"
-//   8  8  database size in bytes before the change
+// A change too large to keep in memory stores itself in parts before it
+// commits (spills, see Pager.h): each part appends a segment to the journal,
+// flushes it, then writes its pages to the book and flushes the book; the
+// commit writes the last segment, then the pages, as above. Page 0's mark
+// counts the segments whose pages the change has begun to write (written
+// first in each part, with page 0), 0 when no change is under way.
+//
+// Journal layout (little-endian): segments, one after another.
+//   0  8  magic "VRNJRNL4"
+//   8  8  database size in bytes before the change (every segment the same)
 //   16 4  number of page images
 //   20 4  FNV-1a checksum of the rest of the header (bytes 0..19 and 24..63)
 //   24 16 the stamp page 0 held before the change (book, change)
 //   40 16 the stamp the change writes
-//   56 8  zero
-//   64    records, page 0's first: page number (4) + checksum of the rest of
-//         the record (4) + checksums of the page's eight 512-byte sectors as
-//         the change leaves them (8 x 4) + the page as stored before the
-//         change (4096)
-// The header is written after the records, so a journal cut short by a
-// crash has no header; the database was not touched yet then.
+//   56 4  the segment's number, from 1
+//   60 4  number of checksum records
+//   64    page images, page 0's first in the first segment: page number (4)
+//         + checksum of the rest of the record (4) + checksums of the page's
+//         eight 512-byte sectors as this part of the change leaves them
+//         (8 x 4) + the page as stored before the change (4096); then the
+//         checksum records of pages whose image an earlier segment holds and
+//         which this part writes again: page number (4) + checksum (4) + the
+//         sector checksums as this part leaves them (8 x 4)
+// Each segment's header is written after its records, so a segment cut
+// short by a crash has no header; the book was not touched by its part yet
+// then, so what it names still holds the bytes of an earlier part or the
+// old ones.
 //
 // A journal is rolled back only onto the state its change began from or
 // left: page 0 must hold the stamp the change found or the one it wrote
 // (else the journal is of another book, or of another change of this one:
 // an earlier one, or one of a copy); the file must be at least as large as
 // before the change, every page named must lie inside that old size, and
-// every sector of every page named must hold its old or its new bytes (a
-// sector, not the whole page: a power cut may tear a page's write).
-// Otherwise the journal is refused (JetError ForeignJournal), naming it and the
-// reason, and both files stay as they are.
+// every sector of every page named must hold its old bytes or bytes a
+// segment records for it (a sector, not the whole page: a power cut may tear
+// a page's write). Otherwise the journal is refused (JetError
+// ForeignJournal), naming it and the reason, and both files stay as they are.
 //
-// A journal that does not read whole (cut short, or a checksum fails) is
-// removed only when the book holds none of the change: page 0 without the
-// mark, and no record that reads finding its new bytes in the book.
-// Otherwise the book needs recovery: refused (JetError NeedsRecovery), naming
-// both files, neither changed; so is a book whose page 0 has the mark with
-// no journal beside it. Journals of the earlier layouts ("VRNJRNL1",
-// "VRNJRNL2") name no change and are refused like other files that are no
-// journal of this layout: as needing recovery where page 0 has the mark.
+// A journal whose segments read whole is applied whole. One whose last part
+// does not (cut short, or a checksum fails; everything from the first
+// segment that does not read whole counts as that part) is settled by page
+// 0's mark: when it counts exactly the segments before that part, and no
+// record of the part that reads finds bytes only it names in the book, the
+// part was never acted on and the segments before it are applied (none:
+// the journal is removed, as the book holds none of the change); when page
+// 0 has no mark and the book holds none of the change (no page differing
+// from its old image), the journal is removed. Otherwise the book needs
+// recovery: refused (JetError NeedsRecovery), naming both files, neither
+// changed; so is a book whose page 0 has the mark with no journal beside it.
+// Journals of the earlier layouts ("VRNJRNL1" to "VRNJRNL3") are refused
+// like other files that are no journal of this layout: as needing recovery
+// where page 0 has the mark.
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -72,9 +92,11 @@ struct BookStamp {
 };
 BookStamp ReadStamp(const std::uint8_t* page0);
 void WriteStamp(std::uint8_t* page0, const BookStamp& stamp);
-// The mark of a change under way.
+// The mark of a change under way: the number of its parts whose pages it has
+// begun to write (see above); 0 for none.
 bool ChangeUnderWay(const std::uint8_t* page0);
-void MarkChangeUnderWay(std::uint8_t* page0, bool underWay);
+std::uint32_t PartsUnderWay(const std::uint8_t* page0);
+void MarkChangeUnderWay(std::uint8_t* page0, std::uint32_t parts);
 // The stamp a change writes over `from`: the same book (a new one for a
 // book without), a new change.
 BookStamp NextStamp(const BookStamp& from);
@@ -86,8 +108,11 @@ SectorChecksums PageSectorChecksums(const std::uint8_t* page);
 
 struct PageImage {
   std::uint32_t page = 0;
-  const std::uint8_t* bytes = nullptr;  // kPageSize bytes as stored before the change, borrowed
-  SectorChecksums newSectors{};  // of the page as stored after the change (page 0 without the mark)
+  // kPageSize bytes as stored before the change, borrowed; null for a page
+  // whose old image an earlier segment of the change holds.
+  const std::uint8_t* bytes = nullptr;
+  // Of the page as stored after this part of the change (page 0 without the mark).
+  SectorChecksums newSectors{};
 };
 
 // The stamps of a change: the one page 0 held, the one the change writes.
@@ -96,7 +121,30 @@ struct ChangeStamps {
   BookStamp to;
 };
 
-// Writes and flushes the journal for a change of `databasePath`.
+// The journal of one change of `databasePath`, written a segment at a time.
+// Owns the open journal file; the journal stays on disk when this goes
+// (removing it is the commit's last step, or the roll-back's).
+class JournalWriter {
+ public:
+  // Starts the journal, replacing one left there. Throws JetError(Io).
+  JournalWriter(FileSystem& fs, const std::string& databasePath, std::uint64_t oldSize,
+                const ChangeStamps& stamps);
+  // Writes a segment with `pages` (their images first, in the order given,
+  // then the checksum records), its header after them, and flushes the
+  // journal. Throws JetError(Io); the segment then may be cut short.
+  void Append(const std::vector<PageImage>& pages);
+  // Segments written so far.
+  std::uint32_t Segments() const { return segments_; }
+
+ private:
+  std::unique_ptr<RandomFile> file_;
+  std::uint64_t oldSize_;
+  ChangeStamps stamps_;
+  std::uint64_t end_ = 0;
+  std::uint32_t segments_ = 0;
+};
+
+// Writes and flushes the journal of a change of `databasePath` in one segment.
 void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t oldSize,
                   const ChangeStamps& stamps, const std::vector<PageImage>& oldImages);
 

@@ -16,12 +16,14 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr std::size_t kReadCacheLimit = 2048;   // clean pages kept when reading only
+constexpr std::size_t kReadCacheLimit = 2048;  // clean pages kept when reading only, or in a change
 constexpr std::size_t kWriteCacheLimit = 8192;  // clean pages kept between write scopes
 // Pages fetched in one read once reads go from page to page (a scan): one
 // call to the file for many pages keeps a scan near the cost of reading the
 // file itself.
 constexpr std::uint32_t kReadAhead = 32;
+// Pages that go to the file in one call when a change writes them.
+constexpr std::uint32_t kPagesPerWrite = 32;
 
 [[noreturn]] void ThrowNotJet4(const std::string& name, const std::string& why) {
   throw JetError(ErrorKind::CorruptFile, name + " is not a Jet 4 database (" + why + ")");
@@ -117,7 +119,7 @@ std::unique_ptr<Pager> Pager::Create(FileSystem& fs, const std::string& path) {
 void Pager::LoadShape() {
   const std::uint64_t size = file_->Size();
   if (created_ && size == 0) {
-    pageCount_ = committedCount_ = 0;
+    pageCount_ = committedCount_ = storedCount_ = 0;
     return;
   }
   std::vector<std::uint8_t> head(
@@ -127,7 +129,7 @@ void Pager::LoadShape() {
   // Called with the lock held, after a journal was rolled back: one still
   // beside the book is being written by the change that holds the lock.
   if (fs_ && !fs_->Exists(JournalPath(path_))) RefuseChangeWithoutJournal(path_, head.data());
-  pageCount_ = committedCount_ = static_cast<std::uint32_t>(size / kPageSize);
+  pageCount_ = committedCount_ = storedCount_ = static_cast<std::uint32_t>(size / kPageSize);
 }
 
 void Pager::WaitForLock(RandomFile& file, LockMode mode) const {
@@ -235,6 +237,14 @@ std::vector<std::uint8_t> Pager::Stored(std::uint32_t n,
   return stored;
 }
 
+const std::uint8_t* Pager::StoredBytes(std::uint32_t n, const std::vector<std::uint8_t>& page,
+                                       std::vector<std::uint8_t>& scratch) const {
+  if (n != 0 && databaseKey_ == 0) return page.data();
+  scratch = page;
+  Transform(n, scratch);
+  return scratch.data();
+}
+
 void Pager::SetDatabaseKey(std::uint32_t key) {
   if (key == databaseKey_) return;
   if (InScope()) throw std::logic_error("the database key cannot change inside a write scope");
@@ -248,11 +258,6 @@ void Pager::RequireInFile(std::uint32_t n, const LazyText& what) const {
     ThrowCorrupt(path_, what.Text() + " refers to page " + std::to_string(n) +
                             ", past the end of the file (" + std::to_string(pageCount_) +
                             " pages)");
-}
-
-const Pager::Buffer& Pager::Load(std::uint32_t n, const LazyText& what) const {
-  MutexLock lock(cache_);
-  return LoadLocked(n, what);
 }
 
 const Pager::Buffer& Pager::LoadLocked(std::uint32_t n, const LazyText& what) const {
@@ -269,8 +274,7 @@ std::uint32_t Pager::PagesToRead(std::uint32_t n) const {
   // Only pages the file holds, and only those not in memory: a page in
   // memory may hold changes not yet written.
   if (sequential)
-    while (count < kReadAhead && n + count < committedCount_ && !pages_.contains(n + count))
-      ++count;
+    while (count < kReadAhead && n + count < storedCount_ && !pages_.contains(n + count)) ++count;
   *(sequential ? scan : scanNext_.begin() + oldestScan_++ % scanNext_.size()) = n + count;
   return count;
 }
@@ -309,6 +313,8 @@ PageRef Pager::Read(std::uint32_t n, const LazyText& what) const {
   const auto it = pages_.find(n);
   if (it != pages_.end()) return it->second.bytes;
   if (!InScope() && pages_.size() >= limit) pages_.clear();
+  // Inside a scope only what no raw pointer may point into can go.
+  if (InScope() && pages_.size() >= dropAt_) DropLoosePages();
   const std::uint32_t count = PagesToRead(n);
   // The file is read without the lock: threads scanning at once wait only
   // for one another's bookkeeping.
@@ -324,6 +330,21 @@ void Pager::TrimCache() {
   if (!InScope() && pages_.size() >= limit) pages_.clear();
 }
 
+void Pager::DropLoosePages() const {
+  std::erase_if(
+      pages_, [&](const auto& p) { return !p.second.dirty && p.second.pointedIn != safePoints_; });
+  // Not again before as many pages more are held: each drop walks them all.
+  dropAt_ = pages_.size() + kReadCacheLimit;
+}
+
+void Pager::BoundMemory() {
+  if (depth_ == 0) return TrimCache();
+  MutexLock lock(cache_);
+  ++safePoints_;  // every pointer Page() or Write() gave may dangle from here on
+  if (!failed_ && dirtyCount_ >= fs_->ChangePagesInMemory()) return Spill();
+  if (pages_.size() >= dropAt_) DropLoosePages();
+}
+
 void Pager::RequireWritable() const {
   if (!Writable()) throw std::logic_error("a change to " + path_ + ", which is open read-only");
   if (depth_ == 0) throw std::logic_error("a change to " + path_ + " outside a write scope");
@@ -335,15 +356,30 @@ std::uint8_t* Pager::Write(std::uint32_t n) {
   return MarkDirty(n);
 }
 
+const std::uint8_t* Pager::Page(std::uint32_t n) {
+  MutexLock lock(cache_);
+  return PointedAt(n).bytes->data();
+}
+
+Pager::Slot& Pager::PointedAt(std::uint32_t n) {
+  auto it = pages_.find(n);
+  if (it == pages_.end()) {
+    LoadLocked(n, "page");
+    it = pages_.find(n);
+  }
+  it->second.pointedIn = safePoints_;
+  return it->second;
+}
+
 std::uint8_t* Pager::MarkDirty(std::uint32_t n) {
-  LoadLocked(n, "page");
-  Slot& slot = pages_[n];
+  Slot& slot = PointedAt(n);
   // A reader may still hold the page (a PageRef): it keeps the old bytes.
   if (slot.bytes.use_count() > 1)
     slot.bytes = std::make_shared<std::vector<std::uint8_t>>(*slot.bytes);
   if (!slot.dirty) {
     slot.dirty = true;
-    if (n < committedCount_) originals_.emplace(n, *slot.bytes);
+    ++dirtyCount_;
+    if (n < committedCount_ && !Journaled(n)) originals_.emplace(n, *slot.bytes);
   }
   return slot.bytes->data();
 }
@@ -357,7 +393,8 @@ std::uint32_t Pager::Append() {
                    "change was not made.");
   const std::uint32_t n = pageCount_++;
   MutexLock lock(cache_);
-  pages_[n] = Slot{std::make_shared<std::vector<std::uint8_t>>(kPageSize, 0), true};
+  pages_[n] = Slot{std::make_shared<std::vector<std::uint8_t>>(kPageSize, 0), true, safePoints_};
+  ++dirtyCount_;
   return n;
 }
 
@@ -369,6 +406,8 @@ void Pager::Begin() {
     ReleaseLock();
     TakeLock(LockMode::kExclusive);
     failed_ = false;
+    MutexLock lock(cache_);
+    dropAt_ = pages_.size() + kReadCacheLimit;
   }
   ++depth_;
 }
@@ -419,14 +458,29 @@ void Pager::EndRead() {
 
 void Pager::Discard() {
   ++generation_;
-  for (auto it = pages_.begin(); it != pages_.end();) {
-    if (it->second.dirty)
-      it = pages_.erase(it);
-    else
-      ++it;
+  const bool journaling = journal_ != nullptr || (fs_ && fs_->Exists(JournalPath(path_)));
+  journal_.reset();  // closed: the roll-back reads it, and a removal needs it closed
+  if (fileTouched_) {
+    // Pages read since a part was stored hold bytes of the change too.
+    pages_.clear();
+    try {
+      RollBackJournal(*fs_, path_, *file_);
+    } catch (...) {  // the journal stays, and the lock's next taker rolls it back
+    }
+  } else {
+    std::erase_if(pages_, [](const auto& p) { return p.second.dirty; });
+    if (journaling) {
+      try {
+        fs_->Remove(JournalPath(path_));
+      } catch (...) {  // a journal left behind only restores pages that never changed
+      }
+    }
   }
   originals_.clear();
-  pageCount_ = committedCount_;
+  journaled_.clear();
+  dirtyCount_ = 0;
+  fileTouched_ = false;
+  pageCount_ = storedCount_ = committedCount_;
 }
 
 ChangeStamps Pager::StampChange() {
@@ -438,65 +492,107 @@ ChangeStamps Pager::StampChange() {
   return stamps;
 }
 
-void Pager::Commit() {
-  if (std::none_of(pages_.begin(), pages_.end(), [](const auto& p) { return p.second.dirty; }))
-    return;
+void Pager::WritePages(const std::vector<std::uint32_t>& dirty) {
+  std::vector<std::uint8_t> run, scratch;
+  for (std::size_t i = 0; i < dirty.size();) {
+    if (dirty[i] == 0) {
+      ++i;
+      continue;
+    }
+    std::size_t end = i + 1;
+    while (end < dirty.size() && end - i < kPagesPerWrite && dirty[end] == dirty[end - 1] + 1)
+      ++end;
+    run.resize((end - i) * kPageSize);
+    for (std::size_t k = i; k < end; ++k)
+      std::memcpy(run.data() + (k - i) * kPageSize,
+                  StoredBytes(dirty[k], *pages_[dirty[k]].bytes, scratch), kPageSize);
+    file_->WriteAt(std::uint64_t{dirty[i]} * kPageSize, run.data(), run.size());
+    i = end;
+  }
+}
+
+void Pager::StorePart(bool last) {
   // Every change names itself in page 0, so that its journal fits only the
   // state it began from or left.
-  const ChangeStamps stamps = StampChange();
+  if (!journal_) {
+    stamps_ = StampChange();
+    journal_ = std::make_unique<JournalWriter>(*fs_, path_,
+                                               std::uint64_t{committedCount_} * kPageSize, stamps_);
+  }
   std::vector<std::uint32_t> dirty;
   for (const auto& [n, slot] : pages_)
     if (slot.dirty) dirty.push_back(n);
   // Page 0 first in the journal, the other pages in order.
   std::sort(dirty.begin(), dirty.end());
   // The journal and the file hold pages as stored (masked, encoded).
-  std::vector<std::vector<std::uint8_t>> stored;
-  stored.reserve(originals_.size());
-  std::vector<PageImage> images;
+  std::vector<PageImage> records;
+  std::vector<std::uint8_t> scratch;
   for (std::uint32_t n : dirty) {
+    if (n >= committedCount_) continue;  // a page past the old end: the old size undoes it
     const auto original = originals_.find(n);
-    if (original == originals_.end()) continue;  // a page past the old end
-    stored.push_back(Stored(n, original->second));
-    images.push_back(
-        {n, stored.back().data(), PageSectorChecksums(Stored(n, *pages_[n].bytes).data())});
-  }
-  try {
-    WriteJournal(*fs_, path_, std::uint64_t{committedCount_} * kPageSize, stamps, images);
-  } catch (...) {
-    try {
-      fs_->Remove(JournalPath(path_));
-    } catch (...) {  // a journal left behind only restores pages that never changed
+    const std::uint8_t* old = nullptr;
+    if (original != originals_.end()) {
+      Transform(n, original->second);  // in place: needed no more in clear
+      old = original->second.data();
     }
-    Discard();
-    throw;
+    records.push_back({n, old, PageSectorChecksums(StoredBytes(n, *pages_[n].bytes, scratch))});
   }
-  try {
-    // Page 0 first with the mark of a change under way, last without it, so
-    // that a book holding part of the change says so however its journal fares.
-    std::vector<std::uint8_t> page0 = Stored(0, *pages_[0].bytes);
-    MarkChangeUnderWay(page0.data(), true);
-    file_->WriteAt(0, page0.data(), kPageSize);
-    for (std::uint32_t n : dirty)
-      if (n != 0)
-        file_->WriteAt(std::uint64_t{n} * kPageSize, Stored(n, *pages_[n].bytes).data(), kPageSize);
-    MarkChangeUnderWay(page0.data(), false);
-    file_->WriteAt(0, page0.data(), kPageSize);
-    file_->Flush();
-    fs_->Remove(JournalPath(path_));
-  } catch (...) {
-    // Put the old state back now; if that fails too, the journal stays and the
-    // next open rolls it back.
-    Discard();
-    pages_.clear();
-    try {
-      file_->Flush();
-      RollBackJournal(*fs_, path_, *file_);
-    } catch (...) {
-    }
-    throw;
+  journal_->Append(records);
+  for (const PageImage& r : records) {
+    if (journaled_.size() <= r.page) journaled_.resize(committedCount_);
+    journaled_[r.page] = true;
   }
-  for (std::uint32_t n : dirty) pages_[n].dirty = false;
   originals_.clear();
+  // Page 0 first with the mark of the parts under way, last without it when
+  // the change is whole, so that a book holding part of the change says so
+  // however its journal fares.
+  fileTouched_ = true;
+  std::vector<std::uint8_t> page0 = Stored(0, *pages_[0].bytes);
+  MarkChangeUnderWay(page0.data(), journal_->Segments());
+  file_->WriteAt(0, page0.data(), kPageSize);
+  WritePages(dirty);
+  if (last) {
+    MarkChangeUnderWay(page0.data(), 0);
+    file_->WriteAt(0, page0.data(), kPageSize);
+  }
+  // Flushed at every part, so that the next one's segment is journaled only
+  // once page 0 counts this one.
+  file_->Flush();
+  storedCount_ = pageCount_;
+  if (last) {
+    journal_.reset();
+    fs_->Remove(JournalPath(path_));
+  }
+}
+
+void Pager::Spill() {
+  try {
+    StorePart(/*last=*/false);
+  } catch (...) {
+    failed_ = true;
+    Discard();
+    throw;
+  }
+  // Page 0 stays, changed: every part writes it with the mark, the commit without.
+  Slot page0 = std::move(pages_.at(0));
+  pages_.clear();
+  pages_.emplace(0, std::move(page0));
+  dirtyCount_ = 1;
+  dropAt_ = kReadCacheLimit;
+}
+
+void Pager::Commit() {
+  if (dirtyCount_ == 0) return;
+  try {
+    StorePart(/*last=*/true);
+  } catch (...) {
+    Discard();
+    throw;
+  }
+  for (auto& [n, slot] : pages_) slot.dirty = false;
+  dirtyCount_ = 0;
+  journaled_.clear();
+  fileTouched_ = false;
   committedCount_ = pageCount_;
   if (pages_.size() > kWriteCacheLimit) pages_.clear();
 }

@@ -12,6 +12,13 @@
 // Pages changed inside a write scope stay in memory; the outermost scope's
 // commit journals the old images, writes the pages and flushes. A failed
 // commit rolls the file back and leaves the pager as it was before the scope.
+// A change of many pages stores itself in parts (spills) at the points the
+// write side says it holds no page pointer (BoundMemory): once it holds more
+// changed pages than the file system's ChangePagesInMemory, it journals the
+// old images of those not journaled yet, writes them to the file and lets
+// go of them, still inside the one change; what it reads again comes from
+// the file. Abandoning it then, or a crash, rolls the file back from the
+// journal (Journal.h), so the change stays atomic.
 //
 // Other programs may use the file meanwhile. The outermost read scope holds
 // the file's lock shared, the outermost write scope holds it exclusively
@@ -25,8 +32,10 @@
 // Two views of a page: Read(n) shares the page (a PageRef that stays valid
 // and unchanged however long it is held: a later Write of the page copies
 // it first), and Page(n)/Write(n) give raw pointers for the write side,
-// valid until the page is next written, the scope ends or a Read() outside a
-// scope trims the cache. Not thread-safe, but for one use: while no write
+// valid until the page is next written, the scope ends, BoundMemory() is
+// called or a Read() outside a scope trims the cache. Inside a scope, Read()
+// lets go of pages that nothing but a PageRef took, so that a scan inside a
+// change holds a bounded number of pages too. Not thread-safe, but for one use: while no write
 // scope is open and nothing else is called, several threads may Read() at
 // once (a scan split among threads).
 
@@ -89,14 +98,19 @@ class Pager : public PageSource {
   PageRef Read(std::uint32_t n, const LazyText& what = "page") const override
       VORENTA_EXCLUDES(cache_);
   // Page `n` for reading by pointer. Throws JetError(CorruptFile) past the end.
-  const std::uint8_t* Page(std::uint32_t n) VORENTA_EXCLUDES(cache_) {
-    return Load(n, "page")->data();
-  }
+  const std::uint8_t* Page(std::uint32_t n) VORENTA_EXCLUDES(cache_);
   // Outside a write scope, drops the pages kept once they are as many as a
   // read keeps (they are all clean then), as Read() does: for a long walk
   // through Page() (the check), between its steps, so that it holds a
   // bounded number of pages. Every pointer Page() gave may dangle after it.
   void TrimCache() VORENTA_EXCLUDES(cache_);
+  // Called where the caller holds no pointer that Page() or Write() gave (a
+  // row change done, in a loop over many): inside a write scope, stores the
+  // change so far when it holds too many changed pages (see above) and lets
+  // go of the pages held; outside one, as TrimCache. A failure to store
+  // abandons the whole change (the file back as it was) and throws JetError.
+  // Every pointer Page() gave may dangle after it.
+  void BoundMemory() VORENTA_EXCLUDES(cache_);
   // Page `n` for changing; requires a writable pager and an open write scope.
   std::uint8_t* Write(std::uint32_t n) VORENTA_EXCLUDES(cache_);
   // A new zero page at the end of the file; the same requirements. Throws
@@ -132,6 +146,9 @@ class Pager : public PageSource {
   struct Slot {
     Buffer bytes;
     bool dirty = false;
+    // The safe point (see BoundMemory) after which Page() or Write() last gave
+    // a pointer to it: such a page stays until the next one.
+    std::uint64_t pointedIn = 0;
   };
 
   Pager(FileSystem* fs, std::string path, std::unique_ptr<RandomFile> file, Access access);
@@ -148,9 +165,14 @@ class Pager : public PageSource {
   void RecoverJournal(LockMode mode);
   // Marks page 0 with a new change stamp (see Journal.h) for the commit.
   ChangeStamps StampChange() VORENTA_REQUIRES(cache_);
-  // Page `n` for changing, its old image kept for the journal.
+  // Page `n` for changing, its old image kept for the journal unless the
+  // journal holds it already.
   std::uint8_t* MarkDirty(std::uint32_t n) VORENTA_REQUIRES(cache_);
-  const Buffer& Load(std::uint32_t n, const LazyText& what) const VORENTA_EXCLUDES(cache_);
+  // Page `n` as the write side holds it, until the next safe point.
+  Slot& PointedAt(std::uint32_t n) VORENTA_REQUIRES(cache_);
+  bool Journaled(std::uint32_t n) const { return n < journaled_.size() && journaled_[n]; }
+  // Drops the clean pages no pointer of Page() may still point into.
+  void DropLoosePages() const VORENTA_REQUIRES(cache_);
   const Buffer& LoadLocked(std::uint32_t n, const LazyText& what) const VORENTA_REQUIRES(cache_);
   void RequireInFile(std::uint32_t n, const LazyText& what) const;
   // How many pages from `n` (which is not in memory) one read fetches.
@@ -163,8 +185,20 @@ class Pager : public PageSource {
   // Stored bytes <-> bytes in clear (the transform is its own inverse).
   void Transform(std::uint32_t n, std::vector<std::uint8_t>& page) const;
   std::vector<std::uint8_t> Stored(std::uint32_t n, const std::vector<std::uint8_t>& page) const;
+  // The same without a copy where the transform changes nothing: `page`
+  // itself, else its stored form in `scratch`.
+  const std::uint8_t* StoredBytes(std::uint32_t n, const std::vector<std::uint8_t>& page,
+                                  std::vector<std::uint8_t>& scratch) const;
   void RequireWritable() const;
+  // One part of the change: journals it (a segment), writes its pages and
+  // flushes; the last part also clears page 0's mark and removes the journal.
+  void StorePart(bool last) VORENTA_REQUIRES(cache_);
+  // Writes the dirty pages but page 0 (sorted), runs of them in one call each.
+  void WritePages(const std::vector<std::uint32_t>& dirty) VORENTA_REQUIRES(cache_);
+  // The spill: stores the change so far and lets go of its pages.
+  void Spill() VORENTA_REQUIRES(cache_);
   void Commit() VORENTA_REQUIRES(cache_);
+  // Puts the file back as the change found it and forgets the change.
   void Discard() VORENTA_REQUIRES(cache_);
 
   FileSystem* fs_;  // null for bytes in memory
@@ -172,7 +206,8 @@ class Pager : public PageSource {
   std::unique_ptr<RandomFile> file_;
   Access access_;
   std::uint32_t pageCount_ = 0;
-  std::uint32_t committedCount_ = 0;
+  std::uint32_t committedCount_ = 0;  // pages before the change under way
+  std::uint32_t storedCount_ = 0;     // pages the file holds: more once a part is stored
   std::uint32_t databaseKey_ = 0;
   int depth_ = 0;
   int readDepth_ = 0;
@@ -192,7 +227,18 @@ class Pager : public PageSource {
     return none;
   }();
   mutable std::size_t oldestScan_ VORENTA_GUARDED_BY(cache_) = 0;
-  std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;  // in clear
+  // Inside a scope: the pages held when Read() next lets go of loose ones.
+  mutable std::size_t dropAt_ VORENTA_GUARDED_BY(cache_) = 0;
+  std::uint64_t safePoints_ = 1;  // BoundMemory() calls, for Slot::pointedIn
+  std::size_t dirtyCount_ = 0;
+  // Old images of the dirty pages the journal does not hold yet, in clear.
+  std::unordered_map<std::uint32_t, std::vector<std::uint8_t>> originals_;
+  // The change under way once it has begun to journal: its stamps, its
+  // journal, the pages whose old image that holds, whether the file was written.
+  ChangeStamps stamps_;
+  std::unique_ptr<JournalWriter> journal_;
+  std::vector<bool> journaled_;
+  bool fileTouched_ = false;
 };
 
 // RAII read scope.

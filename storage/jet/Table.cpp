@@ -458,7 +458,10 @@ Table::Located Table::Locate(RowId id) {
                    "The record is deleted or does not exist in table '" + name_ + "'.");
   };
   if (id.page >= pager_->PageCount()) return missing();
-  const std::uint8_t* p = pager_->Page(id.page);
+  // Shared, not pointed into: the pages a search for rows reads inside a
+  // change can go again (see Pager::Read).
+  const PageRef held = pager_->Read(id.page);
+  const std::uint8_t* p = held->data();
   if (!datapage::IsDataPageOf(p, def_.firstPage) ||
       id.row >= datapage::SlotCount(pager_->Path(), p, id.page))
     return missing();
@@ -469,7 +472,8 @@ Table::Located Table::Locate(RowId id) {
   const std::uint32_t page = ptr >> 8;
   const auto row = static_cast<std::uint16_t>(ptr & 0xFF);
   if (page >= pager_->PageCount()) return missing();
-  const std::uint8_t* q = pager_->Page(page);
+  const PageRef target = pager_->Read(page);
+  const std::uint8_t* q = target->data();
   if (!datapage::IsDataPage(q) || row >= datapage::SlotCount(pager_->Path(), q, page) ||
       datapage::ReadSlot(pager_->Path(), q, row, page).flags != format::kRowFlagMoved)
     ThrowCorrupt(pager_->Path(), id.page,
@@ -501,7 +505,8 @@ std::vector<Value> Table::ReadRow(RowId id, std::span<const std::size_t> columns
       throw std::out_of_range("column position " + std::to_string(c) +
                               " past the columns of table '" + name_ + "'");
   const Located at = Locate(id);
-  const std::uint8_t* p = pager_->Page(at.page);
+  const PageRef page = pager_->Read(at.page);
+  const std::uint8_t* p = page->data();
   const auto row = datapage::RowBytes(p, datapage::ReadSlot(pager_->Path(), p, at.slot, at.page));
   const std::vector<std::uint8_t> bytes(row.begin(),
                                         row.end());  // the pager may load pages while decoding

@@ -279,7 +279,10 @@ size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
   RelationshipChecks(db, table).BeforeUpdate(table, ids, values);
   jet::WriteScope scope(db.Pages());
-  for (jet::RowId id : ids) table.Update(id, values);
+  for (jet::RowId id : ids) {
+    table.Update(id, values);
+    db.Pages().BoundMemory();  // a change of any number of rows holds a bounded number of pages
+  }
   scope.Commit();
   return ids.size();
 }
@@ -289,7 +292,10 @@ size_t Delete(jet::Database& db, const DeleteStatement& s, const Binder& bind) {
   const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
   RelationshipChecks(db, table).BeforeDelete(table, ids);
   jet::WriteScope scope(db.Pages());
-  for (jet::RowId id : ids) table.Delete(id);
+  for (jet::RowId id : ids) {
+    table.Delete(id);
+    db.Pages().BoundMemory();
+  }
   scope.Commit();
   return ids.size();
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Fault injection for the engine's tests: a FileSystem over the disk whose
-// k-th write, flush, truncation, removal or rename fails.
+// k-th write, flush, truncation, removal or rename fails, and whose changes
+// may be told to spill early.
 
 #include <cstdint>
 #include <memory>
@@ -27,11 +28,18 @@ class FaultyFiles : public FileSystem {
   bool Fired() const { return failAt_ != 0 && calls_ >= failAt_; }
   // Throws when this call is the one to fail.
   void Count();
+  // Changes then store themselves in parts once they hold `pages` changed
+  // pages (0: as on the disk), so that a small change spills.
+  void SetChangePagesInMemory(std::size_t pages) { changePages_ = pages; }
+  std::size_t ChangePagesInMemory() const override {
+    return changePages_ != 0 ? changePages_ : FileSystem::ChangePagesInMemory();
+  }
 
  private:
   std::uint64_t failAt_;
   bool crash_;
   std::uint64_t calls_ = 0;
+  std::size_t changePages_ = 0;
 };
 
 }  // namespace vorenta::jet::testing
