@@ -72,11 +72,15 @@ std::vector<size_t> Without(const std::vector<size_t>& all, const std::vector<si
 struct RowSearch {
   std::optional<RowFilter> filter;
   std::optional<KeyRange> range;
+  // The book's pages: the rows of a range lie anywhere in the table, and
+  // the pages read for them are let go as they pile up.
+  jet::Pager* pages = nullptr;
 };
 
-RowSearch SearchFor(const jet::Table& table, const std::optional<Condition>& where,
-                    const Binder& bind) {
+RowSearch SearchFor(const jet::Database& db, const jet::Table& table,
+                    const std::optional<Condition>& where, const Binder& bind) {
   RowSearch search;
+  search.pages = &db.Pages();
   if (!where) return search;
   const RowFilter::Bind bound = [&](const Operand& o) -> const jet::Value& { return bind(o); };
   search.filter.emplace(*where, table.Columns(), bound);
@@ -99,6 +103,7 @@ void ReadKept(jet::Table& table, const RowSearch& search, const std::vector<size
     read = Distinct(read);
     for (jet::RowId id : table.RowsInKeyRanges(*search.range->index, search.range->ranges)) {
       const std::vector<jet::Value> values = table.ReadRow(id, read);
+      search.pages->TrimCache();
       if (filter->Accepts(values)) keep(id, values);
     }
     return;
@@ -157,7 +162,7 @@ void Select(const jet::Database& db, const SelectStatement& s, const Binder& bin
   if (!found) TableNotFound(s.table);
   jet::Table& table = *found;
   const std::vector<jet::Column>& columns = table.Columns();
-  const RowSearch search = SearchFor(table, s.where, bind);
+  const RowSearch search = SearchFor(db, table, s.where, bind);
   if (s.countRows) return SelectCount(table, s, search, sink);
   RowShape shape;
   shape.table = table.Name();
@@ -236,9 +241,9 @@ jet::Table OpenForChange(jet::Database& db, const std::string& name) {
 }
 
 // The rows a WHERE picks (all rows without one), read through the writer.
-std::vector<jet::RowId> MatchingRows(jet::Table& table, const std::optional<Condition>& where,
-                                     const Binder& bind) {
-  const RowSearch search = SearchFor(table, where, bind);
+std::vector<jet::RowId> MatchingRows(const jet::Database& db, jet::Table& table,
+                                     const std::optional<Condition>& where, const Binder& bind) {
+  const RowSearch search = SearchFor(db, table, where, bind);
   if (!search.filter) return table.RowIds();
   std::vector<jet::RowId> ids;
   ReadKept(table, search, {},
@@ -276,7 +281,7 @@ size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
   jet::NamedValues values;
   for (const Assignment& a : s.assignments)
     AddDestination(values, columns, a.column, bind(a.value));
-  const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
+  const std::vector<jet::RowId> ids = MatchingRows(db, table, s.where, bind);
   RelationshipChecks(db, table).BeforeUpdate(table, ids, values);
   jet::WriteScope scope(db.Pages());
   for (jet::RowId id : ids) {
@@ -289,7 +294,7 @@ size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
 
 size_t Delete(jet::Database& db, const DeleteStatement& s, const Binder& bind) {
   jet::Table table = OpenForChange(db, s.table);
-  const std::vector<jet::RowId> ids = MatchingRows(table, s.where, bind);
+  const std::vector<jet::RowId> ids = MatchingRows(db, table, s.where, bind);
   RelationshipChecks(db, table).BeforeDelete(table, ids);
   jet::WriteScope scope(db.Pages());
   for (jet::RowId id : ids) {
