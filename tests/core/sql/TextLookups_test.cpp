@@ -148,24 +148,28 @@ bool ThroughAnIndex(Book& book, const std::string& statement, const std::vector<
   return IndexRangeFor(*table, *select.where, bind).has_value();
 }
 
-// Every text index of `book` whose keys the engine knows, looked up with
-// about `samples` texts of its own rows (=, <, >= and LIKE their first
-// character and '%'): the rows through the index are those of a scan.
-// Returns how many lookups an index answered.
-size_t ExpectLookupsAsScans(Book& book, size_t samples) {
-  size_t answered = 0;
+struct Lookups {
+  size_t answered = 0;        // by an index
+  size_t otherSortOrder = 0;  // on a text index whose keys the engine does not know
+};
+
+// Every text index of `book`, looked up with about `samples` texts of its
+// own rows (=, <, >= and LIKE their first character and '%'): the rows are
+// those of a scan, and an index whose keys the engine does not know (another
+// sort order) answers none.
+Lookups ExpectLookupsAsScans(Book& book, size_t samples) {
+  Lookups tally;
   for (const std::string& name : book.Reader().TableNames()) {
-    std::vector<std::string> columns;
+    std::vector<std::pair<std::string, bool>> columns;  // and whether the engine knows its keys
     {
       const jet::ReadScope reading(book.Reader().Pages());
       const jet::Table table = *book.Reader().FindTable(name);
       for (const jet::Index& index : table.Indexes())
         for (const jet::Column& c : table.Columns())
-          if (c.number == index.columns.front().columnNumber && c.type == jet::ColumnType::Text &&
-              jet::CanIndexColumn(c))
-            columns.push_back(c.name);
+          if (c.number == index.columns.front().columnNumber && c.type == jet::ColumnType::Text)
+            columns.emplace_back(c.name, jet::CanIndexColumn(c));
     }
-    for (const std::string& column : columns) {
+    for (const auto& [column, known] : columns) {
       const std::string from = "select * from [" + name + "] where ";
       const ExecutionResult all =
           Execute(book, ParseStatement("select [" + column + "] from [" + name + "]"), {});
@@ -184,12 +188,14 @@ size_t ExpectLookupsAsScans(Book& book, size_t samples) {
           EXPECT_EQ(RowIds(book, from + condition, {value}),
                     RowIds(book, from + "not not " + condition, {value}))
               << name << "." << column << " " << op << " " << FieldText(value);
-          answered += ThroughAnIndex(book, from + condition, {value});
+          const bool answered = ThroughAnIndex(book, from + condition, {value});
+          EXPECT_TRUE(known || !answered) << name << "." << column;
+          (known ? tally.answered : tally.otherSortOrder) += answered ? 1 : !known;
         }
       }
     }
   }
-  return answered;
+  return tally;
 }
 
 class TextLookups : public ::testing::Test {
@@ -353,7 +359,7 @@ TEST(TextLookupsOfOtherWriters, TheFixturesTextIndexesFindWhatAScanFinds) {
        std::filesystem::directory_iterator(std::filesystem::path(*readme).parent_path()))
     if (entry.path().extension() == ".mdb") names.push_back(entry.path().filename().string());
   std::sort(names.begin(), names.end());
-  size_t answered = 0;
+  Lookups all;
   for (const std::string& name : names) {
     SCOPED_TRACE(name);
     testing::TempFolder folder;
@@ -365,9 +371,12 @@ TEST(TextLookupsOfOtherWriters, TheFixturesTextIndexesFindWhatAScanFinds) {
       if (e.Kind() == jet::ErrorKind::WrongPassword) continue;  // one of its own
       throw;
     }
-    answered += ExpectLookupsAsScans(*book, 40);
+    const Lookups tally = ExpectLookupsAsScans(*book, 20);
+    all.answered += tally.answered;
+    all.otherSortOrder += tally.otherSortOrder;
   }
-  EXPECT_GT(answered, 200u);
+  EXPECT_GT(all.answered, 200u);
+  EXPECT_GT(all.otherSortOrder, 50u);  // the French and Chinese books
 }
 
 // A book that Jackcess wrote, every character of the BMP in a text index
@@ -380,7 +389,7 @@ TEST(TextLookupsOfOtherWriters, JackcessTextIndexFindsWhatAScanFinds) {
   const std::string copy = folder.Path() + "jackcess.mdb";
   std::filesystem::copy_file(path, copy);
   Book book(copy, "");
-  EXPECT_GT(ExpectLookupsAsScans(book, 30), 80u);
+  EXPECT_GT(ExpectLookupsAsScans(book, 30).answered, 80u);
 }
 
 }  // namespace
