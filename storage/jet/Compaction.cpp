@@ -1,10 +1,14 @@
 #include "storage/jet/Compaction.h"
 
+#include <algorithm>
 #include <map>
 #include <optional>
+#include <random>
 
 #include "storage/jet/Coding.h"
 #include "storage/jet/Database.h"
+#include "storage/jet/Format.h"
+#include "storage/jet/IndexKey.h"
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/LongValue.h"
@@ -17,8 +21,8 @@
 namespace vorenta::jet {
 namespace {
 
-// Rows carried between two stores of the draft (a few hundred pages).
-constexpr std::size_t kRowsPerStep = 5000;
+// Rows carried between two stores of the draft (some 600 pages of contacts).
+constexpr std::size_t kRowsPerStep = 10000;
 
 // Source TDEF pages to the copy's, and source catalog identities to the
 // copy's: a table's identity is its TDEF page, so only tables' change.
@@ -86,6 +90,69 @@ struct TargetRow {
   std::vector<bool> renumbered;
 };
 
+// An order-free digest of row identities, keyed afresh for each compaction
+// so that no file can be made whose rows and index entries differ but digest
+// alike.
+class RowDigest {
+ public:
+  explicit RowDigest(std::uint64_t key) : key_(key) {}
+  void Add(RowId id) {
+    std::uint64_t x = ((std::uint64_t{id.page} << 8) | id.row) ^ key_;
+    x = (x ^ (x >> 30)) * 0xBF58476D1CE4E5B9ull;  // splitmix64's finaliser
+    x = (x ^ (x >> 27)) * 0x94D049BB133111EBull;
+    sum_ += x ^ (x >> 31);
+    ++count_;
+  }
+  std::uint64_t Count() const { return count_; }
+  bool operator==(const RowDigest& o) const { return sum_ == o.sum_ && count_ == o.count_; }
+
+ private:
+  std::uint64_t key_;
+  std::uint64_t sum_ = 0, count_ = 0;
+};
+
+// The entries of one index of the copy as its rows go in: built by the bulk
+// loader while they come in entry order, then gathered and merged into the
+// tree in sorted batches (before each store of the draft), so that memory
+// holds a batch at most.
+class EntryFeed {
+ public:
+  // `loader` for the tree, when it is empty.
+  EntryFeed(IndexTree tree, std::optional<IndexBulkLoader> loader)
+      : tree_(std::move(tree)), loader_(std::move(loader)) {}
+
+  void Add(IndexEntry entry) {
+    if (loader_) {
+      if (loader_->Append(entry)) return;
+      EndLoading();
+    }
+    batch_.push_back(std::move(entry));
+  }
+  void Flush() {
+    std::sort(batch_.begin(), batch_.end());
+    keys_ += tree_.InsertSorted(batch_);
+    batch_.clear();
+  }
+  // Distinct keys of the index.
+  std::uint32_t Finish() {
+    if (loader_) EndLoading();
+    Flush();
+    return keys_;
+  }
+
+ private:
+  void EndLoading() {
+    loader_->Finish();
+    keys_ += loader_->Keys();
+    loader_.reset();
+  }
+
+  IndexTree tree_;
+  std::optional<IndexBulkLoader> loader_;
+  std::vector<IndexEntry> batch_;
+  std::uint32_t keys_ = 0;
+};
+
 // Copies the rows of `source` (of `from`) into `target`, a table of the copy
 // with the same columns or, for Jet's own tables, the copy's version of them.
 // Index keys are computed where the engine can compute them in the source's
@@ -100,69 +167,242 @@ class RowCarrier {
     const TableDef& sdef = source_.Definition();
     const TableDef tdef = target_.Definition();
     pairs_ = PairColumns(source_.Name(), sdef, tdef);
-    std::vector<bool> paired(sdef.columns.size(), false);
+    paired_.assign(sdef.columns.size(), false);
     for (const auto& p : pairs_)
-      if (p) paired[*p] = true;
+      if (p) paired_[*p] = true;
+    asStored_ = SameLayout(sdef, tdef);
+    for (const Column& c : tdef.columns) asStored_ &= !HoldsCatalogId(source_.Name(), c.name);
     computed_.assign(tdef.realIndexes.size(), true);
     for (std::size_t t = 0; t < computed_.size(); ++t)
       computed_[t] = SameCollations(tdef.realIndexes[t]);
-    // First the rows as the read side reads them, every value decoded (a
-    // table or row that a reader refuses stops the compaction instead of
-    // being dropped), and which keys the engine can compute for all of them.
-    std::size_t rows = 0;
-    for (Cursor cursor = source_.Scan(RowOrder::Jet); cursor.Next(); ++rows) {
-      if (rows % kRowsPerStep == 0) from_.Pages().TrimCache();
-      const auto stored = source_.ReadStored(cursor.Id());
-      for (std::size_t j = 0; j < stored.size(); ++j)
-        if (!paired[j] && stored[j])
-          CannotCarry(source_.Name(), "a new file's table has no column '" + sdef.columns[j].name +
+    FindColumns(tdef);
+    if (NeedsKeyLook(tdef)) LookAtKeys(tdef);
+    keys_.clear();
+    for (const auto& r : tdef.realIndexes) keys_.push_back(r.rowCount);
+    const std::optional<std::size_t> order = KeyOrder();
+    feeds_.clear();
+    feeds_.resize(tdef.realIndexes.size());
+    for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t)
+      if (computed_[t] || t == order) {
+        const RealIndex& index = tdef.realIndexes[t];
+        IndexTree tree = Tree(index);
+        std::optional<IndexBulkLoader> loader;
+        if (tree.Empty())
+          loader.emplace(to_.Pages(), to_.Maps(), index.rootPage, index.usageMap, tdef.firstPage);
+        feeds_[t].emplace(std::move(tree), std::move(loader));
+      }
+    for (std::size_t t = 0; t < computed_.size(); ++t) anyCarried_ |= !feeds_[t];
+    LongValues longValues(from_.Pages(), from_.Maps());
+    longValues_ = &longValues;
+    Cursor cursor = source_.Scan(RowOrder::Jet, {});  // each row checked by Carry
+    if (order) {
+      const RealIndex& r = sdef.realIndexes[*order];
+      IndexTree(from_.Pages(), from_.Maps(), r.rootPage, r.usageMap, sdef.firstPage)
+          .VisitEntries([&](const IndexEntry& e) {
+            if (!cursor.Seek({e.page, e.slot}))
+              ThrowCorrupt(from_.Pages().Name(), e.page,
+                           "an index entry of table '" + source_.Name() + "' names row " +
+                               std::to_string(e.slot) + ", which the page does not hold");
+            Carry(cursor, &e, *order);
+          });
+    } else {
+      while (cursor.Next()) Carry(cursor, nullptr, 0);
+    }
+    for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t) {
+      if (feeds_[t])
+        keys_[t] += feeds_[t]->Finish();
+      else
+        keys_[t] += CarryEntries(tdef.realIndexes[t]);
+      PatchIndexKeyCount(to_.Pages(), tdef.firstPage, t, keys_[t]);
+    }
+    const TableDef& now = target_.Definition();
+    PatchTableCounts(to_.Pages(), now.firstPage, now.rowCount,
+                     std::max({sdef.nextAutoNumber, now.nextAutoNumber, highestNumber_}));
+  }
+
+ private:
+  // One row into the copy, with its index entries; `entry` is the source's
+  // entry of index `order` that led to it, if any.
+  void Carry(const Cursor& cursor, const IndexEntry* entry, std::size_t order) {
+    // The copy is a draft that no one reads until it is whole: stored in
+    // steps, so that neither book's pages pile up in memory.
+    if (carried_ > 0 && carried_ % kRowsPerStep == 0) {
+      for (auto& feed : feeds_)
+        if (feed) feed->Flush();
+      to_.Pages().Checkpoint();
+      from_.Pages().TrimCache();
+    }
+    ++carried_;
+    const RowReader& reader = cursor.CurrentRow();
+    Check(reader);
+    const std::vector<Column>& columns = target_.Definition().columns;
+    TargetRow row;
+    RowId copy;
+    if (asStored_ && LongValuesInline(reader)) {
+      copy = target_.InsertRowBytes(reader.RowBytes());
+      row.fields.assign(columns.size(), std::nullopt);
+      row.renumbered.assign(columns.size(), false);
+      for (std::size_t i : keyColumns_) row.fields[i] = reader.Field(i);
+    } else {
+      std::vector<StoredField> stored(source_.Definition().columns.size());
+      for (std::size_t j = 0; j < stored.size(); ++j) {
+        stored[j] = reader.Field(j);
+        if (!paired_[j] && stored[j])
+          CannotCarry(source_.Name(), "a new file's table has no column '" +
+                                          source_.Definition().columns[j].name +
                                           "' for its values");
+      }
+      row = Target(stored, longValues_);
+      std::vector<std::vector<std::uint8_t>*> longPtrs(row.fields.size(), nullptr);
+      for (std::size_t i = 0; i < row.fields.size(); ++i)
+        if (columns[i].IsLongValue() && row.fields[i]) longPtrs[i] = &row.longData[i];
+      copy = target_.InsertCarried(row.fields, longPtrs, /*withIndexes=*/false);
+    }
+    const TableDef& tdef = target_.Definition();
+    for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t) {
+      const RealIndex& index = tdef.realIndexes[t];
+      if (!computed_[t]) {
+        RequireKeptIdentities(index, row);
+        if (entry && t == order) feeds_[t]->Add({entry->key, copy.page, copy.row});
+        continue;
+      }
+      if (!target_.HasEntry(index, row.fields)) continue;
+      feeds_[t]->Add({target_.KeyOf(index, row.fields), copy.page, copy.row});
+    }
+    if (anyCarried_) moved_[cursor.Id()] = copy;
+  }
+
+  // The copy's table is defined as the source's (a user table's definition
+  // is carried as stored): its rows can be carried as they are stored,
+  // unless they hold catalog identities, which change.
+  static bool SameLayout(const TableDef& a, const TableDef& b) {
+    if (a.columns.size() != b.columns.size()) return false;
+    for (std::size_t i = 0; i < a.columns.size(); ++i) {
+      const Column &x = a.columns[i], &y = b.columns[i];
+      if (x.number != y.number || x.type != y.type || x.varIndex != y.varIndex ||
+          x.fixedOffset != y.fixedOffset || x.length != y.length || x.flags != y.flags ||
+          x.miscFlags != y.miscFlags)
+        return false;
+    }
+    return true;
+  }
+
+  // Rows whose long values lie in the row itself carry no pointer into the
+  // source's long-value pages.
+  bool LongValuesInline(const RowReader& reader) const {
+    const auto& columns = source_.Definition().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (!columns[i].IsLongValue()) continue;
+      const StoredField field = reader.Field(i);
+      if (field &&
+          (field->size() < 4 ||
+           (Get32(field->data(), 0) & ~format::kLongValueLengthMask) != format::kLongValueInline))
+        return false;
+    }
+    return true;
+  }
+
+  // Every value read as the read side reads it, so that a row a reader
+  // refuses stops the compaction instead of being carried or dropped. A
+  // text's bytes are checked where they lie: turning them into UTF-8 cannot
+  // fail. A row's AutoNumber raises the counter, as an insert's does.
+  void Check(const RowReader& reader) {
+    const auto& columns = source_.Definition().columns;
+    for (std::size_t i = 0; i < columns.size(); ++i) {
+      if (columns[i].type == ColumnType::Text || columns[i].type == ColumnType::Memo) {
+        reader.StoredText(i);
+        continue;
+      }
+      const Value value = reader.Decode(i);
+      if (!numbered_[i]) continue;
+      if (const auto* n = value.GetIf<std::int32_t>(); n && *n > 0)
+        highestNumber_ = std::max(highestNumber_, static_cast<std::uint32_t>(*n));
+    }
+  }
+
+  // The source's primary key, when its tree holds exactly the table's live
+  // rows, once each: the copy takes its rows in that order, as Jet's own
+  // compaction does, so that the key's entries come in order for the bulk
+  // loader and a later scan in key order reads pages in order. A tree that
+  // does not match (damage) leaves the rows in stored order.
+  std::optional<std::size_t> KeyOrder() {
+    if (!asStored_) return std::nullopt;
+    const TableDef& sdef = source_.Definition();
+    std::optional<std::size_t> key;
+    for (const auto& x : sdef.indexes)
+      if (x.kind == IndexKind::PrimaryKey && x.realIndex < sdef.realIndexes.size())
+        key = x.realIndex;
+    if (!key) return std::nullopt;
+    const std::uint64_t seed =
+        (std::uint64_t{std::random_device{}()} << 32) ^ std::random_device{}();
+    RowDigest rows(seed), entries(seed);
+    // Rows whose identities rise in key order are in key order in the
+    // stored order too (the usual case: a book written in key order, or
+    // compacted), which a scan then reads page after page.
+    bool rising = true;
+    RowId previous;
+    const RealIndex& r = sdef.realIndexes[*key];
+    try {
+      IndexTree(from_.Pages(), from_.Maps(), r.rootPage, r.usageMap, sdef.firstPage)
+          .VisitEntries([&](const IndexEntry& e) {
+            const RowId id{e.page, e.slot};
+            rising &= entries.Count() == 0 || previous < id;
+            previous = id;
+            entries.Add(id);
+          });
+    } catch (const JetError& error) {
+      if (error.Kind() != ErrorKind::CorruptFile) throw;
+      return std::nullopt;
+    }
+    if (rising) return std::nullopt;
+    std::size_t n = 0;
+    for (Cursor cursor = source_.Scan(RowOrder::Jet, {}); cursor.Next(); ++n) {
+      if (n % kRowsPerStep == 0) from_.Pages().TrimCache();
+      rows.Add(cursor.Id());
+    }
+    return rows == entries ? key : std::nullopt;
+  }
+
+  // The source's AutoNumber columns and the copy's columns that its
+  // indexes take their keys from.
+  void FindColumns(const TableDef& tdef) {
+    const auto& sourceColumns = source_.Definition().columns;
+    numbered_.assign(sourceColumns.size(), false);
+    for (std::size_t j = 0; j < sourceColumns.size(); ++j)
+      numbered_[j] = sourceColumns[j].IsAutoNumber() && sourceColumns[j].type == ColumnType::Long;
+    keyColumns_.clear();
+    for (std::size_t i = 0; i < tdef.columns.size(); ++i)
+      for (const auto& r : tdef.realIndexes)
+        for (const auto& ic : r.columns)
+          if (ic.columnNumber == tdef.columns[i].number &&
+              std::find(keyColumns_.begin(), keyColumns_.end(), i) == keyColumns_.end())
+            keyColumns_.push_back(i);
+  }
+
+  // Only a column whose type has no keys the engine computes needs a look
+  // at every row first: its keys are computed only when every row leaves it
+  // null.
+  bool NeedsKeyLook(const TableDef& tdef) const {
+    for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t)
+      for (const auto& ic : tdef.realIndexes[t].columns)
+        for (const Column& c : tdef.columns)
+          if (computed_[t] && c.number == ic.columnNumber && !CanIndexColumn(c)) return true;
+    return false;
+  }
+
+  void LookAtKeys(const TableDef& tdef) {
+    std::size_t rows = 0;
+    for (Cursor cursor = source_.Scan(RowOrder::Jet, {}); cursor.Next(); ++rows) {
+      if (rows % kRowsPerStep == 0) from_.Pages().TrimCache();
+      const RowReader& reader = cursor.CurrentRow();
+      std::vector<StoredField> stored(source_.Definition().columns.size());
+      for (std::size_t j = 0; j < stored.size(); ++j) stored[j] = reader.Field(j);
       const TargetRow row = Target(stored, nullptr);
       for (std::size_t t = 0; t < computed_.size(); ++t)
         if (computed_[t]) computed_[t] = CanCompute(tdef.realIndexes[t], row.fields);
     }
-    bool anyCarried = false;
-    for (bool c : computed_) anyCarried |= !c;
-    std::vector<std::uint32_t> keys;
-    for (const auto& r : tdef.realIndexes) keys.push_back(r.rowCount);
-    LongValues longValues(from_.Pages(), from_.Maps());
-    // The same rows again (the source is read in one state), their values
-    // not decoded twice.
-    std::size_t n = 0;
-    for (Cursor cursor = source_.Scan(RowOrder::Jet, {}); cursor.Next(); ++n) {
-      // The copy is a draft that no one reads until it is whole: stored in
-      // steps, so that neither book's pages pile up in memory.
-      if (n > 0 && n % kRowsPerStep == 0) {
-        to_.Pages().Checkpoint();
-        from_.Pages().TrimCache();
-      }
-      const RowId id = cursor.Id();
-      TargetRow row = Target(source_.ReadStored(id), &longValues);
-      std::vector<std::vector<std::uint8_t>*> longPtrs(row.fields.size(), nullptr);
-      for (std::size_t i = 0; i < row.fields.size(); ++i)
-        if (tdef.columns[i].IsLongValue() && row.fields[i]) longPtrs[i] = &row.longData[i];
-      const RowId copy = target_.InsertCarried(row.fields, longPtrs, /*withIndexes=*/false);
-      for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t) {
-        const RealIndex& index = tdef.realIndexes[t];
-        if (!computed_[t]) {
-          RequireKeptIdentities(index, row);
-          continue;
-        }
-        if (!target_.HasEntry(index, row.fields)) continue;
-        keys[t] += Tree(index).Insert({target_.KeyOf(index, row.fields), copy.page, copy.row});
-      }
-      if (anyCarried) moved_[id] = copy;
-    }
-    for (std::size_t t = 0; t < tdef.realIndexes.size(); ++t) {
-      if (!computed_[t]) keys[t] += CarryEntries(tdef.realIndexes[t]);
-      PatchIndexKeyCount(to_.Pages(), tdef.firstPage, t, keys[t]);
-    }
-    const TableDef& now = target_.Definition();
-    PatchTableCounts(to_.Pages(), now.firstPage, now.rowCount,
-                     std::max(sdef.nextAutoNumber, now.nextAutoNumber));
   }
 
- private:
   TargetRow Target(const std::vector<StoredField>& stored, LongValues* longValues) const {
     const auto& columns = target_.Definition().columns;
     TargetRow row{std::vector<StoredField>(columns.size()),
@@ -254,7 +494,17 @@ class RowCarrier {
   Table& target_;
   const IdMap& ids_;
   std::vector<std::optional<std::size_t>> pairs_;
-  std::vector<bool> computed_;
+  std::vector<bool> paired_;             // source columns with a column in the copy
+  bool asStored_ = false;                // rows carried as their bytes (see SameLayout)
+  std::vector<bool> computed_;           // indexes whose keys the engine computes
+  std::vector<std::size_t> keyColumns_;  // columns of the copy's indexes
+  std::vector<bool> numbered_;           // the source's AutoNumber columns
+  std::vector<std::uint32_t> keys_;      // distinct keys of each index
+  std::vector<std::optional<EntryFeed>> feeds_;
+  bool anyCarried_ = false;  // an index carried after the rows, through moved_
+  LongValues* longValues_ = nullptr;
+  std::size_t carried_ = 0;
+  std::uint32_t highestNumber_ = 0;
   std::map<RowId, RowId> moved_;  // source row to copy row, for carried keys
 };
 

@@ -2,8 +2,9 @@
 // Compaction into a new file laid out by this engine, carrying everything the
 // source holds: every table, user and system alike, with its definition as
 // stored (columns, flags, indexes, relationships, bytes the engine does not
-// interpret), its live rows (deleted rows and the space of moved rows gone)
-// and AutoNumber counter; every catalog object (queries, relationships,
+// interpret), its live rows (deleted rows and the space of moved rows gone,
+// in the order of its primary key, as Jet's own compaction leaves them) and
+// AutoNumber counter; every catalog object (queries, relationships,
 // forms, properties and the rest) and the rows of Jet's own tables
 // (permissions, query definitions, relationships). Tables take new pages and
 // so new catalog identities, which every reference follows. The copy has the

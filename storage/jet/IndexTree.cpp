@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <unordered_set>
 
@@ -46,41 +47,78 @@ MutableByteSpan AsBytes(KeyBytes& k) {
   return {reinterpret_cast<std::uint8_t*>(k.data()), k.size()};
 }
 
-KeyBytes EntryBytes(const IndexEntry& e, bool leaf) {
-  KeyBytes b = e.key;
-  b.resize(e.key.size() + 4);
-  Put24BE(AsBytes(b), e.key.size(), e.page);
-  b[e.key.size() + 3] = static_cast<char>(e.slot);
-  if (!leaf) {
-    b.resize(b.size() + 4);
-    Put32BE(AsBytes(b), b.size() - 4, e.child);
-  }
-  return b;
+std::size_t PlainSize(const IndexEntry& e, bool leaf) { return e.key.size() + (leaf ? 4 : 8); }
+
+// An entry as stored without a shared prefix, into `out` (whose storage is
+// used again from entry to entry).
+void EntryBytesInto(const IndexEntry& e, bool leaf, KeyBytes& out) {
+  out.assign(e.key);
+  out.resize(PlainSize(e, leaf));
+  Put24BE(AsBytes(out), e.key.size(), e.page);
+  out[e.key.size() + 3] = static_cast<char>(e.slot);
+  if (!leaf) Put32BE(AsBytes(out), e.key.size() + 4, e.child);
 }
 
-// The shared prefix: what every entry has in common with the first, leaving
-// each later entry at least one byte of its own.
-std::size_t SharedPrefix(const std::vector<KeyBytes>& entries) {
-  if (entries.size() < 2) return 0;
-  std::size_t prefix = entries[0].size();
-  for (std::size_t i = 1; i < entries.size(); ++i) {
+// What a node's entries take of its page: their bytes less the prefix that
+// every entry after the first shares with the first, each later entry keeping
+// at least one byte of its own. Measured whole, or as entries are appended
+// after the first (the shared prefix only ever shrinks then).
+class NodeFill {
+ public:
+  explicit NodeFill(bool leaf) : leaf_(leaf) {}
+
+  void Measure(const std::vector<IndexEntry>& entries) {
+    Clear();
+    for (const IndexEntry& e : entries) Add(e);
+  }
+  void Clear() { plain_ = prefix_ = count_ = 0; }
+  void Add(const IndexEntry& e) {
+    if (count_ == 0) {
+      EntryBytesInto(e, leaf_, first_);
+      prefix_ = first_.size();
+    } else {
+      prefix_ = SharedWithFirst(e);
+    }
+    plain_ += PlainSize(e, leaf_);
+    ++count_;
+  }
+  // Whether the entries with `e` appended still fit one page.
+  bool FitsWith(const IndexEntry& e) {
+    if (count_ == 0) return true;
+    return UsedBy(plain_ + PlainSize(e, leaf_), SharedWithFirst(e), count_ + 1) <= kWritableRoom;
+  }
+  bool Fits() const { return Used() <= kWritableRoom; }
+  std::size_t Prefix() const { return count_ < 2 ? 0 : prefix_; }
+  std::size_t Used() const { return UsedBy(plain_, prefix_, count_); }
+
+ private:
+  static std::size_t UsedBy(std::size_t plain, std::size_t prefix, std::size_t count) {
+    return count < 2 ? plain : plain - prefix * (count - 1);
+  }
+  std::size_t SharedWithFirst(const IndexEntry& e) {
+    EntryBytesInto(e, leaf_, scratch_);
     std::size_t k = 0;
-    while (k < prefix && k + 1 < entries[i].size() && entries[i][k] == entries[0][k]) ++k;
-    prefix = k;
+    while (k < prefix_ && k + 1 < scratch_.size() && scratch_[k] == first_[k]) ++k;
+    return k;
   }
-  return prefix;
+
+  bool leaf_;
+  KeyBytes first_, scratch_;
+  std::size_t plain_ = 0, prefix_ = 0, count_ = 0;
+};
+
+// Half a page, as an entry of an intermediate page: every split then leaves
+// two pages that fit.
+void RequireStorableKey(const IndexEntry& entry) {
+  if (PlainSize(entry, false) > kWritableRoom / 2)
+    throw JetError(ErrorKind::Unsupported,
+                   "An index key of " + std::to_string(entry.key.size()) +
+                       " bytes is longer than this engine stores in an index (at most " +
+                       std::to_string(kWritableRoom / 2 - 8) + ").");
 }
 
-std::size_t Used(const IndexNode& n) {
-  std::vector<KeyBytes> entries;
-  std::size_t used = 0;
-  for (const auto& e : n.entries) {
-    entries.push_back(EntryBytes(e, n.leaf));
-    used += entries.back().size();
-  }
-  const std::size_t prefix = SharedPrefix(entries);
-  return used - prefix * (entries.empty() ? 0 : entries.size() - 1);
-}
+// Entries of one key sit together in a leaf; compared by key alone.
+bool KeyBelow(const IndexEntry& e, const KeyBytes& key) { return CompareKeys(e.key, key) < 0; }
 
 }  // namespace
 
@@ -143,8 +181,6 @@ IndexNode ReadIndexNode(Pager& pager, std::uint32_t page) {
 
 namespace {
 
-std::size_t PlainSize(const IndexEntry& e, bool leaf) { return e.key.size() + (leaf ? 4 : 8); }
-
 // Where an overflowing node splits: the entries of the first half of its
 // bytes stay, moved so that both pages fit (long text keys vary in size too
 // much for the middle entry to do). Two pages always suffice: the node held a
@@ -164,12 +200,15 @@ std::size_t SplitPoint(const IndexNode& n) {
 }  // namespace
 
 bool FitsPage(const IndexNode& n) {
-  std::size_t plain = 0;
-  for (const auto& e : n.entries) plain += PlainSize(e, n.leaf);
-  return plain <= kWritableRoom || Used(n) <= kWritableRoom;  // the prefix only saves bytes
+  NodeFill fill(n.leaf);
+  fill.Measure(n.entries);
+  return fill.Fits();
 }
 
 void WriteIndexNode(Pager& pager, const IndexNode& n) {
+  NodeFill fill(n.leaf);
+  fill.Measure(n.entries);
+  const std::size_t prefix = fill.Prefix();
   std::uint8_t* p = pager.Write(n.page);
   std::memset(p, 0, kPageSize);
   p[0] = n.leaf ? kLeaf : kIntermediate;
@@ -178,16 +217,15 @@ void WriteIndexNode(Pager& pager, const IndexNode& n) {
   Put32(p, kPrevOffset, n.prev);
   Put32(p, kNextOffset, n.next);
   Put32(p, kTailOffset, 0);
-  std::vector<KeyBytes> entries;
-  for (const auto& e : n.entries) entries.push_back(EntryBytes(e, n.leaf));
-  const std::size_t prefix = SharedPrefix(entries);
   Put16(p, kPrefixOffset, static_cast<std::uint32_t>(prefix));
+  KeyBytes bytes;
   std::size_t at = 0;
-  for (std::size_t i = 0; i < entries.size(); ++i) {
+  for (std::size_t i = 0; i < n.entries.size(); ++i) {
+    EntryBytesInto(n.entries[i], n.leaf, bytes);
     const std::size_t skip = i == 0 ? 0 : prefix;
-    const std::size_t size = entries[i].size() - skip;
+    const std::size_t size = bytes.size() - skip;
     if (at + size > kWritableRoom) Bad(pager, n.page, "would overflow (engine fault)");
-    std::memcpy(p + kEntriesOffset + at, entries[i].data() + skip, size);
+    std::memcpy(p + kEntriesOffset + at, bytes.data() + skip, size);
     at += size;
     p[kBitmapOffset + at / 8] |= static_cast<std::uint8_t>(1u << (at % 8));
   }
@@ -339,54 +377,144 @@ void IndexTree::Fix(std::vector<Step>& path, IndexNode node) {
 
 // The keys next to position `at` of `leaf`, looking into the neighbouring
 // leaf when `at` is at an end. Equal keys sit next to each other.
-bool IndexTree::NeighbourHasKey(const IndexNode& leaf, std::size_t at, const KeyBytes& key) {
+bool IndexTree::NeighbourHasKey(const IndexNode& leaf, std::size_t at, const KeyBytes& key,
+                                EdgeKeys& edges) {
   if (at > 0 && leaf.entries[at - 1].key == key) return true;
   if (at < leaf.entries.size() && leaf.entries[at].key == key) return true;
   if (at == 0 && leaf.prev) {
-    const IndexNode prev = ReadIndexNode(pager_, leaf.prev);
-    if (!prev.entries.empty() && prev.entries.back().key == key) return true;
+    if (!edges.beforeRead) {
+      const IndexNode prev = ReadIndexNode(pager_, leaf.prev);
+      if (!prev.entries.empty()) edges.before = prev.entries.back().key;
+      edges.beforeRead = true;
+    }
+    if (edges.before == key) return true;
   }
   if (at == leaf.entries.size() && leaf.next) {
-    const IndexNode next = ReadIndexNode(pager_, leaf.next);
-    if (!next.entries.empty() && next.entries.front().key == key) return true;
+    if (!edges.afterRead) {
+      const IndexNode next = ReadIndexNode(pager_, leaf.next);
+      if (!next.entries.empty()) edges.after = next.entries.front().key;
+      edges.afterRead = true;
+    }
+    if (edges.after == key) return true;
   }
   return false;
 }
 
+namespace {
+
+// Batches must come in entry order: a leaf takes the entries that follow its
+// first one only up to its bound, so one out of order would land in the
+// wrong leaf.
+void RequireSorted(std::span<const IndexEntry> entries) {
+  if (!std::is_sorted(entries.begin(), entries.end()))
+    throw std::logic_error("index entries given out of order");
+}
+
+[[noreturn]] void ThrowDuplicate() {
+  throw JetError(
+      ErrorKind::Constraint,
+      "The changes you requested to the table were not successful because they would create "
+      "duplicate values in the index, primary key, or relationship.");
+}
+
+}  // namespace
+
+// The entry belongs to the leaf if, at every level, it would take the child
+// that the path took; entries come in order, so only the upper bound of the
+// child (its last entry, unless it is the node's last child) can fail.
+bool IndexTree::InLeafOf(const std::vector<Step>& path, const IndexEntry& entry) {
+  for (const Step& step : path)
+    if (step.index + 1 < step.node.entries.size() && step.node.entries[step.index] < entry)
+      return false;
+  return true;
+}
+
 bool IndexTree::Insert(const IndexEntry& entry, bool unique) {
-  // Half a page, as an entry of an intermediate page: every split then
-  // leaves two pages that fit.
-  if (PlainSize(entry, false) > kWritableRoom / 2)
-    throw JetError(ErrorKind::Unsupported,
-                   "An index key of " + std::to_string(entry.key.size()) +
-                       " bytes is longer than this engine stores in an index (at most " +
-                       std::to_string(kWritableRoom / 2 - 8) + ").");
-  IndexNode leaf;
-  auto path = PathTo(entry, leaf);
-  auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), entry);
-  const bool seen =
-      NeighbourHasKey(leaf, static_cast<std::size_t>(at - leaf.entries.begin()), entry.key);
-  if (unique && seen)
-    throw JetError(
-        ErrorKind::Constraint,
-        "The changes you requested to the table were not successful because they would create "
-        "duplicate values in the index, primary key, or relationship.");
-  leaf.entries.insert(at, entry);
-  Fix(path, std::move(leaf));
-  return !seen;
+  return InsertSorted({&entry, 1}, unique) == 1;
 }
 
 IndexTree::Removed IndexTree::Remove(const IndexEntry& entry) {
-  IndexNode leaf;
-  auto path = PathTo(entry, leaf);
-  auto at = std::find_if(leaf.entries.begin(), leaf.entries.end(),
-                         [&](const IndexEntry& e) { return e.SameRow(entry); });
-  if (at == leaf.entries.end()) return Removed::kMissing;
-  const auto position = static_cast<std::size_t>(at - leaf.entries.begin());
-  leaf.entries.erase(at);
-  const bool remains = NeighbourHasKey(leaf, position, entry.key);
-  Fix(path, std::move(leaf));
-  return remains ? Removed::kKeyRemains : Removed::kKeyGone;
+  const Removal removal = RemoveSorted({&entry, 1});
+  if (removal.missing) return Removed::kMissing;
+  return removal.keysGone ? Removed::kKeyGone : Removed::kKeyRemains;
+}
+
+std::uint32_t IndexTree::InsertSorted(std::span<const IndexEntry> entries, bool unique) {
+  RequireSorted(entries);
+  for (const IndexEntry& e : entries) RequireStorableKey(e);
+  std::uint32_t newKeys = 0;
+  NodeFill fill(true);
+  for (std::size_t i = 0; i < entries.size();) {
+    IndexNode leaf;
+    auto path = PathTo(entries[i], leaf);
+    fill.Measure(leaf.entries);
+    EdgeKeys edges;
+    // The leaf takes its entries until it needs a second page; Fix splits
+    // it then, and the next entry finds its leaf afresh.
+    do {
+      const IndexEntry& e = entries[i++];
+      const auto at = std::lower_bound(leaf.entries.begin(), leaf.entries.end(), e);
+      const auto position = static_cast<std::size_t>(at - leaf.entries.begin());
+      const bool seen = NeighbourHasKey(leaf, position, e.key, edges);
+      if (unique && seen) ThrowDuplicate();
+      leaf.entries.insert(at, e);
+      if (position == 0)
+        fill.Measure(leaf.entries);  // a new first entry: the prefix is another
+      else
+        fill.Add(e);
+      newKeys += seen ? 0 : 1;
+    } while (i < entries.size() && fill.Fits() && InLeafOf(path, entries[i]));
+    Fix(path, std::move(leaf));
+  }
+  return newKeys;
+}
+
+IndexTree::Removal IndexTree::RemoveSorted(std::span<const IndexEntry> entries) {
+  RequireSorted(entries);
+  Removal removal;
+  std::vector<bool> gone;
+  for (std::size_t i = 0; i < entries.size();) {
+    IndexNode leaf;
+    auto path = PathTo(entries[i], leaf);
+    auto& held = leaf.entries;
+    // The leaf's entries that go are marked, then dropped in one pass: a
+    // leaf emptied an entry at a time would move its entries each time.
+    gone.assign(held.size(), false);
+    const std::size_t first = i;
+    do {
+      const IndexEntry& e = entries[i++];
+      const auto takes = [&](const IndexEntry& h) {
+        return h.SameRow(e) && !gone[static_cast<std::size_t>(&h - held.data())];
+      };
+      const auto lo = std::lower_bound(held.begin(), held.end(), e.key, KeyBelow);
+      auto at = std::find_if(lo, held.end(),
+                             [&](const IndexEntry& h) { return h.key != e.key || takes(h); });
+      // A leaf out of key order (damage) is searched whole, as it always was.
+      if (at == held.end() || at->key != e.key) at = std::find_if(held.begin(), held.end(), takes);
+      if (at == held.end()) {
+        removal.missing = 1;
+        return removal;
+      }
+      gone[static_cast<std::size_t>(at - held.begin())] = true;
+    } while (i < entries.size() && InLeafOf(path, entries[i]));
+    std::size_t kept = 0;
+    for (std::size_t k = 0; k < held.size(); ++k)
+      if (!gone[k]) {
+        if (kept != k) held[kept] = std::move(held[k]);
+        ++kept;
+      }
+    held.resize(kept);
+    EdgeKeys edges;
+    for (std::size_t k = first; k < i; ++k) {
+      if (k > first && entries[k].key == entries[k - 1].key) continue;
+      const auto at = std::lower_bound(held.begin(), held.end(), entries[k].key, KeyBelow);
+      if (!NeighbourHasKey(leaf, static_cast<std::size_t>(at - held.begin()), entries[k].key,
+                           edges))
+        ++removal.keysGone;
+    }
+    Fix(path, std::move(leaf));
+  }
+  return removal;
 }
 
 void IndexTree::Collect(std::uint32_t page, int depth, std::unordered_set<std::uint32_t>& visited,
@@ -403,6 +531,11 @@ void IndexTree::Collect(std::uint32_t page, int depth, std::unordered_set<std::u
   pages.push_back(page);
   if (node.leaf) return;
   for (const auto& e : node.entries) Collect(e.child, depth + 1, visited, pages);
+}
+
+bool IndexTree::Empty() {
+  const IndexNode root = ReadIndexNode(pager_, root_);
+  return root.leaf && root.entries.empty();
 }
 
 // Leaves are walked along their next links from the leftmost one, so that
@@ -475,6 +608,84 @@ std::vector<std::uint32_t> IndexTree::AllPages() {
     node = ReadIndexNode(pager_, node.next);
   }
   return pages;
+}
+
+struct IndexBulkLoader::Level {
+  explicit Level(bool leaf) : fill(leaf) { node.leaf = leaf; }
+  IndexNode node;  // the node being filled; its page is 0 until it has one
+  NodeFill fill;
+  bool closedOne = false;  // a node of this level was written: it is not the top
+};
+
+IndexBulkLoader::IndexBulkLoader(Pager& pager, UsageMaps maps, std::uint32_t root,
+                                 std::uint32_t map, std::uint32_t owner)
+    : pager_(pager), maps_(maps), root_(root), map_(map), owner_(owner) {
+  if (!IndexTree(pager_, maps_, root_, map_, owner_).Empty())
+    throw std::logic_error("a bulk load of an index that is not empty");
+}
+
+IndexBulkLoader::IndexBulkLoader(IndexBulkLoader&&) noexcept = default;
+IndexBulkLoader::~IndexBulkLoader() = default;
+
+std::uint32_t IndexBulkLoader::NewPage() { return maps_.AllocateFor(map_); }
+
+bool IndexBulkLoader::Append(const IndexEntry& entry) {
+  if (finished_) throw std::logic_error("an index entry appended after the loader finished");
+  const bool first = levels_.empty();
+  if (!first && !(last_ < entry)) return false;
+  RequireStorableKey(entry);
+  if (first || entry.key != last_.key) ++keys_;
+  Add(0, entry);
+  last_ = entry;
+  last_.child = 0;
+  return true;
+}
+
+// A full node is written with a link to the next one at its level, which
+// takes its place, and its last entry goes up a level.
+void IndexBulkLoader::Add(std::size_t level, const IndexEntry& entry) {
+  if (level == levels_.size()) levels_.emplace_back(level == 0);
+  Level* at = &levels_[level];
+  if (!at->node.entries.empty() && !at->fill.FitsWith(entry)) {
+    IndexNode& full = at->node;
+    if (full.page == 0) full.page = NewPage();
+    full.owner = owner_;
+    full.next = NewPage();
+    WriteIndexNode(pager_, full);
+    IndexEntry up = full.entries.back();
+    up.child = full.page;
+    full.prev = full.page;
+    full.page = full.next;
+    full.next = 0;
+    full.entries.clear();
+    at->fill.Clear();
+    at->closedOne = true;
+    Add(level + 1, up);
+    at = &levels_[level];  // the levels may have moved
+  }
+  at->node.entries.push_back(entry);
+  at->fill.Add(entry);
+}
+
+// From the leaves up: a level that never closed a node holds the top one,
+// which the root page takes; every other level's last node goes up as the
+// entry of its parent.
+void IndexBulkLoader::Finish() {
+  if (finished_) return;
+  finished_ = true;
+  for (std::size_t level = 0; level < levels_.size(); ++level) {
+    IndexNode& last = levels_[level].node;
+    last.owner = owner_;
+    if (!levels_[level].closedOne) {
+      last.page = root_;
+      WriteIndexNode(pager_, last);
+      return;
+    }
+    WriteIndexNode(pager_, last);
+    IndexEntry up = last.entries.back();
+    up.child = last.page;
+    Add(level + 1, up);
+  }
 }
 
 }  // namespace vorenta::jet

@@ -14,6 +14,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
+#include <span>
 #include <string>
 #include <unordered_set>
 #include <vector>
@@ -68,6 +70,19 @@ class IndexTree {
   enum class Removed { kMissing, kKeyGone, kKeyRemains };
   // Removes the entry for exactly this key and row.
   Removed Remove(const IndexEntry& entry);
+  // The same for many entries at once, given in entry order (sorted by
+  // IndexEntry's <): each leaf they fall in is read and written once for all
+  // of its entries (again only where it splits), instead of once an entry.
+  // Insert returns how many keys were new to the index; a unique index
+  // refuses a key that is there already or twice in `entries` (nothing of
+  // the change may be kept then: the caller abandons its scope).
+  std::uint32_t InsertSorted(std::span<const IndexEntry> entries, bool unique = false);
+  struct Removal {
+    std::size_t missing = 0;     // entries not found; the tree is damaged
+    std::uint32_t keysGone = 0;  // keys that no entry holds any more
+  };
+  // Stops at the first entry missing (the caller abandons its scope).
+  Removal RemoveSorted(std::span<const IndexEntry> entries);
   // The leaf entries whose keys lie from `from` to `to` (both included, as
   // key bytes), in key order: down from the root to the first leaf that can
   // hold `from`, then along the leaves' next links, which also reach leaves
@@ -78,6 +93,8 @@ class IndexTree {
   // one leaf at a time.
   void VisitRange(const KeyBytes& from, const KeyBytes& to,
                   const std::function<void(const IndexEntry&)>& visit);
+  // Whether the tree holds no entry: its root is an empty leaf.
+  bool Empty();
   // Every leaf entry in order (for checks); throws on a damaged tree.
   std::vector<IndexEntry> AllEntries();
   // The same, handed to `visit` one at a time, so that a check of a large
@@ -92,7 +109,15 @@ class IndexTree {
     std::size_t index;  // entry chosen in this intermediate node
   };
   std::vector<Step> PathTo(const IndexEntry& entry, IndexNode& leaf);
-  bool NeighbourHasKey(const IndexNode& leaf, std::size_t at, const KeyBytes& key);
+  // Whether `entry` belongs to the leaf that `path` leads to.
+  static bool InLeafOf(const std::vector<Step>& path, const IndexEntry& entry);
+  // The keys next to a leaf in its neighbours, each read once when first
+  // asked for (a neighbour does not change while its leaf is changed).
+  struct EdgeKeys {
+    std::optional<KeyBytes> before, after;  // none: no neighbour, or an empty one
+    bool beforeRead = false, afterRead = false;
+  };
+  bool NeighbourHasKey(const IndexNode& leaf, std::size_t at, const KeyBytes& key, EdgeKeys& edges);
   void Fix(std::vector<Step>& path, IndexNode node);
   std::uint32_t NewPage();
   void FreePage(std::uint32_t page);
@@ -103,6 +128,43 @@ class IndexTree {
   Pager& pager_;
   UsageMaps maps_;
   std::uint32_t root_, map_, owner_;
+};
+
+// Builds the tree of an empty index from its entries given in entry order,
+// without descending: leaves are filled one after another and written when
+// full, each level above gathering the last entry of every node below it, so
+// that memory holds one node a level whatever the number of entries. The top
+// node goes to the root page, which never moves. Nothing is in the tree
+// until Finish(); meanwhile nothing may read or change it.
+class IndexBulkLoader {
+ public:
+  // The index must be empty (IndexTree::Empty; std::logic_error otherwise).
+  IndexBulkLoader(Pager& pager, UsageMaps maps, std::uint32_t root, std::uint32_t map,
+                  std::uint32_t owner);
+  IndexBulkLoader(IndexBulkLoader&&) noexcept;
+  ~IndexBulkLoader();
+  // Adds `entry` after those added so far. False, adding nothing, when it
+  // does not sort after the last one: the caller finishes the loader and
+  // inserts the rest into the tree as any change does. A key too long for an
+  // index is refused as IndexTree::Insert refuses it.
+  bool Append(const IndexEntry& entry);
+  // Distinct keys appended.
+  std::uint32_t Keys() const { return keys_; }
+  // Writes the nodes still open; the loader takes nothing after it.
+  void Finish();
+
+ private:
+  struct Level;
+  void Add(std::size_t level, const IndexEntry& entry);
+  std::uint32_t NewPage();
+
+  Pager& pager_;
+  UsageMaps maps_;
+  std::uint32_t root_, map_, owner_;
+  std::vector<Level> levels_;
+  IndexEntry last_;
+  std::uint32_t keys_ = 0;
+  bool finished_ = false;
 };
 
 }  // namespace vorenta::jet

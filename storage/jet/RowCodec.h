@@ -70,6 +70,8 @@ class RowReader {
   // StoredField): a long value as its field. The same checks as Decode,
   // long values aside.
   StoredField Field(std::size_t column) const;
+  // The row's bytes as stored, its layout checked.
+  ByteSpan RowBytes() const { return row_; }
 
  private:
   [[noreturn]] void Fail(const std::string& what) const;

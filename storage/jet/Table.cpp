@@ -111,6 +111,20 @@ bool Cursor::Next() {
   }
 }
 
+bool Cursor::Seek(RowId id) {
+  const PageSource& file = *table_->file_;
+  if (!page_ || id_.page != id.page) {
+    page_ = file.Read(id.page, [this] { return "table '" + table_->name_ + "'"; });
+    CheckOwner(file, id.page, *page_, table_->def_.firstPage, table_->name_);
+    slotCount_ = datapage::SlotCount(file.Name(), page_->data(), id.page);
+    id_.page = id.page;
+  }
+  row_.reset();
+  if (id.row >= slotCount_) return false;
+  nextSlot_ = static_cast<std::uint16_t>(id.row + 1);
+  return ReadSlot(id.row);
+}
+
 // Reads slot `slot` of the current page; false when it yields no row here.
 bool Cursor::ReadSlot(std::uint16_t slot) {
   const PageSource& file = *table_->file_;
@@ -317,10 +331,7 @@ void Table::RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id,
   ForEachChangedEntry(fields, id, keep, [&](RealIndex& r, const IndexEntry& e, IndexTree& tree) {
     const auto removed = tree.Remove(e);
     if (removed == IndexTree::Removed::kKeyGone && r.rowCount > 0) --r.rowCount;
-    if (removed == IndexTree::Removed::kMissing)
-      ThrowCorrupt(pager_->Path(), r.rootPage,
-                   "index " + std::to_string(r.number) + " of table '" + name_ +
-                       "' has no entry for a row it must hold");
+    if (removed == IndexTree::Removed::kMissing) ThrowMissingEntry(r);
   });
 }
 
@@ -336,20 +347,29 @@ void Table::RequireReadableMap() {
   mapChecked_ = true;
 }
 
-// The row goes to a page with room (see UsageMaps::RoomCandidates), else to a new one.
-std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint8_t>& row,
-                                                     std::uint16_t flags, std::uint32_t avoidPage) {
+// The row goes to the page the latest one went to while it has room (rows
+// inserted one after another fill a page, without a search of the
+// free-space map for each), else to a page with room (see
+// UsageMaps::RoomCandidates), else to a new one.
+std::pair<std::uint32_t, std::uint16_t> Table::Place(ByteSpan row, std::uint16_t flags,
+                                                     std::uint32_t avoidPage, Placement placement) {
   RequireReadableMap();
-  std::optional<std::uint32_t> page;
-  for (std::uint32_t candidate : maps_->RoomCandidates(def_.freePagesMap)) {
-    if (candidate == avoidPage) continue;
+  // A page of the table stays in its map of owned pages once it is there.
+  const auto takes = [&](std::uint32_t candidate, bool owned) {
+    if (candidate == avoidPage || candidate >= pager_->PageCount()) return false;
     const std::uint8_t* p = pager_->Page(candidate);
-    if (datapage::IsDataPageOf(p, def_.firstPage) && datapage::CanAdd(p, row.size()) &&
-        maps_->Test(def_.ownedPagesMap, candidate)) {
+    return datapage::IsDataPageOf(p, def_.firstPage) && datapage::CanAdd(p, row.size()) &&
+           (owned || maps_->Test(def_.ownedPagesMap, candidate));
+  };
+  std::optional<std::uint32_t> page;
+  if (lastPlaced_ != 0 && takes(lastPlaced_, true)) page = lastPlaced_;
+  const bool search = !page && placement == Placement::kAnyRoom;
+  for (std::uint32_t candidate :
+       search ? maps_->RoomCandidates(def_.freePagesMap) : std::vector<std::uint32_t>())
+    if (takes(candidate, false)) {
       page = candidate;
       break;
     }
-  }
   if (!page) {
     page = maps_->AllocateFor(def_.ownedPagesMap);
     datapage::Init(pager_->Write(*page), def_.firstPage);
@@ -357,6 +377,7 @@ std::pair<std::uint32_t, std::uint16_t> Table::Place(const std::vector<std::uint
   const std::uint16_t slot =
       datapage::AddRow(pager_->Path(), pager_->Write(*page), row, flags, *page);
   RefreshFreeMap(*page);
+  lastPlaced_ = *page;
   return {*page, slot};
 }
 
@@ -366,7 +387,7 @@ void Table::SaveCounts() {
     PatchIndexKeyCount(*pager_, def_.firstPage, i, def_.realIndexes[i].rowCount);
 }
 
-RowId Table::InsertFields(std::vector<StoredField> fields, bool withIndexes) {
+RowId Table::InsertFields(std::vector<StoredField> fields, bool withIndexes, Placement placement) {
   RequireChangeable();
   if (withIndexes) RequireWritable();
   for (std::size_t i = 0; i < def_.columns.size(); ++i) {
@@ -385,7 +406,7 @@ RowId Table::InsertFields(std::vector<StoredField> fields, bool withIndexes) {
   if (withIndexes) CheckKeys(fields, nullptr);
   const auto row = EncodeRow(def_, fields);
   if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
-  const auto [page, slot] = Place(row, 0, 0);
+  const auto [page, slot] = Place(row, 0, 0, placement);
   const RowId id{page, static_cast<std::uint8_t>(slot)};
   if (withIndexes) AddIndexEntries(fields, id, nullptr);
   ++def_.rowCount;
@@ -449,7 +470,16 @@ RowId Table::InsertCarried(std::vector<StoredField> fields,
     if (def_.columns[i].IsLongValue())
       fields[i] =
           longData[i] ? StoredField(longValues.Write(def_.columns[i], *longData[i])) : std::nullopt;
-  return InsertFields(std::move(fields), withIndexes);
+  return InsertFields(std::move(fields), withIndexes, Placement::kAfterLast);
+}
+
+RowId Table::InsertRowBytes(ByteSpan row) {
+  RequireChangeable();
+  if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
+  const auto [page, slot] = Place(row, 0, 0, Placement::kAfterLast);
+  ++def_.rowCount;
+  PatchTableCounts(*pager_, def_.firstPage, def_.rowCount, def_.nextAutoNumber);
+  return {page, static_cast<std::uint8_t>(slot)};
 }
 
 Table::Located Table::Locate(RowId id) {
@@ -579,24 +609,54 @@ void Table::AddRowIds(std::uint32_t page, std::vector<RowId>& ids) {
   }
 }
 
-void Table::Delete(RowId id) {
+void Table::Delete(RowId id) { Delete({&id, 1}); }
+
+void Table::Delete(std::span<const RowId> ids) {
   RequireChangeable();
   RequireWritable();
-  const Located at = Locate(id);
-  const auto fields = ReadStored(id);
-  RequireOwnLongValueRows(fields, id);
-  RemoveIndexEntries(fields, id, nullptr);
+  // Rows a batch; their entries, a list an index, sorted before they go.
+  constexpr std::size_t kBatch = 4096;
+  std::vector<std::vector<IndexEntry>> entries(def_.realIndexes.size());
   LongValues longValues(*pager_, *maps_);
-  for (std::size_t i = 0; i < def_.columns.size(); ++i)
-    if (def_.columns[i].IsLongValue() && fields[i]) longValues.Free(def_.columns[i], *fields[i]);
-  datapage::DeleteRow(pager_->Path(), pager_->Write(at.page), at.slot, at.page);
-  RefreshFreeMap(at.page);
-  if (at.moved) {
-    datapage::DeleteRow(pager_->Path(), pager_->Write(id.page), id.row, id.page);
-    RefreshFreeMap(id.page);
+  for (std::size_t start = 0; start < ids.size(); start += kBatch) {
+    for (const RowId id : ids.subspan(start, std::min(kBatch, ids.size() - start))) {
+      const Located at = Locate(id);
+      const auto fields = ReadStored(id);
+      RequireOwnLongValueRows(fields, id);
+      for (std::size_t r = 0; r < def_.realIndexes.size(); ++r)
+        if (HasEntry(def_.realIndexes[r], fields))
+          entries[r].push_back({KeyOf(def_.realIndexes[r], fields), id.page, id.row});
+      for (std::size_t i = 0; i < def_.columns.size(); ++i)
+        if (def_.columns[i].IsLongValue() && fields[i])
+          longValues.Free(def_.columns[i], *fields[i]);
+      datapage::DeleteRow(pager_->Path(), pager_->Write(at.page), at.slot, at.page);
+      RefreshFreeMap(at.page);
+      if (at.moved) {
+        datapage::DeleteRow(pager_->Path(), pager_->Write(id.page), id.row, id.page);
+        RefreshFreeMap(id.page);
+      }
+      --def_.rowCount;
+      pager_->BoundMemory();  // a row done: no page pointer held
+    }
+    for (std::size_t r = 0; r < def_.realIndexes.size(); ++r) {
+      RealIndex& index = def_.realIndexes[r];
+      std::sort(entries[r].begin(), entries[r].end());
+      const IndexTree::Removal removal =
+          IndexTree(*pager_, *maps_, index.rootPage, index.usageMap, def_.firstPage)
+              .RemoveSorted(entries[r]);
+      if (removal.missing) ThrowMissingEntry(index);
+      index.rowCount -= std::min(index.rowCount, removal.keysGone);
+      entries[r].clear();
+    }
+    SaveCounts();
+    pager_->BoundMemory();
   }
-  --def_.rowCount;
-  SaveCounts();
+}
+
+void Table::ThrowMissingEntry(const RealIndex& index) const {
+  ThrowCorrupt(pager_->Path(), index.rootPage,
+               "index " + std::to_string(index.number) + " of table '" + name_ +
+                   "' has no entry for a row it must hold");
 }
 
 void Table::Update(RowId id, const NamedValues& values) {

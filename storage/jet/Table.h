@@ -84,6 +84,13 @@ class Cursor {
   const RowReader& CurrentRow() const;
   // The current row's identity (see RowId).
   RowId Id() const { return id_; }
+  // Makes row `id` the current row, as a scan in the cursor's order shows
+  // it, for a reader that takes rows in another order (an index's); false,
+  // and no current row, when no row of the scan has that identity (a
+  // deleted slot, a moved row's data, a slot past the page's). Next() then
+  // goes on after it on its page. Throws as Next() does, and JetError
+  // (CorruptFile) for a page that is not one of the table's.
+  bool Seek(RowId id);
 
  private:
   friend class Table;
@@ -158,6 +165,10 @@ class Table {
   // Changes the named columns of the row `id`.
   void Update(RowId id, const NamedValues& values);
   void Delete(RowId id);
+  // Deletes the rows `ids`, as Delete(id) for each in turn would; their
+  // index entries go in batches sorted by key, so that each leaf of a tree
+  // is read and written once a batch rather than once a row.
+  void Delete(std::span<const RowId> ids);
 
   // Live rows in Jet's order (a moved row at its pointer's place).
   std::vector<RowId> RowIds();
@@ -188,9 +199,17 @@ class Table {
   // (long columns), as compaction carries them; keeps a given AutoNumber.
   // With `withIndexes` false the caller fills the indexes itself (compaction
   // carries the source's key bytes for keys this engine cannot compute).
+  // Carried rows (this and InsertRowBytes) go after the last one carried,
+  // never to room left earlier in the table, so that the rows keep the order
+  // they are given in.
   RowId InsertCarried(std::vector<StoredField> fields,
                       const std::vector<std::vector<std::uint8_t>*>& longData,
                       bool withIndexes = true);
+  // Inserts a row as a table of the same definition stores it, its bytes
+  // as they are (compaction: read through a RowReader of that table, every
+  // long value inline). The caller fills the indexes and keeps the
+  // AutoNumber counter; the row count is kept here.
+  RowId InsertRowBytes(ByteSpan row);
 
   // Writes every row again in this definition's layout, each read with
   // `before`, the same table as it was defined before a column was added.
@@ -235,8 +254,11 @@ class Table {
                        const std::vector<StoredField>* old);
   void RemoveIndexEntries(const std::vector<StoredField>& fields, RowId id,
                           const std::vector<StoredField>* keep);
-  std::pair<std::uint32_t, std::uint16_t> Place(const std::vector<std::uint8_t>& row,
-                                                std::uint16_t flags, std::uint32_t avoidPage);
+  [[noreturn]] void ThrowMissingEntry(const RealIndex& index) const;
+  enum class Placement { kAnyRoom, kAfterLast };
+  std::pair<std::uint32_t, std::uint16_t> Place(ByteSpan row, std::uint16_t flags,
+                                                std::uint32_t avoidPage,
+                                                Placement placement = Placement::kAnyRoom);
   void RequireReadableMap();
   void RequireRowsAsDefined() const;
   // JetError (CorruptFile) when two long-value fields of row `id` name the
@@ -246,14 +268,16 @@ class Table {
   void StoreRow(RowId id, const Located& at, const std::vector<std::uint8_t>& row);
   void RefreshFreeMap(std::uint32_t page);
   void SaveCounts();
-  RowId InsertFields(std::vector<StoredField> fields, bool withIndexes = true);
+  RowId InsertFields(std::vector<StoredField> fields, bool withIndexes = true,
+                     Placement placement = Placement::kAnyRoom);
 
   const PageSource* file_;
   Pager* pager_ = nullptr;         // null for a table read only through `file_`
   std::optional<UsageMaps> maps_;  // with pager_
   std::string name_;
   TableDef def_;
-  bool mapChecked_ = false;  // the usage map read as the read side reads it
+  bool mapChecked_ = false;       // the usage map read as the read side reads it
+  std::uint32_t lastPlaced_ = 0;  // the page the latest new row went to (0: none yet)
 };
 
 }  // namespace vorenta::jet

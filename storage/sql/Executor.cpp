@@ -297,10 +297,7 @@ size_t Delete(jet::Database& db, const DeleteStatement& s, const Binder& bind) {
   const std::vector<jet::RowId> ids = MatchingRows(db, table, s.where, bind);
   RelationshipChecks(db, table).BeforeDelete(table, ids);
   jet::WriteScope scope(db.Pages());
-  for (jet::RowId id : ids) {
-    table.Delete(id);
-    db.Pages().BoundMemory();
-  }
+  table.Delete(ids);
   scope.Commit();
   return ids.size();
 }

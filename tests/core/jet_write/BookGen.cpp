@@ -1,6 +1,7 @@
 // Writes the books that the independent readers must read like udbtool does:
 // a new book, one after many inserts, updates and deletes of varied rows,
-// one after ALTER TABLE ADD, its compacted copy, and copies of the fixtures
+// one after ALTER TABLE ADD, its compacted copy, one written in no order of
+// its keys and its compacted copy, and copies of the fixtures
 // and the synthetic books with rows written on top, and with columns added
 // to every table.
 //
@@ -241,6 +242,49 @@ void GrowPastPageOnesMap(Database& db) {
   scope.Commit();
 }
 
+// A text of about 120 characters that sorts by `i` and shares little with
+// its neighbours, for a key long enough that an index of a few thousand
+// rows has three levels.
+std::string LongKeyText(int i) {
+  std::string text = std::to_string(100000 + i);
+  for (std::uint32_t x = static_cast<std::uint32_t>(i) * 2654435761u, k = 0; k < 114; ++k) {
+    x = x * 1103515245u + 12345u;
+    text += static_cast<char>('a' + (x >> 16) % 26);
+  }
+  return text;
+}
+
+// Rows inserted in no order of their keys, then many deleted at once (a
+// third of the contacts, a run of the long keys): the book that compaction
+// puts in key order, its trees built leaf by leaf.
+void WriteInNoOrder(Database& db) {
+  db.CreateTable({"keyed",
+                  {{"key", ColumnType::Text, 255}, {"n", ColumnType::Long}},
+                  {{"PrimaryKey", {"key"}, true, true}, {"byN", {"n"}}}});
+  std::vector<int> order(3000);
+  for (int i = 0; i < 3000; ++i) order[i] = (i * 1237) % 3000;  // 1237 is prime to 3000
+  WriteScope scope(db.Pages());
+  Table data = db.OpenTable("data");
+  Table keyed = db.OpenTable("keyed");
+  for (int i : order) {
+    NamedValues row = Record(i);
+    row.emplace_back("编号", Value(std::int32_t{i + 1}));
+    data.Insert(row);
+    keyed.Insert({{"key", Value(LongKeyText(i))}, {"n", Value(std::int32_t{i % 50})}});
+  }
+  const std::vector<RowId> ids = data.RowIds();
+  std::vector<RowId> gone;
+  for (std::size_t n = 0; n < ids.size(); n += 3) gone.push_back(ids[n]);
+  data.Delete(gone);
+  gone.clear();
+  for (Cursor cursor = keyed.Scan(); cursor.Next();)
+    if (const int n = std::stoi(cursor.Values()[0].Get<std::string>().substr(0, 6)) - 100000;
+        n >= 1000 && n < 1400)
+      gone.push_back(cursor.Id());
+  keyed.Delete(gone);
+  scope.Commit();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -251,8 +295,9 @@ int main(int argc, char** argv) {
   try {
     const fs::path out = argv[1];
     fs::create_directories(out);
-    for (const char* n : {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb",
-                          "grown.udb", "wide.udb", "texts.udb"})
+    for (const char* n :
+         {"new.udb", "changed.udb", "altered.udb", "compacted.udb", "large.udb", "grown.udb",
+          "wide.udb", "texts.udb", "unordered.udb", "compacted-unordered.udb"})
       fs::remove(out / n);
     vorenta::storage::CreateBook((out / "new.udb").string(), {kDbPassword, "E308B1BD2882775F"});
     std::cout << "new.udb\t" << kDbPassword << '\n';
@@ -273,6 +318,12 @@ int main(int argc, char** argv) {
     std::cout << "altered.udb\t" << kDbPassword << '\n';
     CompactDatabase((out / "altered.udb").string(), (out / "compacted.udb").string(), kDbPassword);
     std::cout << "compacted.udb\t" << kDbPassword << '\n';
+    fs::copy_file(out / "new.udb", out / "unordered.udb");
+    WriteInNoOrder(*OpenForChanges((out / "unordered.udb").string(), kDbPassword));
+    std::cout << "unordered.udb\t" << kDbPassword << '\n';
+    CompactDatabase((out / "unordered.udb").string(), (out / "compacted-unordered.udb").string(),
+                    kDbPassword);
+    std::cout << "compacted-unordered.udb\t" << kDbPassword << '\n';
     // Wide rows on more than 512 pages: the table's maps and the global map
     // outgrow their first form, the index gets an intermediate level.
     fs::copy_file(out / "new.udb", out / "large.udb");

@@ -13,6 +13,8 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <numeric>
+#include <random>
 #include <sstream>
 
 #include "storage/NewBook.h"
@@ -326,7 +328,7 @@ TEST(CompactionInStepsTest, ALargeBookIsCopiedWholeWithItsIndex) {
   TempFolder dir;
   const std::string path = dir.Path("big.udb");
   storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
-  constexpr int kRows = 12000;  // past two steps
+  constexpr int kRows = 12000;  // past a step
   {
     auto db = OpenForChanges(path, kDbPassword);
     WriteScope scope(db->Pages());
@@ -358,6 +360,65 @@ TEST(CompactionInStepsTest, ALargeBookIsCopiedWholeWithItsIndex) {
     ASSERT_EQ(ids.size(), 1u) << key;
     EXPECT_EQ(to.ReadRow(ids[0])[0], Value(key));
   }
+}
+
+// Rows inserted in no order of their key, a third of them deleted: the copy
+// holds the same rows in the order of the primary key (whose tree is built
+// leaf after leaf), every tree sound, each key finding its row; the text
+// index, whose keys come in no order, is merged in as the rows go. Some
+// notes lie outside their rows, on long-value pages of their own.
+TEST(CompactionInKeyOrderTest, RowsInsertedInNoOrderComeOutInKeyOrder) {
+  TempFolder dir;
+  const std::string path = dir.Path("shuffled.mdb");
+  constexpr int kRows = 16000;  // past a step of the copy
+  std::vector<std::int32_t> keys(kRows);
+  std::iota(keys.begin(), keys.end(), 1);
+  std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
+  {
+    Database db = Database::CreateEmpty(path, "");
+    db.CreateTable(
+        {"t",
+         {{"id", ColumnType::Long}, {"name", ColumnType::Text, 255}, {"note", ColumnType::Memo}},
+         {{"PrimaryKey", {"id"}, true, true}, {"byName", {"name"}}}});
+    WriteScope scope(db.Pages());
+    Table t = db.OpenTable("t");
+    for (int i = 0; i < kRows; ++i)
+      t.Insert({{"id", Value(keys[i])},
+                {"name", Value("名 " + std::to_string(keys[i] % 1013))},
+                {"note", Value(LongNote(i % 400 == 0 ? 5000 : 20, i))}});
+    const std::vector<RowId> ids = t.RowIds();
+    std::vector<RowId> gone;
+    for (std::size_t n = 0; n < ids.size(); n += 3) gone.push_back(ids[n]);
+    t.Delete(gone);
+    scope.Commit();
+  }
+  const std::string copy = dir.Path("copy.mdb");
+  CompactDatabase(path, copy, "");
+  std::map<std::int32_t, std::vector<Value>> rows;
+  {
+    auto source = OpenReadOnly(path, "");
+    const Table t = source->OpenTable("t");
+    for (Cursor cursor = t.Scan(); cursor.Next();)
+      rows[cursor.Values()[0].Get<std::int32_t>()] = cursor.Values();
+  }
+  ASSERT_EQ(rows.size(), static_cast<std::size_t>(kRows - (kRows + 2) / 3));
+  auto copied = OpenReadOnly(copy, "");
+  const auto faults = CheckStructure(*copied, {.strict = true});
+  EXPECT_TRUE(faults.empty()) << faults.size() << " faults, first: " << faults[0];
+  Table t = copied->OpenTable("t");
+  EXPECT_EQ(t.RowCountInDefinition(), rows.size());
+  EXPECT_EQ(t.Definition().realIndexes.at(0).rowCount, rows.size());
+  EXPECT_EQ(t.Definition().realIndexes.at(1).rowCount, 1013u);
+  auto expected = rows.begin();
+  for (Cursor cursor = t.Scan(); cursor.Next(); ++expected) {
+    ASSERT_NE(expected, rows.end());
+    ASSERT_EQ(cursor.Values(), expected->second) << "key " << expected->first;
+    if (expected->first % 7 != 0) continue;
+    const auto found =
+        t.RowsInKeyRange(t.Indexes().front(), Value(expected->first), Value(expected->first));
+    ASSERT_EQ(found, std::vector<RowId>{cursor.Id()}) << "key " << expected->first;
+  }
+  EXPECT_EQ(expected, rows.end());
 }
 
 TEST(CompactionOfDamageTest, ADamagedSourceIsRefusedAndNoCopyIsLeft) {
