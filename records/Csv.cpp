@@ -5,7 +5,7 @@
 #include <string_view>
 #include <utility>
 
-#include "records/ByteScan.h"
+#include "records/FieldBytes.h"
 
 namespace vorenta::records {
 namespace {
@@ -36,7 +36,7 @@ char* WriteField(std::string_view s, char* p) {
   const bool guard = StartsLikeFormula(s);
   if (!NeedsQuotes(s)) {
     if (guard) *p++ = '\'';
-    return std::copy(s.begin(), s.end(), p);
+    return PutBytes(p, s);
   }
   *p++ = '"';
   if (guard) *p++ = '\'';

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cstring>
 #include <initializer_list>
 #include <optional>
 #include <utility>
 
-#include "records/ByteScan.h"
+#include "records/FieldBytes.h"
 #include "text/Windows1252.h"
 
 namespace vorenta::records {
@@ -18,25 +17,6 @@ constexpr std::size_t kMaxLineOctets = 75;  // excluding the CR LF
 // ---- Writing ----------------------------------------------------------------
 
 bool NeedsEscape(std::string_view s) { return HoldsAnyOf<'-', '\\', ',', ';', '\r', '\n'>(s); }
-
-// `s` at `p`; the end of it.
-char* Put(char* p, std::string_view s) {
-  // Nearly every piece of a card is a few octets long: copied in two words
-  // (overlapping) rather than by a call.
-  const std::size_t n = s.size();
-  if (n >= 8 && n <= 16) {
-    std::memcpy(p, s.data(), 8);
-    std::memcpy(p + n - 8, s.data() + n - 8, 8);
-  } else if (n >= 4 && n < 8) {
-    std::memcpy(p, s.data(), 4);
-    std::memcpy(p + n - 4, s.data() + n - 4, 4);
-  } else if (n > 16) {
-    std::memcpy(p, s.data(), n);
-  } else {
-    for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
-  }
-  return p + n;
-}
 
 // Text escaping, for every value: a URI (URL, IMPP) may hold a comma or a
 // semicolon too, and readers split an unescaped one there as well.
@@ -77,10 +57,10 @@ char* Fold(char* start, char* end) {
   for (std::size_t i = 0; i < line.size();) {
     const std::size_t n = UnbreakableLength(line, i);
     if (width + n > kMaxLineOctets) {
-      p = Put(p, "\r\n ");
+      p = PutBytes(p, "\r\n ");
       width = 1;
     }
-    p = Put(p, std::string_view(line).substr(i, n));
+    p = PutBytes(p, std::string_view(line).substr(i, n));
     width += n;
     i += n;
   }
@@ -99,11 +79,11 @@ struct CardValue {
 // the value), `value`, `tail` (a fixed end of the value) and CR LF, folded.
 char* PutLine(char* p, std::string_view head, const CardValue& value, std::string_view tail = {}) {
   char* const start = p;
-  p = Put(p, head);
-  p = value.plain ? Put(p, value.text) : PutEscaped(p, value.text);
-  p = Put(p, tail);
+  p = PutBytes(p, head);
+  p = value.plain ? PutBytes(p, value.text) : PutEscaped(p, value.text);
+  p = PutBytes(p, tail);
   if (static_cast<std::size_t>(p - start) > kMaxLineOctets) p = Fold(start, p);
-  return Put(p, "\r\n");
+  return PutBytes(p, "\r\n");
 }
 
 // ---- Reading ----------------------------------------------------------------
@@ -483,7 +463,7 @@ char* WriteVCard(const RecordView& r, const CardStamp& stamp, char* p) {
   const auto text = [&](std::string_view head, Column c) {
     if (const CardValue value = field(c); !value.text.empty()) p = PutLine(p, head, value);
   };
-  p = Put(p, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
+  p = PutBytes(p, "BEGIN:VCARD\r\nVERSION:4.0\r\n");
   if (!stamp.uid.empty()) p = PutLine(p, "UID:", CardValue(stamp.uid));
   if (!stamp.rev.empty()) {
     CardValue rev(stamp.rev);
@@ -514,7 +494,7 @@ char* WriteVCard(const RecordView& r, const CardStamp& stamp, char* p) {
   text("URL:", Column::WangZhi);
   text("NOTE:", Column::BeiZhu);
   text("X-VORENTA-ID:", Column::BianHao);
-  return Put(p, "END:VCARD\r\n");
+  return PutBytes(p, "END:VCARD\r\n");
 }
 
 std::string FormatVCard(const ContactRecord& record, const CardStamp& stamp) {

@@ -1,8 +1,9 @@
 #pragma once
-// The writers' test of a field for the few bytes that need quoting or
-// escaping. Nearly every field holds none, so the test is the export's inner
-// loop: it looks at eight bytes at a time, each byte of the set compared with
-// all eight at once (a word whose byte equals it has a zero byte there).
+// What the writers of the file formats do to every field, the export's inner
+// loop: test it for the few bytes that need quoting or escaping, which nearly
+// every field lacks, eight bytes at a time (each byte of the set compared
+// with all eight at once: a word whose byte equals it has a zero byte
+// there), and copy it.
 
 #include <cstdint>
 #include <cstring>
@@ -67,6 +68,25 @@ bool HoldsAnyOf(std::string_view s) {
            std::uint64_t{static_cast<unsigned char>(p[n - 1])} << 16;
   }
   return any(word);
+}
+
+// `s` at `p`; the end of it.
+inline char* PutBytes(char* p, std::string_view s) {
+  // Nearly every field and every piece of a card is a few octets long:
+  // copied in two words (overlapping) rather than by a call.
+  const std::size_t n = s.size();
+  if (n >= 8 && n <= 16) {
+    std::memcpy(p, s.data(), 8);
+    std::memcpy(p + n - 8, s.data() + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(p, s.data(), 4);
+    std::memcpy(p + n - 4, s.data() + n - 4, 4);
+  } else if (n > 16) {
+    std::memcpy(p, s.data(), n);
+  } else {
+    for (std::size_t i = 0; i < n; ++i) p[i] = s[i];
+  }
+  return p + n;
 }
 
 }  // namespace vorenta::records
