@@ -52,7 +52,7 @@ constexpr std::uint64_t AtLeast(std::uint64_t low, unsigned char n) {
 constexpr std::uint64_t Other(std::uint64_t low, unsigned char c) {
   return AtLeast(low ^ (kOnes * c), 1);
 }
-// The high bits of the first `count` bytes (1 to 8).
+// Every bit of the first `count` bytes (1 to 8), none of the others.
 constexpr std::uint64_t FirstBytes(std::size_t count) {
   return count >= 8 ? ~std::uint64_t{0} : (std::uint64_t{1} << (8 * count)) - 1;
 }
