@@ -247,17 +247,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::vector<int> sizes = {100000, 1000000};
-  int runs = 3;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc || (name != "--rows" && name != "--runs")) {
-      std::cerr << "usage: commands_bench [--rows N[,N...]] [--runs R]\n";
-      return 2;
-    }
-    if (name == "--rows") sizes = vorenta::bench::ParseRows(argv[i + 1], "commands_bench");
-    if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const auto [sizes, runs] = vorenta::bench::ParseSizesAndRuns(argc, argv, "commands_bench");
   Bench bench(fs::canonical("/proc/self/exe").string(), VORENTA_UDBTOOL, VORENTA_BENCH_WORK, runs);
   std::printf("processors: %ld; best of %d runs after a warm-up (one run when over %.0f s)\n",
               sysconf(_SC_NPROCESSORS_ONLN), runs, kOnceAbove);

@@ -131,17 +131,7 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
-  std::vector<int> sizes = {100000, 1000000};
-  int runs = 3;
-  for (int i = 1; i < argc; i += 2) {
-    const std::string name = argv[i];
-    if (i + 1 >= argc || (name != "--rows" && name != "--runs")) {
-      std::cerr << "usage: lookup_bench [--rows N[,N...]] [--runs R]\n";
-      return 2;
-    }
-    if (name == "--rows") sizes = vorenta::bench::ParseRows(argv[i + 1], "lookup_bench");
-    if (name == "--runs") runs = std::max(1, std::atoi(argv[i + 1]));
-  }
+  const auto [sizes, runs] = vorenta::bench::ParseSizesAndRuns(argc, argv, "lookup_bench");
   const std::string self = fs::canonical("/proc/self/exe").string();
   const std::string work = VORENTA_BENCH_WORK, udbtool = VORENTA_UDBTOOL;
   fs::create_directories(work);

@@ -41,4 +41,26 @@ inline std::vector<int> ParseRows(const std::string& text, const char* program) 
   return rows;
 }
 
+// The options of a benchmark that takes --rows N[,N...] (its book sizes) and
+// --runs R alone; anything else ends the program `program` with its usage
+// and exit status 2.
+struct SizesAndRuns {
+  std::vector<int> sizes = {100000, 1000000};
+  int runs = 3;
+};
+
+inline SizesAndRuns ParseSizesAndRuns(int argc, char** argv, const char* program) {
+  SizesAndRuns options;
+  for (int i = 1; i < argc; i += 2) {
+    const std::string name = argv[i];
+    if (i + 1 >= argc || (name != "--rows" && name != "--runs")) {
+      std::cerr << "usage: " << program << " [--rows N[,N...]] [--runs R]\n";
+      std::exit(2);
+    }
+    if (name == "--rows") options.sizes = ParseRows(argv[i + 1], program);
+    if (name == "--runs") options.runs = std::max(1, std::atoi(argv[i + 1]));
+  }
+  return options;
+}
+
 }  // namespace vorenta::bench
