@@ -23,9 +23,9 @@ struct Candidate {
   Narrowness narrowness = Narrowness::OneEnd;
 };
 
-// A text read from the book shows a lone surrogate, which the index keys as
-// itself, as U+FFFD, which the General order passes over: a value holding
-// U+FFFD may equal texts whose keys are not its own.
+// A stored text with a lone surrogate reads as U+FFFD there, which the
+// General order passes over, while its index entry keys the surrogate: a
+// value holding U+FFFD may equal texts whose keys are not its own.
 constexpr char16_t kReplacement = 0xFFFD;
 constexpr std::string_view kReplacementUtf8 = "\xEF\xBF\xBD";
 

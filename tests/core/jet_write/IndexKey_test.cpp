@@ -14,6 +14,7 @@
 
 #include "storage/jet/IndexTree.h"
 #include "storage/jet/JetError.h"
+#include "storage/jet/Names.h"
 #include "storage/jet/StructureCheck.h"
 #include "storage/jet/TextCodec.h"
 #include "tests/core/jet_write/TestBooks.h"
@@ -75,6 +76,38 @@ TEST(GeneralSortOrderTest, KeysSortAsJetSorts) {
   EXPECT_LT(KeyHex("coté"), KeyHex("cotf"));
   EXPECT_LT(KeyHex("Coop"), KeyHex("Co-op"));
   EXPECT_LT(KeyHex("Co-op"), KeyHex("Coopa"));
+}
+
+// What lookups through a text index rest on. The case fold that '=' and
+// LIKE compare through never changes a text's key, so that texts equal
+// without regard to case have one key: each folded unit alone and among
+// others (before a mark, after an unprintable, before a kana), as the later
+// sections of a key depend on the units before them.
+TEST(GeneralSortOrderTest, TheCaseFoldKeepsEveryKey) {
+  for (char32_t c = 0; c < 0x10000; ++c) {
+    const char16_t unit = static_cast<char16_t>(c);
+    if (FoldCase(unit) == unit) continue;
+    for (std::u16string text : {u"#", u"a#\u0301b", u"\u0001#\u3042"}) {
+      text[text.find(u'#')] = unit;
+      std::u16string folded = text;
+      for (char16_t& u : folded) u = FoldCase(u);
+      EXPECT_EQ(GeneralTextKey(text), GeneralTextKey(folded)) << "U+" << std::hex << int(c);
+    }
+  }
+}
+
+// And the codes of a prefix start the key of every text that it starts.
+TEST(GeneralSortOrderTest, APrefixsCodesStartTheKeyOfEveryTextItStarts) {
+  std::mt19937 rng(25);
+  for (int n = 0; n < 2000; ++n) {
+    // Half of them end in spaces, which a key leaves out.
+    const std::u16string text = text::Utf8ToUtf16(TextOfManyScripts(rng) + (n % 2 ? "  " : " x"));
+    const std::vector<std::uint8_t> bytes = GeneralTextKey(text);
+    const std::string key(bytes.begin(), bytes.end());
+    for (std::size_t i = 0; i <= text.size(); ++i)
+      ASSERT_TRUE(key.starts_with(GeneralPrefixKey(text.substr(0, i))))
+          << text::Utf16ToUtf8(text) << " at " << i;
+  }
 }
 
 const Column* ColumnNumbered(const TableDef& def, std::uint16_t number) {
