@@ -23,7 +23,7 @@
 //   the change left it; if the damage changed nothing, the book comes back
 //   as before;
 // - first layout: a journal of the layouts before segments ("VRNJRNL1" to
-//   "VRNJRNL3") with the input as its header and records: refused, both
+//   "VRNJRNL4") with the input as its header and records: refused, both
 //   files as they were.
 
 #include <cstddef>
@@ -203,7 +203,7 @@ void Damage(std::vector<std::uint8_t>& journal, Reader& in) {
 
 std::vector<std::uint8_t> EarlierLayout(Reader& in) {
   std::vector<std::uint8_t> journal = {'V', 'R', 'N', 'J', 'R', 'N', 'L'};
-  journal.push_back(static_cast<std::uint8_t>('1' + in.Byte() % 3));
+  journal.push_back(static_cast<std::uint8_t>('1' + in.Byte() % 4));
   const auto rest = in.Rest();
   journal.insert(journal.end(), rest.begin(), rest.end());
   return journal;

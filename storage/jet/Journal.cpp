@@ -15,8 +15,8 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr char kMagic[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '4'};
-// The layouts before segments: the same first seven bytes, then '1' to '3'.
+constexpr char kMagic[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '5'};
+// The layouts before: the same first seven bytes, then '1' to '4'.
 constexpr std::size_t kMagicFamilySize = 7;
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kImageCountOffset = 16;
@@ -43,9 +43,35 @@ std::uint32_t HeaderChecksum(const std::uint8_t* header) {
   return Fnv1a(header + kHeaderChecksumOffset + 4, kHeaderSize - kHeaderChecksumOffset - 4, h);
 }
 
+std::uint64_t Rotl(std::uint64_t x, int r) { return (x << r) | (x >> (64 - r)); }
+
+// The checksum of pages and records, which a change computes for every page
+// it writes: a word at a time (each word mixed as MurmurHash3's 64-bit body
+// mixes one, the whole folded by its finaliser), several times faster than a
+// byte at a time. `size` is a multiple of 8.
+std::uint32_t WordChecksum(const std::uint8_t* data, std::size_t size, std::uint64_t seed) {
+  constexpr std::uint64_t kC1 = 0x87C37B91114253D5ull, kC2 = 0x4CF5AD432745937Full;
+  const ByteSpan bytes(data, size);
+  std::uint64_t h = seed ^ size;
+  for (std::size_t at = 0; at + 8 <= size; at += 8) {
+    h ^= Rotl(Get64(bytes, at) * kC1, 31) * kC2;
+    h = Rotl(h, 27) * 5 + 0x52DCE729;
+  }
+  h ^= h >> 33;
+  h *= 0xFF51AFD7ED558CCDull;
+  h ^= h >> 33;
+  h *= 0xC4CEB9FE1A85EC53ull;
+  h ^= h >> 33;
+  return static_cast<std::uint32_t>(h);
+}
+
+std::uint32_t SectorChecksum(const std::uint8_t* sector) {
+  return WordChecksum(sector, kSectorSize, 0);
+}
+
+// Of the record's page number and everything after its checksum.
 std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t size) {
-  const std::uint32_t h = Fnv1a(record, 4);
-  return Fnv1a(record + kRecordSumsOffset, size - kRecordSumsOffset, h);
+  return WordChecksum(record + kRecordSumsOffset, size - kRecordSumsOffset, Get32(record, 0));
 }
 
 BookStamp GetStamp(const std::uint8_t* p, std::size_t at) {
@@ -295,7 +321,7 @@ class HoldingsReader {
   std::uint8_t Recorded(const SectorChecksums& sums) const {
     std::uint8_t mask = 0;
     for (std::size_t s = 0; s < kJournalSectors; ++s)
-      if (Fnv1a(page_.data() + s * kSectorSize, kSectorSize) == sums[s])
+      if (SectorChecksum(page_.data() + s * kSectorSize) == sums[s])
         mask = static_cast<std::uint8_t>(mask | 1u << s);
     return mask;
   }
@@ -558,7 +584,7 @@ BookStamp NextStamp(const BookStamp& from) {
 SectorChecksums PageSectorChecksums(const std::uint8_t* page) {
   SectorChecksums sums{};
   for (std::size_t s = 0; s < kJournalSectors; ++s)
-    sums[s] = Fnv1a(page + s * kSectorSize, kSectorSize);
+    sums[s] = SectorChecksum(page + s * kSectorSize);
   return sums;
 }
 

@@ -26,7 +26,7 @@
 // first in each part, with page 0), 0 when no change is under way.
 //
 // Journal layout (little-endian): segments, one after another.
-//   0  8  magic "VRNJRNL4"
+//   0  8  magic "VRNJRNL5"
 //   8  8  database size in bytes before the change (every segment the same)
 //   16 4  number of page images
 //   20 4  FNV-1a checksum of the rest of the header (bytes 0..19 and 24..63)
@@ -35,16 +35,18 @@
 //   56 4  the segment's number, from 1
 //   60 4  number of checksum records
 //   64    page images, page 0's first in the first segment: page number (4)
-//         + checksum of the rest of the record (4) + checksums of the page's
-//         eight 512-byte sectors as this part of the change leaves them
-//         (8 x 4) + the page as stored before the change (4096); then the
-//         checksum records of pages whose image an earlier segment holds and
-//         which this part writes again: page number (4) + checksum (4) + the
-//         sector checksums as this part leaves them (8 x 4)
-// Each segment's header is written after its records, so a segment cut
-// short by a crash has no header; the book was not touched by its part yet
-// then, so what it names still holds the bytes of an earlier part or the
-// old ones.
+//         + checksum of the page number and the rest of the record (4) +
+//         checksums of the page's eight 512-byte sectors as this part of the
+//         change leaves them (8 x 4) + the page as stored before the change
+//         (4096); then the checksum records of pages whose image an earlier
+//         segment holds and which this part writes again: page number (4) +
+//         checksum (4) + the sector checksums as this part leaves them (8 x 4)
+// The records' and sectors' checksums are of 64-bit words (WordChecksum in
+// Journal.cpp), as a change computes them for every page it writes; the
+// header's is FNV-1a. Each segment's header is written after its records,
+// so a segment cut short by a crash has no header; the book was not touched
+// by its part yet then, so what it names still holds the bytes of an
+// earlier part or the old ones.
 //
 // A journal is rolled back only onto the state its change began from or
 // left: page 0 must hold the stamp the change found or the one it wrote
@@ -67,7 +69,7 @@
 // from its old image), the journal is removed. Otherwise the book needs
 // recovery: refused (JetError NeedsRecovery), naming both files, neither
 // changed; so is a book whose page 0 has the mark with no journal beside it.
-// Journals of the earlier layouts ("VRNJRNL1" to "VRNJRNL3") are refused
+// Journals of the earlier layouts ("VRNJRNL1" to "VRNJRNL4") are refused
 // like other files that are no journal of this layout: as needing recovery
 // where page 0 has the mark.
 

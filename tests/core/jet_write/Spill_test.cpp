@@ -172,7 +172,7 @@ struct Segments {
 Segments ReadSegments(const std::string& journal) {
   const auto* p = reinterpret_cast<const std::uint8_t*>(journal.data());
   Segments s;
-  while (s.restAt + 64 <= journal.size() && std::memcmp(p + s.restAt, "VRNJRNL4", 8) == 0) {
+  while (s.restAt + 64 <= journal.size() && std::memcmp(p + s.restAt, "VRNJRNL5", 8) == 0) {
     const std::size_t end =
         s.restAt + 64 + Get32(p, s.restAt + 16) * std::size_t{4136} + Get32(p, s.restAt + 60) * 40;
     if (end > journal.size()) break;
