@@ -1,15 +1,13 @@
 // export / import: the records of table data as vCard 4.0 or CSV, for phones,
-// mail programs and spreadsheets. Both go through the connection and the
-// statements the program uses, a row at a time, so that memory stays flat
-// however many records there are: export reads the records in 编号 order,
-// import adds them with the program's insert.
+// mail programs and spreadsheets, a row at a time, so that memory stays flat
+// however many records there are: export reads the records in 编号 order
+// straight from the engine (RecordExport.h), import adds them through the
+// connection with the program's insert.
 
-#include <algorithm>
 #include <array>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
-#include <functional>
 #include <iostream>
 #include <optional>
 #include <span>
@@ -25,9 +23,7 @@
 #include "storage/Unit_DB.h"
 #include "storage/jet/Pager.h"
 #include "storage/jet/Table.h"
-#include "storage/jet/TextCodec.h"
 #include "storage/sql/Executor.h"
-#include "storage/sql/FieldText.h"
 #include "storage/sql/Parser.h"
 #include "text/RegularFile.h"
 #include "text/Utf8Path.h"
@@ -40,7 +36,6 @@ namespace vorenta::udbtool {
 namespace {
 
 using records::Column;
-using records::ContactRecord;
 
 enum class RecordFormat { VCard, Csv };
 
