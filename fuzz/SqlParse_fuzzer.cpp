@@ -46,6 +46,7 @@ void CollectMarkers(const sql::Operand& o, std::vector<size_t>& out) {
 }
 void CollectMarkers(const sql::Condition& c, std::vector<size_t>& out) {
   CollectMarkers(c.value, out);
+  CollectMarkers(c.between, out);
   for (const sql::Condition& operand : c.operands) CollectMarkers(operand, out);
 }
 void CollectMarkers(const std::optional<sql::Condition>& c, std::vector<size_t>& out) {

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "storage/sql/FieldText.h"
 #include "storage/sql/LikePattern.h"
@@ -46,25 +47,31 @@ Candidate Between(const jet::Index* index, std::optional<std::string> low,
   return {index, {ColumnKeyRange{std::move(low), std::move(high)}}, narrowness};
 }
 
-// The whole numbers `op` v keeps, as an inclusive range of Long keys.
-Candidate LongRange(const jet::Index* index, const jet::Column& column, Op op, double v) {
+// The Longs from `low` to `high` (whole numbers, or infinite for an open
+// end), as a range of their keys.
+Candidate LongRange(const jet::Index* index, const jet::Column& column, double low, double high,
+                    Narrowness narrowness) {
   constexpr double kMin = std::numeric_limits<std::int32_t>::min();
   constexpr double kMax = std::numeric_limits<std::int32_t>::max();
-  double low = -INFINITY, high = INFINITY;
-  if (op == Op::Equal) low = high = v == std::floor(v) ? v : NAN;
-  if (op == Op::Greater) low = std::floor(v) + 1;
-  if (op == Op::GreaterOrEqual) low = std::ceil(v);
-  if (op == Op::Less) high = std::ceil(v) - 1;
-  if (op == Op::LessOrEqual) high = std::floor(v);
-  if (std::isnan(low) || low > kMax || high < kMin || low > high) return {index, {}, {}};
+  if (low > kMax || high < kMin || low > high) return {index, {}, {}};
   const auto key = [&](double n) {
     return jet::ColumnKey(column, jet::Value(static_cast<std::int32_t>(n)));
   };
   std::optional<std::string> from, to;
   if (low >= kMin) from = key(low);
   if (high <= kMax) to = key(high);
-  return Between(index, std::move(from), std::move(to),
-                 op == Op::Equal ? Narrowness::OneValue : Narrowness::OneEnd);
+  return Between(index, std::move(from), std::move(to), narrowness);
+}
+
+// The whole numbers `op` v keeps (= 2.5 none).
+Candidate LongComparison(const jet::Index* index, const jet::Column& column, Op op, double v) {
+  double low = -INFINITY, high = INFINITY;
+  if (op == Op::Equal || op == Op::GreaterOrEqual) low = std::ceil(v);
+  if (op == Op::Greater) low = std::floor(v) + 1;
+  if (op == Op::Equal || op == Op::LessOrEqual) high = std::floor(v);
+  if (op == Op::Less) high = std::ceil(v) - 1;
+  return LongRange(index, column, low, high,
+                   op == Op::Equal ? Narrowness::OneValue : Narrowness::OneEnd);
 }
 
 // Texts compare as the index keys them: '=' through the case fold, which
@@ -72,7 +79,7 @@ Candidate LongRange(const jet::Index* index, const jet::Column& column, Op op, d
 // codes), the others by the General key itself; LIKE by the primary codes
 // of the characters its pattern starts with.
 std::optional<Candidate> TextRange(const jet::Index* index, const jet::Column& column, Op op,
-                                   const std::string& value) {
+                                   const std::string& value, const std::string& other) {
   if (op == Op::Like) {
     const std::u16string prefix = LikePattern(value).LiteralPrefix();
     if (prefix.find(kReplacement) != std::u16string::npos) return std::nullopt;
@@ -82,6 +89,11 @@ std::optional<Candidate> TextRange(const jet::Index* index, const jet::Column& c
   }
   if (op == Op::Equal && value.find(kReplacementUtf8) != std::string::npos) return std::nullopt;
   std::string key = jet::ColumnKey(column, jet::Value(value));
+  if (op == Op::Between) {
+    std::string otherKey = jet::ColumnKey(column, jet::Value(other));
+    if (otherKey < key) std::swap(key, otherKey);
+    return Between(index, std::move(key), std::move(otherKey), Narrowness::BothEnds);
+  }
   switch (op) {
     case Op::Equal:
       return Between(index, key, key, Narrowness::OneValue);
@@ -95,22 +107,25 @@ std::optional<Candidate> TextRange(const jet::Index* index, const jet::Column& c
 
 std::optional<Candidate> ComparisonRange(const jet::Table& table, const Condition& c,
                                          const RowFilter::Bind& bind) {
-  if (c.op != Op::Equal && c.op != Op::Less && c.op != Op::LessOrEqual && c.op != Op::Greater &&
-      c.op != Op::GreaterOrEqual && c.op != Op::Like)
-    return std::nullopt;
+  if (c.op == Op::NotEqual || c.op == Op::IsNull || c.op == Op::IsNotNull) return std::nullopt;
   const jet::Column* column = table.FindColumn(c.column);
   const jet::Index* index = column ? IndexLedBy(table, *column) : nullptr;
   if (!index) return std::nullopt;
+  const bool between = c.op == Op::Between;
   const jet::Value& value = bind(c.value);
+  const jet::Value& other = between ? bind(c.between) : value;
   // A null keeps no row, which the filter says as well.
-  if (value.IsNull()) return std::nullopt;
+  if (value.IsNull() || other.IsNull()) return std::nullopt;
   if (column->type == jet::ColumnType::Text)
-    return TextRange(index, *column, c.op, FieldText(value));
+    return TextRange(index, *column, c.op, FieldText(value), FieldText(other));
   if (c.op == Op::Like) return std::nullopt;
-  const std::optional<double> v = ComparedNumber(value);
+  const std::optional<double> v = ComparedNumber(value), w = ComparedNumber(other);
   // A text that is no number: the filter says what it means.
-  if (!v || !std::isfinite(*v)) return std::nullopt;
-  return LongRange(index, *column, c.op, *v);
+  if (!v || !w || !std::isfinite(*v) || !std::isfinite(*w)) return std::nullopt;
+  if (between)
+    return LongRange(index, *column, std::ceil(std::min(*v, *w)), std::floor(std::max(*v, *w)),
+                     Narrowness::BothEnds);
+  return LongComparison(index, *column, c.op, *v);
 }
 
 // The bounds of a range, as the sets of keys they leave in: a low end keeps

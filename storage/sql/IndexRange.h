@@ -3,10 +3,10 @@
 // comparison of a column with a value is answered by an index whose leading
 // column it is, when the engine knows that column's keys (Long, and Text in
 // the General sort order):
-//   Long   =, <, <=, >, >= with a number;
-//   Text   =, <, <=, >, >= with a value, and LIKE with a pattern that starts
-//          with characters of its own ('abc%'), by the keys of the texts
-//          that start with them.
+//   Long   =, <, <=, >, >=, BETWEEN with numbers;
+//   Text   =, <, <=, >, >=, BETWEEN with values, and LIKE with a pattern
+//          that starts with characters of its own ('abc%'), by the keys of
+//          the texts that start with them.
 // Comparisons under the top-level AND narrow one another on the same index
 // (the best-narrowed index is taken), and an OR whose every operand is
 // answered by one index takes the union of their ranges. The ranges hold

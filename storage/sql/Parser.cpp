@@ -14,9 +14,9 @@ constexpr std::string_view kSelectMessage =
     "missing, or the punctuation is incorrect.";
 
 // Words that end a clause and so cannot be a bare table or column name.
-constexpr std::string_view kReserved[] = {"select", "from",   "where", "like",   "insert", "into",
-                                          "values", "update", "set",   "delete", "alter",  "table",
-                                          "add",    "null",   "and",   "or",     "not",    "is"};
+constexpr std::string_view kReserved[] = {
+    "select", "from",  "where", "like", "insert", "into", "values", "update", "set",    "delete",
+    "alter",  "table", "add",   "null", "and",    "or",   "not",    "is",     "between"};
 
 [[noreturn]] void Fail(const std::string& message) {
   throw SqlError(SqlErrorKind::Syntax, message);
@@ -151,9 +151,9 @@ class Parser {
   }
 
   // WHERE: comparisons of a column with a value (=, <>, <, <=, >, >=, LIKE,
-  // NOT LIKE, IS [NOT] NULL) under NOT, AND and OR, binding in that order,
-  // with parentheses. What follows must end the text or, where
-  // `orderByMayFollow`, be ORDER BY.
+  // NOT LIKE, IS [NOT] NULL, [NOT] BETWEEN ... AND ...) under NOT, AND and
+  // OR, binding in that order, with parentheses. What follows must end the
+  // text or, where `orderByMayFollow`, be ORDER BY.
   Condition ParseWhere(bool orderByMayFollow) {
     const size_t start = Peek().offset;
     const size_t end = orderByMayFollow ? OrderByOffset() : text_.size();
@@ -244,14 +244,22 @@ class Parser {
     if (TakeKeyword("is")) {
       c.op = TakeKeyword("not") ? Condition::Op::IsNotNull : Condition::Op::IsNull;
       ExpectKeyword("null", message);
-    } else if (TakeKeyword("like") || TakeKeyword("not")) {
-      negated = tokens_[pos_ - 1].IsKeyword("not");
-      if (negated) ExpectKeyword("like", message);
-      c.op = Condition::Op::Like;
-      c.value = ExpectOperand(message);
     } else {
-      c.op = ExpectComparison(message);
-      c.value = ExpectOperand(message);
+      negated = TakeKeyword("not");
+      if (TakeKeyword("between")) {
+        // Its AND is taken here, before the caller could take it for a join.
+        c.op = Condition::Op::Between;
+        c.value = ExpectOperand(message);
+        ExpectKeyword("and", message);
+        c.between = ExpectOperand(message);
+      } else if (negated || TakeKeyword("like")) {
+        if (negated) ExpectKeyword("like", message);
+        c.op = Condition::Op::Like;
+        c.value = ExpectOperand(message);
+      } else {
+        c.op = ExpectComparison(message);
+        c.value = ExpectOperand(message);
+      }
     }
     if (negated) return Negated(std::move(c));
     return c;

@@ -4,6 +4,7 @@
 #include <bit>
 #include <charconv>
 #include <cstdint>
+#include <utility>
 
 #include "storage/jet/IndexKey.h"
 #include "storage/jet/Names.h"
@@ -88,7 +89,8 @@ std::u16string ComparedText(const jet::Column& column, const jet::Value& value) 
 
 bool IsOrdering(Condition::Op op) {
   using Op = Condition::Op;
-  return op == Op::Less || op == Op::LessOrEqual || op == Op::Greater || op == Op::GreaterOrEqual;
+  return op == Op::Less || op == Op::LessOrEqual || op == Op::Greater || op == Op::GreaterOrEqual ||
+         op == Op::Between;
 }
 
 std::string NumberKey(double n) {
@@ -164,16 +166,24 @@ size_t RowFilter::Add(const Condition& c, const std::vector<jet::Column>& column
     read_.push_back(n.columnIndex);
   if (c.op == Condition::Op::IsNull || c.op == Condition::Op::IsNotNull) return at;
   const jet::Value& operand = bind(c.value);
-  n.operandIsNull = operand.IsNull();
+  const bool between = c.op == Condition::Op::Between;
+  n.operandIsNull = operand.IsNull() || (between && bind(c.between).IsNull());
   if (n.operandIsNull) return at;  // neither true nor false, whatever the row holds
   if (c.op == Condition::Op::Like) {
     n.pattern.emplace(FieldText(operand));
     return at;
   }
-  const std::optional<std::string> key =
-      IsOrdering(c.op) ? OrderKey(*n.column, operand) : EqualityKey(*n.column, operand);
-  if (!key) throw SqlError(SqlErrorKind::TypeMismatch, messages::DataTypeMismatch());
-  n.key = *key;
+  const auto keyOf = [&](const jet::Value& v) {
+    const std::optional<std::string> key =
+        IsOrdering(c.op) ? OrderKey(*n.column, v) : EqualityKey(*n.column, v);
+    if (!key) throw SqlError(SqlErrorKind::TypeMismatch, messages::DataTypeMismatch());
+    return *key;
+  };
+  n.key = keyOf(operand);
+  if (between) {
+    n.highKey = keyOf(bind(c.between));
+    if (n.highKey < n.key) std::swap(n.key, n.highKey);
+  }
   return at;
 }
 
@@ -223,6 +233,7 @@ RowFilter::Truth RowFilter::Compare(const Node& n, const jet::Value& v) const {
   const std::optional<std::string> key = OrderKey(*n.column, v);
   if (!key) return Truth::Unknown;
   const int order = key->compare(n.key);
+  if (n.op == Op::Between) return truth(order >= 0 && key->compare(n.highKey) <= 0);
   switch (n.op) {
     case Op::Less:
       return truth(order < 0);

@@ -8,6 +8,8 @@
 //                      mismatch in criteria expression." when it is no
 //                      number); other columns: equal text forms.
 //   <, <=, >, >=       in the order of OrderKey, with the same conversions.
+//   BETWEEN a AND b    from the smaller of a and b to the larger, both
+//                      included, in that order (Jet takes the ends either way).
 //   column LIKE v      the column's text matches the pattern (LikePattern.h).
 //   IS [NOT] NULL      whether the column is null (a Yes/No field never is).
 // A comparison with a null on either side is neither true nor false (SQL's
@@ -73,6 +75,7 @@ class RowFilter {
     bool operandIsNull = false;
     std::optional<LikePattern> pattern;  // LIKE
     std::string key;                     // =, <>: EqualityKey; the others: OrderKey
+    std::string highKey;                 // Between: OrderKey of its larger end (`key` the smaller)
     std::vector<size_t> children;        // And, Or, Not
   };
   size_t Add(const Condition& c, const std::vector<jet::Column>& columns, const Bind& bind);

@@ -31,12 +31,14 @@ struct Condition {
     GreaterOrEqual,
     Like,
     IsNull,
-    IsNotNull
+    IsNotNull,
+    Between  // from `value` to `between`, both included, whichever is the larger
   };
   Kind kind = Kind::Compare;
   std::string column;               // Compare
   Op op = Op::Equal;                // Compare
   Operand value;                    // Compare, except IsNull and IsNotNull
+  Operand between;                  // Between: the other end
   std::vector<Condition> operands;  // And, Or: two; Not: one
 };
 

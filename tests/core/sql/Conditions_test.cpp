@@ -91,6 +91,14 @@ TEST_F(Conditions, ComparisonsFollowJetsRules) {
       {"where 真 < 0", {}, "1,3,5"},
       {"where 日 >= '2009-07-06' and 日 < ?", {Value(std::string("2010"))}, "1,4"},
       {"where 日 > '2009-07-06'", {}, "2,4"},  // the time of day counts
+      // BETWEEN: both ends included, taken either way round; a null end is unknown.
+      {"where 数 between -2 and 3", {}, "1,2,5"},
+      {"where 数 between 3 and -2", {}, "1,2,5"},
+      {"where 名 between ? and 'B'", {Value(std::string("APPLE"))}, "1,5"},  // banana > b
+      {"where 数 not between 0 and 5", {}, "2,4"},
+      {"where 价 between ? and 2", {Value(std::string(" 0 "))}, "1,5"},
+      {"where 数 between null and 5", {}, ""},
+      {"where not 数 between ? and 5", {none}, ""},
       {"where 数 = null", {}, ""},
       {"where 数 < ?", {none}, ""},
       {"where 数 <> ?", {none}, ""},
@@ -247,6 +255,10 @@ TEST_F(IndexedConditions, TheIndexFindsWhatAScanFinds) {
       {"K >= -2147483648", {}},
       {"K < -3000000000", {}},
       {"K > -3000000000 and K < -990", {}},
+      {"K between ? and -990.5", {Value(-995)}},
+      {"K between 7 and 0", {}},  // the ends either way round
+      {"K between -3000000000 and ?", {text("-999")}},
+      {"K between 2.2 and 2.8", {}},
       {"K > 0 and K <= 3 or K = 7", {}},
       {"K >= 10 and 名 = 'n3' and K < 400", {}},
       {"名 = 'n5' and K = 7", {}},

@@ -55,6 +55,13 @@ std::string ErrorOf(const std::string& text) {
   return "no error";
 }
 
+std::string OperandShape(const Operand& o) {
+  if (o.parameter) return "?" + std::to_string(*o.parameter);
+  if (o.literal.IsNull()) return "NULL";
+  if (const auto* n = o.literal.GetIf<std::int32_t>()) return std::to_string(*n);
+  return "'" + o.literal.Get<std::string>() + "'";
+}
+
 // The shape of a condition as text: (AND a b), (NOT a), and each comparison
 // as column, operator and operand ("?0" for the first marker).
 std::string Shape(const Condition& c) {
@@ -64,14 +71,13 @@ std::string Shape(const Condition& c) {
     for (const Condition& operand : c.operands) out += " " + Shape(operand);
     return out + ")";
   }
-  static const char* const kOps[] = {"=",  "<>",   "<",       "<=",         ">",
-                                     ">=", "LIKE", "IS NULL", "IS NOT NULL"};
+  static const char* const kOps[] = {"=",  "<>",   "<",       "<=",          ">",
+                                     ">=", "LIKE", "IS NULL", "IS NOT NULL", "BETWEEN"};
   std::string out = c.column + " " + kOps[static_cast<int>(c.op)];
   if (c.op == Condition::Op::IsNull || c.op == Condition::Op::IsNotNull) return out;
-  if (c.value.parameter) return out + " ?" + std::to_string(*c.value.parameter);
-  if (c.value.literal.IsNull()) return out + " NULL";
-  if (const auto* n = c.value.literal.GetIf<std::int32_t>()) return out + " " + std::to_string(*n);
-  return out + " '" + c.value.literal.Get<std::string>() + "'";
+  out += " " + OperandShape(c.value);
+  if (c.op == Condition::Op::Between) out += " " + OperandShape(c.between);
+  return out;
 }
 
 TEST(Parser, ConditionsBindNotBeforeAndBeforeOr) {
@@ -95,6 +101,10 @@ TEST(Parser, ConditionsBindNotBeforeAndBeforeOr) {
       {"a = 1 and b = 2 and c = 3", "(AND a = 1 b = 2 c = 3)"},
       {"(a = 1 or b = 2) or c = 3", "(OR a = 1 b = 2 c = 3)"},
       {"((a = null))", "a = NULL"},
+      // BETWEEN takes its own AND.
+      {"a between 1 and ? and b = 2", "(AND a BETWEEN 1 ?0 b = 2)"},
+      {"a not between 'x' and 'y' or b between ? and ?",
+       "(OR (NOT a BETWEEN 'x' 'y') b BETWEEN ?0 ?1)"},
   };
   for (const Case& c : cases) {
     const auto s = ParseAs<SelectStatement>(std::string("select * from t where ") + c.where,
@@ -227,6 +237,12 @@ TEST(Parser, ErrorsNameTheClauseThatIsWrong) {
       {"select [a] from data where b = [c", "Invalid bracketing of name '[c'."},
       {"select a from data where 姓名 like",
        "Syntax error (missing operator) in query expression '姓名 like'."},
+      {"select a from data where 编号 between 1",
+       "Syntax error (missing operator) in query expression '编号 between 1'."},
+      {"select a from data where 编号 between 1 or 2",
+       "Syntax error (missing operator) in query expression '编号 between 1 or 2'."},
+      {"select a from data where 编号 not = 1",
+       "Syntax error (missing operator) in query expression '编号 not = 1'."},
       {"select a from data where 姓名 ? ",
        "Syntax error (missing operator) in query expression '姓名 ?'."},
       {"select a from data where 姓名 = 'abc",

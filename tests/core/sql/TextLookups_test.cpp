@@ -295,6 +295,11 @@ TEST_F(TextLookups, ConditionsOfSeveralComparisons) {
     bool answered;
   } cases[] = {
       {"K >= ? and K < ?", {text("ab"), text("b")}, true},
+      {"K between ? and ?", {text("ab"), text("B")}, true},
+      {"K between ? and ?", {text("é"), text("a")}, true},  // the ends either way round
+      {"K between ? and ?", {text("a\u02CF\u02CFb\u0301"), text("ab")}, true},
+      {"K not between ? and ?", {text("ab"), text("b")}, false},
+      {"K between ? and ?", {text("ab"), Value()}, false},
       {"K > ? and K <= ?", {text("é"), text("a")}, true},  // crossing: no row
       {"K = ? and K = ?", {text("abc"), text("ABC")}, true},
       {"K = ? and K = ?", {text("abc"), text("abd")}, true},
