@@ -350,7 +350,9 @@ void Table::RequireReadableMap() {
 // The row goes to the page the latest one went to while it has room (rows
 // inserted one after another fill a page, without a search of the
 // free-space map for each), else to a page with room (see
-// UsageMaps::RoomCandidates), else to a new one.
+// UsageMaps::RoomCandidates), else to a new one. Rows that must follow one
+// another (kAfterLast) search only for the first of them, which follows
+// none: a page the copy's own rows left empty is used again, not passed over.
 std::pair<std::uint32_t, std::uint16_t> Table::Place(ByteSpan row, std::uint16_t flags,
                                                      std::uint32_t avoidPage, Placement placement) {
   RequireReadableMap();
@@ -363,7 +365,7 @@ std::pair<std::uint32_t, std::uint16_t> Table::Place(ByteSpan row, std::uint16_t
   };
   std::optional<std::uint32_t> page;
   if (lastPlaced_ != 0 && takes(lastPlaced_, true)) page = lastPlaced_;
-  const bool search = !page && placement == Placement::kAnyRoom;
+  const bool search = !page && (placement == Placement::kAnyRoom || lastPlaced_ == 0);
   for (std::uint32_t candidate :
        search ? maps_->RoomCandidates(def_.freePagesMap) : std::vector<std::uint32_t>())
     if (takes(candidate, false)) {
