@@ -89,13 +89,15 @@ RowSearch SearchFor(const jet::Database& db, const jet::Table& table,
 }
 
 // Reads the rows that `search` keeps (every row without a condition), in
-// the table's order, and hands each to `keep` (its id and its values, the
-// columns of `wanted` among them). Through an index range, only the rows in
-// it are read; by a scan, each row is decoded as far as its test needs,
-// and the rest of `wanted` only for the rows kept.
+// the table's order, and hands each to `keep` (its id, its values, the
+// columns of `wanted` among them, and the stored row where a scan has it,
+// else null). Through an index range, only the rows in it are read; by a
+// scan, each row is decoded as far as its test needs, and the rest of
+// `wanted` only for the rows kept, except the columns of `fromStored`,
+// which the keeper reads from the stored row.
 template <typename Keep>
 void ReadKept(jet::Table& table, const RowSearch& search, const std::vector<size_t>& wanted,
-              Keep&& keep) {
+              Keep&& keep, const std::vector<size_t>& fromStored = {}) {
   const std::optional<RowFilter>& filter = search.filter;
   if (search.range) {
     std::vector<size_t> read = filter->Columns();
@@ -104,20 +106,20 @@ void ReadKept(jet::Table& table, const RowSearch& search, const std::vector<size
     for (jet::RowId id : table.RowsInKeyRanges(*search.range->index, search.range->ranges)) {
       const std::vector<jet::Value> values = table.ReadRow(id, read);
       search.pages->TrimCache();
-      if (filter->Accepts(values)) keep(id, values);
+      if (filter->Accepts(values)) keep(id, values, nullptr);
     }
     return;
   }
-  const std::vector<size_t> tested = filter ? filter->Columns() : Distinct(wanted);
-  const std::vector<size_t> rest =
-      filter ? Without(Distinct(wanted), tested) : std::vector<size_t>{};
+  const std::vector<size_t> decoded = Without(Distinct(wanted), fromStored);
+  const std::vector<size_t> tested = filter ? filter->Columns() : decoded;
+  const std::vector<size_t> rest = filter ? Without(decoded, tested) : std::vector<size_t>{};
   jet::Cursor cursor = table.Scan(jet::RowOrder::Jet, tested);
   while (cursor.Next()) {
     if (filter) {
       if (!filter->Accepts(cursor.Values())) continue;
       cursor.Fetch(rest);
     }
-    keep(cursor.Id(), cursor.Values());
+    keep(cursor.Id(), cursor.Values(), &cursor.CurrentRow());
   }
 }
 
@@ -152,7 +154,8 @@ void SelectCount(jet::Table& table, const SelectStatement& s, const RowSearch& s
   shape.positions = {0};
   sink.Begin(shape);
   std::int32_t count = 0;
-  ReadKept(table, search, {}, [&](jet::RowId, const std::vector<jet::Value>&) { ++count; });
+  ReadKept(table, search, {},
+           [&](jet::RowId, const std::vector<jet::Value>&, const jet::RowReader*) { ++count; });
   const jet::Value row[] = {jet::Value(count)};
   sink.Row(jet::RowId{}, row);
 }
@@ -179,8 +182,20 @@ void Select(const jet::Database& db, const SelectStatement& s, const Binder& bin
   }
   sink.Begin(shape);
   if (s.orderBy.empty()) {
-    ReadKept(table, search, shape.positions,
-             [&](jet::RowId id, const std::vector<jet::Value>& values) { sink.Row(id, values); });
+    std::vector<size_t> fromStored;
+    if (sink.TakesStoredText())
+      for (size_t i : shape.positions)
+        if (columns[i].type == jet::ColumnType::Text || columns[i].type == jet::ColumnType::Memo)
+          fromStored.push_back(i);
+    ReadKept(
+        table, search, shape.positions,
+        [&](jet::RowId id, const std::vector<jet::Value>& values, const jet::RowReader* stored) {
+          if (stored)
+            sink.StoredRow(id, values, *stored);
+          else
+            sink.Row(id, values);
+        },
+        fromStored);
     return;
   }
   // An order other than the table's needs every row kept before the first
@@ -188,11 +203,12 @@ void Select(const jet::Database& db, const SelectStatement& s, const Binder& bin
   std::vector<size_t> wanted = shape.positions;
   wanted.insert(wanted.end(), sortColumns.begin(), sortColumns.end());
   std::vector<SortedRow> rows;
-  ReadKept(table, search, wanted, [&](jet::RowId id, const std::vector<jet::Value>& values) {
-    SortedRow row{{}, id, values};
-    for (size_t c : sortColumns) row.keys.push_back(OrderKey(columns[c], row.values[c]));
-    rows.push_back(std::move(row));
-  });
+  ReadKept(table, search, wanted,
+           [&](jet::RowId id, const std::vector<jet::Value>& values, const jet::RowReader*) {
+             SortedRow row{{}, id, values};
+             for (size_t c : sortColumns) row.keys.push_back(OrderKey(columns[c], row.values[c]));
+             rows.push_back(std::move(row));
+           });
   SortRows(rows, s.orderBy);
   for (const SortedRow& row : rows) sink.Row(row.id, row.values);
 }
@@ -247,7 +263,9 @@ std::vector<jet::RowId> MatchingRows(const jet::Database& db, jet::Table& table,
   if (!search.filter) return table.RowIds();
   std::vector<jet::RowId> ids;
   ReadKept(table, search, {},
-           [&](jet::RowId id, const std::vector<jet::Value>&) { ids.push_back(id); });
+           [&](jet::RowId id, const std::vector<jet::Value>&, const jet::RowReader*) {
+             ids.push_back(id);
+           });
   return ids;
 }
 

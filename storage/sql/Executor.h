@@ -15,6 +15,10 @@
 #include "storage/sql/Book.h"
 #include "storage/sql/Statement.h"
 
+namespace vorenta::jet {
+class RowReader;
+}
+
 namespace vorenta::sql {
 
 // The rows of a SELECT, copied out of the table: a static snapshot.
@@ -57,6 +61,17 @@ class RowSink {
   // `tableRow`: the row's values by table column (see RowShape::positions),
   // valid during the call only.
   virtual void Row(jet::RowId id, std::span<const jet::Value> tableRow) = 0;
+  // A sink that writes text straight from its stored bytes (a dump) says
+  // so, and is then handed the rows that a scan reads as StoredRow: the row
+  // itself (valid during the call only) beside its values, in which the
+  // selected Text and Memo columns may be left null, not decoded (unless
+  // the condition needed them). Rows read otherwise still come as Row.
+  virtual bool TakesStoredText() const { return false; }
+  virtual void StoredRow(jet::RowId id, std::span<const jet::Value> tableRow,
+                         const jet::RowReader& stored) {
+    (void)stored;
+    Row(id, tableRow);
+  }
 };
 
 // Throws SqlError for statement faults (unknown table or column, parameters,

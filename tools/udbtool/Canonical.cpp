@@ -630,11 +630,11 @@ std::vector<std::string> SortedByName(std::vector<std::string> names) {
   return names;
 }
 
-namespace {
-
 bool HoldsText(jet::ColumnType type) {
   return type == jet::ColumnType::Text || type == jet::ColumnType::Memo;
 }
+
+namespace {
 
 // What every part of a table's dump needs to know of its columns.
 struct RowLayout {
@@ -655,14 +655,7 @@ void PutRows(jet::Cursor cursor, const RowLayout& layout, DocumentWriter& out) {
         out.Field(layout.types[i], values[i]);
         continue;
       }
-      const std::optional<jet::LongValueBytes> text = row.StoredText(i);
-      if (!text) {
-        out.NullField();
-        continue;
-      }
-      // The span made again from its parts: a copy of it whole, as one
-      // load of what StoredText stored in two, would wait for those stores.
-      out.TextField(jet::ByteSpan(text->bytes.data(), text->bytes.size()));
+      PutStoredText(out, row, i);
     }
     out.EndRow();
   }

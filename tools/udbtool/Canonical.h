@@ -130,6 +130,20 @@ class DocumentWriter {
   std::size_t rowStart_ = 0;  // where the row in progress begins in the buffer
 };
 
+// Whether a column of `type` holds text (Text or Memo), which a document
+// takes from the stored row (PutStoredText) rather than from its value.
+bool HoldsText(jet::ColumnType type);
+// The text of `column` of `row` (a Text or Memo column) as the next field of
+// `out`, from its stored bytes. Throws what RowReader::StoredText throws.
+// Here, to be inlined in the loops over every field.
+inline void PutStoredText(DocumentWriter& out, const jet::RowReader& row, std::size_t column) {
+  const std::optional<jet::LongValueBytes> text = row.StoredText(column);
+  if (!text) return out.NullField();
+  // The span made again from its parts: a copy of it whole, as one load of
+  // what StoredText stored in two, would wait for those stores.
+  out.TextField(jet::ByteSpan(text->bytes.data(), text->bytes.size()));
+}
+
 // Table names in the document's order: UTF-16 code unit order.
 std::vector<std::string> SortedByName(std::vector<std::string> names);
 

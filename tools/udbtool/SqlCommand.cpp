@@ -33,6 +33,20 @@ class DocumentSink : public sql::RowSink {
     for (size_t i = 0; i < positions_.size(); ++i) out_.Field(types_[i], tableRow[positions_[i]]);
     out_.EndRow();
   }
+  // Text as the dump writes it, from its stored bytes: the same document
+  // without a decoded string between.
+  bool TakesStoredText() const override { return true; }
+  void StoredRow(jet::RowId, std::span<const jet::Value> tableRow,
+                 const jet::RowReader& stored) override {
+    out_.BeginRow();
+    for (size_t i = 0; i < positions_.size(); ++i) {
+      if (canon::HoldsText(types_[i]))
+        canon::PutStoredText(out_, stored, positions_[i]);
+      else
+        out_.Field(types_[i], tableRow[positions_[i]]);
+    }
+    out_.EndRow();
+  }
 
  private:
   canon::DocumentWriter& out_;

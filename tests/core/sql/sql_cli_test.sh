@@ -24,6 +24,22 @@ rows() { run "$@" | sed -n 's/^        \(\[.*\]\),\{0,1\}$/\1/p'; }
 check "select * prints what dump prints" \
   "$(run dump "$book" --db-password "" --table Shippers)" \
   "$(run sql "$book" --db-password "" "select * from Shippers")"
+# Text and memo columns go from their stored bytes into the document, as in
+# the dump: every table of books with Chinese, compressed and long texts, and
+# a condition that must decode a text column of every row it reads.
+for name in northwind-zh-CN jackcess-testUnicodeCompV2003 jackcess-overflowTestV2000; do
+  other=$work/$name.mdb
+  cp "$shared/fixtures/jet4/$name.mdb" "$other" && chmod u+w "$other"
+  while IFS= read -r table; do
+    check "select * from $name's $table prints what dump prints" \
+      "$(run dump "$other" --db-password "" --table "$table")" \
+      "$(run sql "$other" --db-password "" "select * from [$table]")"
+  done < <(run dump "$other" --db-password "" | sed -n 's/^      "name": "\(.*\)",$/\1/p')
+done
+check "a condition on a text column keeps the document" \
+  "$(run dump "$book" --db-password "" --table Customers)" \
+  "$(run sql "$book" --db-password "" \
+     "select * from Customers where CompanyName is null or CompanyName is not null")"
 check "named columns in the order named" '["(010) 65559831", 1]' \
   "$(rows sql "$book" --db-password "" "Select Phone, ShipperID from Shippers where ShipperID = ?" 1)"
 check "LIKE with a bound pattern" '["谷类/麦片"]
