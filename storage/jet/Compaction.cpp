@@ -21,7 +21,8 @@
 namespace vorenta::jet {
 namespace {
 
-// Rows carried between two stores of the draft (some 600 pages of contacts).
+// Rows carried between two merges of the index entries gathered (and two
+// trims of the source's pages read).
 constexpr std::size_t kRowsPerStep = 10000;
 
 // Source TDEF pages to the copy's, and source catalog identities to the
@@ -224,12 +225,13 @@ class RowCarrier {
   // One row into the copy, with its index entries; `entry` is the source's
   // entry of index `order` that led to it, if any.
   void Carry(const Cursor& cursor, const IndexEntry* entry, std::size_t order) {
-    // The copy is a draft that no one reads until it is whole: stored in
-    // steps, so that neither book's pages pile up in memory.
+    // Neither book's pages pile up in memory: the copy stores itself in
+    // parts as any large change does, the source's pages read so far go,
+    // and the entries gathered go into their trees, every so many rows.
+    to_.Pages().BoundMemory();
     if (carried_ > 0 && carried_ % kRowsPerStep == 0) {
       for (auto& feed : feeds_)
         if (feed) feed->Flush();
-      to_.Pages().Checkpoint();
       from_.Pages().TrimCache();
     }
     ++carried_;

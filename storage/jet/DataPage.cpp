@@ -221,9 +221,47 @@ void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
   Repack(file, page, rows, pageNo);
 }
 
+namespace {
+
+// Deletes a row where the page lies as Repack leaves it (each slot's bytes
+// end where the previous slot's begin, from the page's end down, none
+// outside the row area): the later slots' rows move up by its bytes and the
+// room below them is cleared, which is what Repack would write, without
+// copying every row out and back. False, touching nothing, for a page laid
+// out otherwise.
+bool DeleteInPlace(std::uint8_t* page, std::uint16_t count, std::uint16_t slot) {
+  const std::size_t rowArea = kDataRowTableOffset + 2 * std::size_t{count};
+  const auto offset = [&](std::size_t i) {
+    return std::size_t{Get16(page, kDataRowTableOffset + 2 * i)} & kRowOffsetMask;
+  };
+  std::size_t lowest = kPageSize;
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = offset(i);
+    if (begin < rowArea || begin > lowest) return false;
+    lowest = begin;
+  }
+  const std::size_t begin = offset(slot);
+  const std::size_t end = slot == 0 ? kPageSize : offset(slot - 1u);
+  const std::size_t size = end - begin;
+  std::memmove(page + lowest + size, page + lowest, begin - lowest);
+  for (std::size_t i = slot + 1u; i < count; ++i) {
+    const std::size_t at = kDataRowTableOffset + 2 * i;
+    Put16(page, at, static_cast<std::uint32_t>(Get16(page, at) + size));
+  }
+  Put16(page, kDataRowTableOffset + 2 * std::size_t{slot},
+        static_cast<std::uint32_t>(end | kRowFlagDeleted));
+  std::memset(page + rowArea, 0, lowest + size - rowArea);
+  SetFreeSpace(page, lowest + size - rowArea);
+  return true;
+}
+
+}  // namespace
+
 void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
                std::uint32_t pageNo) {
-  ReplaceRow(file, page, slot, {}, kRowFlagDeleted, pageNo);
+  const std::uint16_t count = SlotCount(file, page, pageNo);
+  if (slot >= count) Bad(file, pageNo, "has no row " + std::to_string(slot));
+  if (!DeleteInPlace(page, count, slot)) ReplaceRow(file, page, slot, {}, kRowFlagDeleted, pageNo);
 }
 
 bool HasRoom(const std::uint8_t* page) {

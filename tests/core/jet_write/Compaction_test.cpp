@@ -23,6 +23,7 @@
 #include "storage/jet/Database.h"
 #include "storage/jet/JetError.h"
 #include "storage/jet/StructureCheck.h"
+#include "tests/core/jet_write/FaultyFiles.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -322,13 +323,14 @@ const Damage kDamages[] = {
      "table 'data' claims 0 variable columns but has some"},
 };
 
-// A copy too large for one step is stored in steps: its rows, its primary
-// key and its counts come out as one copy made at once would have them.
+// A copy of more pages than a change keeps in memory stores itself in parts:
+// its rows, its primary key (built leaf by leaf across the parts) and its
+// counts come out as one copy made at once would have them.
 TEST(CompactionInStepsTest, ALargeBookIsCopiedWholeWithItsIndex) {
   TempFolder dir;
   const std::string path = dir.Path("big.udb");
   storage::CreateBook(path, {kDbPassword, "E308B1BD2882775F"});
-  constexpr int kRows = 12000;  // past a step
+  constexpr int kRows = 12000;  // some 700 pages: eleven parts of 64
   {
     auto db = OpenForChanges(path, kDbPassword);
     WriteScope scope(db->Pages());
@@ -340,7 +342,9 @@ TEST(CompactionInStepsTest, ALargeBookIsCopiedWholeWithItsIndex) {
     scope.Commit();
   }
   const std::string copy = dir.Path("copy.udb");
-  CompactDatabase(path, copy, kDbPassword);
+  FaultyFiles files(0);
+  files.SetChangePagesInMemory(64);
+  CompactDatabase(path, copy, kDbPassword, files);
   auto source = OpenReadOnly(path);
   auto copied = OpenReadOnly(copy);
   EXPECT_TRUE(CheckStructure(*copied, {.strict = true}).empty());
@@ -370,7 +374,7 @@ TEST(CompactionInStepsTest, ALargeBookIsCopiedWholeWithItsIndex) {
 TEST(CompactionInKeyOrderTest, RowsInsertedInNoOrderComeOutInKeyOrder) {
   TempFolder dir;
   const std::string path = dir.Path("shuffled.mdb");
-  constexpr int kRows = 16000;  // past a step of the copy
+  constexpr int kRows = 16000;  // past the 10,000 rows whose entries the copy gathers at most
   std::vector<std::int32_t> keys(kRows);
   std::iota(keys.begin(), keys.end(), 1);
   std::shuffle(keys.begin(), keys.end(), std::mt19937(7));
@@ -393,7 +397,9 @@ TEST(CompactionInKeyOrderTest, RowsInsertedInNoOrderComeOutInKeyOrder) {
     scope.Commit();
   }
   const std::string copy = dir.Path("copy.mdb");
-  CompactDatabase(path, copy, "");
+  FaultyFiles files(0);
+  files.SetChangePagesInMemory(64);  // stored in parts
+  CompactDatabase(path, copy, "", files);
   std::map<std::int32_t, std::vector<Value>> rows;
   {
     auto source = OpenReadOnly(path, "");

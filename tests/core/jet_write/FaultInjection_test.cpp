@@ -193,6 +193,7 @@ TEST(CompactionFaultTest, AFailedCompactionLeavesNoCopyAndTheSourceAsItWas) {
   for (std::uint64_t k = 1; k < 2000; ++k) {
     std::filesystem::remove(copy);
     FaultyFiles faulty(k, /*crash=*/true);
+    faulty.SetChangePagesInMemory(16);  // the copy stores itself in parts
     bool threw = false;
     try {
       CompactDatabase(source, copy, kDbPassword, faulty);
@@ -203,6 +204,10 @@ TEST(CompactionFaultTest, AFailedCompactionLeavesNoCopyAndTheSourceAsItWas) {
     EXPECT_EQ(Read(source), before) << "fault at operation " << k;
     if (threw) {
       EXPECT_FALSE(std::filesystem::exists(copy)) << "fault at operation " << k;
+      std::size_t files = 0;  // no draft nor journal of one left either
+      for (const auto& entry : std::filesystem::directory_iterator(dir.Path("")))
+        files += entry.path().filename() != "source.udb";
+      EXPECT_EQ(files, 0u) << "fault at operation " << k;
     } else {
       EXPECT_EQ(Read(copy), before);
     }
