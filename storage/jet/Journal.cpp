@@ -509,11 +509,20 @@ class JournalReader {
   void Apply(const Holdings& h, std::uint64_t oldSize, RandomFile& db) {
     try {
       std::vector<std::uint8_t> image(kPageSize);
-      for (const auto& [page, state] : h.pages) {
+      const auto restore = [&](std::uint32_t page, const PageState& state) {
         file_->ReadAt(state.imageAt, image.data(), kPageSize);
         db.WriteAt(std::uint64_t{page} * kPageSize, image.data(), kPageSize);
-      }
+      };
+      // Page 0 last, once the rest is on the disk: its old image has no mark,
+      // and a roll-back of a journal cut in its last part that dies half-way
+      // is finished by the next open only while page 0 still counts the parts.
+      for (const auto& [page, state] : h.pages)
+        if (page != 0) restore(page, state);
       db.Truncate(oldSize);
+      if (const auto page0 = h.pages.find(0); page0 != h.pages.end()) {
+        db.Flush();
+        restore(0, page0->second);
+      }
       db.Flush();
       Remove();
     } catch (const JetError& e) {

@@ -458,7 +458,10 @@ void Pager::EndRead() {
 
 void Pager::Discard() {
   ++generation_;
-  const bool journaling = journal_ != nullptr || (fs_ && fs_->Exists(JournalPath(path_)));
+  // Only a journal this change wrote before it touched the file goes: one
+  // left by a roll-back that failed (this change abandoned a second time,
+  // by its scope after a failed part) is what undoes the parts stored.
+  const bool journaling = journal_ != nullptr;
   journal_.reset();  // closed: the roll-back reads it, and a removal needs it closed
   if (fileTouched_) {
     // Pages read since a part was stored hold bytes of the change too.

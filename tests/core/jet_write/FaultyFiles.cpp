@@ -48,12 +48,12 @@ std::unique_ptr<RandomFile> FaultyFiles::Open(const std::string& path, OpenMode 
 }
 
 void FaultyFiles::Remove(const std::string& path) {
-  Count();
+  if (!namesChange_) Count();
   DiskFiles().Remove(path);
 }
 
 void FaultyFiles::RenameToNew(const std::string& from, const std::string& to) {
-  Count();
+  if (!namesChange_) Count();
   DiskFiles().RenameToNew(from, to);
 }
 

@@ -34,12 +34,16 @@ class FaultyFiles : public FileSystem {
   std::size_t ChangePagesInMemory() const override {
     return changePages_ != 0 ? changePages_ : FileSystem::ChangePagesInMemory();
   }
+  // Removals and renames go through whatever fails (a disk that refuses
+  // writes but still deletes files), and are not counted.
+  void LetNamesChange() { namesChange_ = true; }
 
  private:
   std::uint64_t failAt_;
   bool crash_;
   std::uint64_t calls_ = 0;
   std::size_t changePages_ = 0;
+  bool namesChange_ = false;
 };
 
 }  // namespace vorenta::jet::testing

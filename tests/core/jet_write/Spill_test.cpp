@@ -258,5 +258,76 @@ TEST(SpillTest, AJournalCutInItsLastPartIsAppliedOnlyWhenThatPartWasNeverActedOn
   }
 }
 
+// A roll-back of such a journal killed at any file operation: the next
+// open finishes it, and the book is as before the change, byte for byte.
+TEST(SpillTest, ARollBackOfAJournalCutInItsLastPartKilledOnTheWayIsFinishedByTheNextOpen) {
+  TempFolder dir;
+  const std::string base = BookOfRows(dir, 40);
+  const std::string before = Slurp(base);
+  const std::string work = dir.Path("work.udb");
+  const std::optional<CutInItsPart> cut = DieWhileJournalingAPart(base, work);
+  ASSERT_TRUE(cut) << "no crash left a journal cut in a later part";
+  std::uint64_t crashes = 0;
+  for (std::uint64_t k = 1; k < 100; ++k) {
+    Spill(work, cut->book);
+    Spill(JournalPath(work), cut->journal);
+    FaultyFiles faulty(k, /*crash=*/true);
+    try {
+      OpenReadOnly(work, kDbPassword, faulty);
+    } catch (const JetError&) {
+    }
+    if (!faulty.Fired()) break;
+    ++crashes;
+    const std::string where = "a crash at operation " + std::to_string(k) + " of the roll-back";
+    try {
+      OpenReadOnly(work);
+    } catch (const JetError& e) {
+      ADD_FAILURE() << where << ": " << e.what();
+    }
+    EXPECT_TRUE(Slurp(work) == before) << where;  // not printed: a whole book
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(work))) << where;
+  }
+  EXPECT_GE(crashes, 3u);
+}
+
+// A disk that stops taking writes part-way through a change in parts (the
+// book's roll-back fails too) but still removes files: the journal that
+// undoes the parts stored must stay, so that the next open puts the book
+// back as it was.
+TEST(SpillTest, AChangeInPartsWhoseRollBackFailsKeepsItsJournal) {
+  TempFolder dir;
+  const std::string base = BookOfRows(dir, 40);
+  const std::string before = Slurp(base);
+  const Rows newRows = NewState(dir, base);
+  const std::string work = dir.Path("work.udb");
+  std::uint64_t partsLeft = 0;
+  for (std::uint64_t k = 1; k < 5000; k += 5) {  // every fifth: each kind of operation is met
+    Spill(work, before);
+    FaultyFiles faulty(k, /*crash=*/true);
+    faulty.SetChangePagesInMemory(kPartPages);
+    faulty.LetNamesChange();
+    try {
+      ChangeEveryRow(*OpenForChanges(work, kDbPassword, faulty));
+    } catch (const JetError&) {
+    }
+    if (!faulty.Fired()) break;
+    const std::string where = "writes failing from operation " + std::to_string(k);
+    if (PartsOf(Slurp(work)) > 0) {
+      ++partsLeft;
+      EXPECT_TRUE(std::filesystem::exists(JournalPath(work))) << where;
+    }
+    try {
+      OpenReadOnly(work);
+      if (Slurp(work) != before) {
+        EXPECT_EQ(ReadBack(work, "data"), newRows) << where;
+      }
+    } catch (const JetError& e) {
+      ADD_FAILURE() << where << ": " << e.what();
+    }
+    std::filesystem::remove(JournalPath(work));
+  }
+  EXPECT_GT(partsLeft, 0u);
+}
+
 }  // namespace
 }  // namespace vorenta::jet::testing
