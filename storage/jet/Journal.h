@@ -153,7 +153,9 @@ void WriteJournal(FileSystem& fs, const std::string& databasePath, std::uint64_t
 // Rolls back a journal left beside `databasePath`, if any, onto `database`
 // (that file, open for writing; the caller holds its lock exclusively):
 // checks that the journal belongs to the book's state, writes the old images
-// back, restores the old size, flushes and removes the journal. A journal
+// back and restores the old size, flushes, then writes page 0's (whose mark
+// lets the next open finish a roll-back cut short), flushes and removes the
+// journal. A journal
 // that does not read whole and whose change had not begun is removed
 // without touching the database. Throws JetError naming the journal when it
 // cannot be applied (ForeignJournal, NeedsRecovery: see above) or the roll-back itself fails
