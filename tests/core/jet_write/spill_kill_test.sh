@@ -21,7 +21,7 @@ cd "$dir" || exit 1
 # A change holds 2,048 changed pages before it stores a part. Rows of about
 # 1.9 KB, two to a page, of two categories in turn: an import of 12,000 of
 # them, an UPDATE of every one and a DELETE of one category each change some
-# 6,000 pages, three parts and the commit.
+# 6,000 pages: two parts stored, then the commit.
 rows=12000
 cjk=$(printf '%s' 通讯录联系人账号地址电话传真邮箱主页备注分类姓名 | head -c 45)
 cjk=$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk$cjk  # 255 characters
@@ -44,11 +44,39 @@ kill_tree() {
 }
 sound() { [ "$(run check "$1")" = "no faults" ]; }
 
+# Starts the command on a fresh copy of the book `before` names.
+start_on_copy() {
+  cp "$before" work.udb
+  rm -f work.udb-journal
+  "${tool[@]}" "$@" >/dev/null 2>&1 &
+  victim=$!
+}
+# Kills it and judges what the next open finds. A book still marked as in
+# the middle of the change must come back as it was.
+judge_kill() {  # judge_kill WHEN
+  kill_tree $victim
+  wait $victim 2>/dev/null
+  local marked
+  marked=$(parts work.udb)
+  [ "$marked" -gt "$most" ] && most=$marked
+  run dump work.udb >now.json
+  if cmp -s now.json before.json; then
+    old=$((old + 1))
+  elif cmp -s now.json after.json && [ "$marked" = 0 ]; then
+    new=$((new + 1))
+  else
+    mixed=$((mixed + 1))
+    echo "FAIL $name killed $1 (page 0 marked $marked): $(head -c 300 now.json)"
+  fi
+  [ -e work.udb-journal ] && { echo "FAIL $name killed $1: a journal is left"; mixed=$((mixed + 1)); }
+  sound work.udb || { echo "FAIL $name killed $1: $(run check work.udb)"; mixed=$((mixed + 1)); }
+}
+
 # killed NAME BEFORE_BOOK COMMAND_ARGS...: the command on work.udb, a copy of
 # the book, run whole (the book it leaves in after.udb), then killed `kills`
-# times at moments spread over its run.
+# times at moments spread over its run, and once page 0 counts 1 and 2 parts.
 killed() {
-  local name=$1 before=$2
+  name=$1 before=$2
   shift 2
   run dump "$before" >before.json
   cp "$before" work.udb
@@ -60,32 +88,21 @@ killed() {
   run dump work.udb >after.json
   sound work.udb || check "$name leaves a sound book" "no faults" "$(run check work.udb)"
   cmp -s before.json after.json && { check "$name changes the rows" 1 0; return; }
-  local k delay victim now old=0 new=0 mixed=0 most=0 marked
+  local k delay m
+  old=0 new=0 mixed=0 most=0
   for ((k = 1; k <= kills; k++)); do
     delay=$((span * k / kills))  # the last at the end: the commit
-    cp "$before" work.udb
-    rm -f work.udb-journal
-    "${tool[@]}" "$@" >/dev/null 2>&1 &
-    victim=$!
+    start_on_copy "$@"
     sleep "$(printf '%d.%03d' $((delay / 1000)) $((delay % 1000)))"
-    kill_tree $victim
-    wait $victim 2>/dev/null
-    marked=$(parts work.udb)
-    [ "$marked" -gt "$most" ] && most=$marked
-    run dump work.udb >now.json
-    if cmp -s now.json before.json; then
-      old=$((old + 1))
-    elif cmp -s now.json after.json; then
-      new=$((new + 1))
-    else
-      mixed=$((mixed + 1))
-      echo "FAIL $name killed at $delay ms (page 0 marked $marked): $(head -c 300 now.json)"
-    fi
-    [ -e work.udb-journal ] && { echo "FAIL $name killed at $delay ms: a journal is left"; mixed=$((mixed + 1)); }
-    sound work.udb || { echo "FAIL $name killed at $delay ms: $(run check work.udb)"; mixed=$((mixed + 1)); }
+    judge_kill "at $delay ms"
+  done
+  for m in 1 2; do
+    start_on_copy "$@"
+    while kill -0 $victim 2>/dev/null && [ "$(parts work.udb)" -lt $m ]; do sleep 0.003; done
+    judge_kill "once page 0 counted $m parts"
   done
   check "each killed $name left the old or the new book ($old old, $new new)" 0 $mixed
-  check "some kills of $name came after it had begun its second part" 1 $((most >= 2))
+  check "some kills of $name came after it had begun its second part (at most $most)" 1 $((most >= 2))
   check "some kills of $name left the old book" 1 $((old > 0))
 }
 
