@@ -36,11 +36,14 @@ run create empty.udb --password x >/dev/null || exit 1
 parts() {  # the parts a change under way has begun to write (page 0 at 0xB10)
   od -An -tu4 -j $((0xB10)) -N4 "$1" | tr -d ' '
 }
-# Ends a process and what it started (the runner's Wine process), by id.
+# Ends a process and what it started (the runner's Wine process), by id:
+# the parent first, since the runner starts a program once more when it
+# ends at once without a word, as a killed one does.
 kill_tree() {
-  local child
-  for child in $(pgrep -P "$1"); do kill_tree "$child"; done
+  local children child
+  children=$(pgrep -P "$1")
   kill -9 "$1" 2>/dev/null
+  for child in $children; do kill_tree "$child"; done
 }
 sound() { [ "$(run check "$1")" = "no faults" ]; }
 
