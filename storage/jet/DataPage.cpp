@@ -213,23 +213,17 @@ bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t s
   return ComputeFreeSpace(file, page, pageNo) + ReadSlot(file, page, slot, pageNo).Size() >= size;
 }
 
-void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
-                std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo) {
-  auto rows = AllRows(file, page, pageNo);
-  if (slot >= rows.size()) Bad(file, pageNo, "has no row " + std::to_string(slot));
-  rows[slot] = {flags, {row.begin(), row.end()}};
-  Repack(file, page, rows, pageNo);
-}
-
 namespace {
 
-// Deletes a row where the page lies as Repack leaves it (each slot's bytes
+// Replaces a row where the page lies as Repack leaves it (each slot's bytes
 // end where the previous slot's begin, from the page's end down, none
-// outside the row area): the later slots' rows move up by its bytes and the
-// room below them is cleared, which is what Repack would write, without
-// copying every row out and back. False, touching nothing, for a page laid
-// out otherwise.
-bool DeleteInPlace(std::uint8_t* page, std::uint16_t count, std::uint16_t slot) {
+// outside the row area): the later slots' rows move by the difference in
+// size, the row's new bytes go in its place and the room below the rows is
+// cleared, which is what Repack would write, without copying every row out
+// and back. False, touching nothing, for a page laid out otherwise or a row
+// that does not fit.
+bool ReplaceInPlace(std::uint8_t* page, std::uint16_t count, std::uint16_t slot,
+                    std::span<const std::uint8_t> row, std::uint16_t flags) {
   const std::size_t rowArea = kDataRowTableOffset + 2 * std::size_t{count};
   const auto offset = [&](std::size_t i) {
     return std::size_t{Get16(page, kDataRowTableOffset + 2 * i)} & kRowOffsetMask;
@@ -243,25 +237,36 @@ bool DeleteInPlace(std::uint8_t* page, std::uint16_t count, std::uint16_t slot) 
   const std::size_t begin = offset(slot);
   const std::size_t end = slot == 0 ? kPageSize : offset(slot - 1u);
   const std::size_t size = end - begin;
-  std::memmove(page + lowest + size, page + lowest, begin - lowest);
+  if (row.size() > size && row.size() - size > lowest - rowArea) return false;
+  const std::size_t newLowest = lowest + size - row.size();
+  std::memmove(page + newLowest, page + lowest, begin - lowest);
+  std::copy(row.begin(), row.end(), page + end - row.size());
   for (std::size_t i = slot + 1u; i < count; ++i) {
     const std::size_t at = kDataRowTableOffset + 2 * i;
-    Put16(page, at, static_cast<std::uint32_t>(Get16(page, at) + size));
+    Put16(page, at, static_cast<std::uint32_t>(Get16(page, at) + size - row.size()));
   }
   Put16(page, kDataRowTableOffset + 2 * std::size_t{slot},
-        static_cast<std::uint32_t>(end | kRowFlagDeleted));
-  std::memset(page + rowArea, 0, lowest + size - rowArea);
-  SetFreeSpace(page, lowest + size - rowArea);
+        static_cast<std::uint32_t>((end - row.size()) | flags));
+  std::memset(page + rowArea, 0, newLowest - rowArea);
+  SetFreeSpace(page, newLowest - rowArea);
   return true;
 }
 
 }  // namespace
 
-void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
-               std::uint32_t pageNo) {
+void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
+                std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo) {
   const std::uint16_t count = SlotCount(file, page, pageNo);
   if (slot >= count) Bad(file, pageNo, "has no row " + std::to_string(slot));
-  if (!DeleteInPlace(page, count, slot)) ReplaceRow(file, page, slot, {}, kRowFlagDeleted, pageNo);
+  if (ReplaceInPlace(page, count, slot, row, flags)) return;
+  auto rows = AllRows(file, page, pageNo);
+  rows[slot] = {flags, {row.begin(), row.end()}};
+  Repack(file, page, rows, pageNo);
+}
+
+void DeleteRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
+               std::uint32_t pageNo) {
+  ReplaceRow(file, page, slot, {}, kRowFlagDeleted, pageNo);
 }
 
 bool HasRoom(const std::uint8_t* page) {

@@ -450,15 +450,18 @@ std::int32_t Table::Insert(const NamedValues& values, RowId* idOut) {
 // column of another type is damage too.
 void Table::RequireRowsAsDefined() const {
   for (const Column& c : def_.columns) {
-    const std::string column = std::string(ColumnTypeName(c.type)) + " column '" + c.name + "'";
+    // Named only for a message: every change of a row passes here.
+    const auto column = [&] {
+      return std::string(ColumnTypeName(c.type)) + " column '" + c.name + "'";
+    };
     if (c.IsFixedLength() && c.length < ValueSize(c.type))
       ThrowCorrupt(file_->Name(), def_.firstPage,
-                   "table definition of '" + name_ + "' gives " + column + " " +
+                   "table definition of '" + name_ + "' gives " + column() + " " +
                        std::to_string(c.length) + " bytes, which needs " +
                        std::to_string(ValueSize(c.type)));
     if (c.IsAutoNumber() && c.type != ColumnType::Long)
       ThrowCorrupt(file_->Name(), def_.firstPage,
-                   "table definition of '" + name_ + "' marks " + column +
+                   "table definition of '" + name_ + "' marks " + column() +
                        " as AutoNumber, which only a Long can be");
   }
 }
