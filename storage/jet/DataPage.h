@@ -93,7 +93,9 @@ std::uint16_t AddRow(std::string_view file, std::uint8_t* page, std::span<const 
 // Room for replacing slot `slot` by `size` bytes.
 bool CanReplace(std::string_view file, const std::uint8_t* page, std::uint16_t slot,
                 std::size_t size, std::uint32_t pageNo);
-// Replaces the slot's bytes and flags, repacking the page; requires CanReplace.
+// Replaces the slot's bytes and flags, repacking the page (the rows after
+// the slot's move by the difference); requires CanReplace. `row` must not
+// lie in `page`.
 void ReplaceRow(std::string_view file, std::uint8_t* page, std::uint16_t slot,
                 std::span<const std::uint8_t> row, std::uint16_t flags, std::uint32_t pageNo);
 // Marks the slot deleted and gives its bytes back to the page.

@@ -121,13 +121,26 @@ std::optional<LongValueBytes> RowReader::StoredText(std::size_t column) const {
 }
 
 StoredField RowReader::Field(std::size_t column) const {
+  StoredField field;
+  FieldInto(column, field);
+  return field;
+}
+
+void RowReader::FieldInto(std::size_t column, StoredField& into) const {
   const Column& c = def_->columns[column];
-  if (c.type == ColumnType::Boolean)
-    return Present(c) ? StoredField(std::vector<std::uint8_t>{}) : std::nullopt;
-  const std::optional<ByteSpan> data = Data(c);
-  if (!data) return std::nullopt;
-  RequireValueSize(c, *data);
-  return std::vector<std::uint8_t>(data->begin(), data->end());
+  std::optional<ByteSpan> data;
+  if (c.type == ColumnType::Boolean) {
+    if (Present(c)) data.emplace();  // Yes: a field without bytes
+  } else {
+    data = Data(c);
+    if (data) RequireValueSize(c, *data);
+  }
+  if (!data)
+    into.reset();
+  else if (into)
+    into->assign(data->begin(), data->end());
+  else
+    into.emplace(data->begin(), data->end());
 }
 
 // A value of a fixed-size type read from fewer bytes (a variable column of
@@ -201,11 +214,18 @@ std::size_t FixedAreaSize(const TableDef& def) {
 }
 
 std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields) {
+  std::vector<std::uint8_t> row;
+  EncodeRowInto(def, fields, row);
+  return row;
+}
+
+void EncodeRowInto(const TableDef& def, const std::vector<StoredField>& fields,
+                   std::vector<std::uint8_t>& row) {
   const std::size_t numCols = std::max<std::size_t>(
       def.maxColumns, def.columns.empty() ? 0 : def.columns.back().number + 1u);
-  std::vector<std::uint8_t> row(2 + FixedAreaSize(def), 0);
+  row.assign(2 + FixedAreaSize(def), 0);
   Put16(row.data(), 0, static_cast<std::uint32_t>(numCols));
-  std::vector<std::uint8_t> mask((numCols + 7) / 8, 0);
+  const std::size_t maskBytes = (numCols + 7) / 8;
   std::size_t varSlots = 0;
   for (const auto& c : def.columns)
     if (!c.IsFixedLength()) varSlots = std::max<std::size_t>(varSlots, c.varIndex + 1u);
@@ -213,9 +233,7 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
   for (std::size_t i = 0; i < def.columns.size(); ++i) {
     const Column& c = def.columns[i];
     const StoredField& f = fields[i];
-    if (!f) continue;
-    mask[c.number / 8] |= static_cast<std::uint8_t>(1u << (c.number % 8));
-    if (HasNoData(c)) continue;
+    if (!f || HasNoData(c)) continue;
     if (c.IsFixedLength()) {
       // An empty field (a fixed column of length 0) has no bytes and perhaps no buffer.
       if (!f->empty())
@@ -226,17 +244,24 @@ std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<Store
     }
   }
   if (varSlots > 0) {
-    std::vector<std::uint16_t> offsets;
-    for (std::size_t s = 0; s < varSlots; ++s) {
-      offsets.push_back(static_cast<std::uint16_t>(row.size()));
-      if (varData[s]) row.insert(row.end(), varData[s]->begin(), varData[s]->end());
+    for (const auto* data : varData)
+      if (data) row.insert(row.end(), data->begin(), data->end());
+    const std::size_t eod = row.size();
+    Append16(row, static_cast<std::uint32_t>(eod));
+    // The offsets from the last slot's down to slot 0's, next to var_count.
+    std::size_t offset = eod;
+    for (std::size_t s = varSlots; s-- > 0;) {
+      if (varData[s]) offset -= varData[s]->size();
+      Append16(row, static_cast<std::uint32_t>(offset));
     }
-    offsets.push_back(static_cast<std::uint16_t>(row.size()));  // eod
-    for (std::size_t s = offsets.size(); s-- > 0;) Append16(row, offsets[s]);
     Append16(row, static_cast<std::uint32_t>(varSlots));
   }
-  row.insert(row.end(), mask.begin(), mask.end());
-  return row;
+  const std::size_t maskAt = row.size();
+  row.resize(maskAt + maskBytes, 0);
+  for (std::size_t i = 0; i < def.columns.size(); ++i)
+    if (fields[i])
+      row[maskAt + def.columns[i].number / 8] |=
+          static_cast<std::uint8_t>(1u << (def.columns[i].number % 8));
 }
 
 namespace {

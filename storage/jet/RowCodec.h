@@ -70,6 +70,8 @@ class RowReader {
   // StoredField): a long value as its field. The same checks as Decode,
   // long values aside.
   StoredField Field(std::size_t column) const;
+  // The same into `into`, reusing the storage of the bytes it holds.
+  void FieldInto(std::size_t column, StoredField& into) const;
   // The row's bytes as stored, its layout checked.
   ByteSpan RowBytes() const { return row_; }
 
@@ -102,6 +104,9 @@ class RowReader {
 
 // Fields in TableDef::columns order.
 std::vector<std::uint8_t> EncodeRow(const TableDef& def, const std::vector<StoredField>& fields);
+// The same into `row`, reusing its storage (a change of many rows).
+void EncodeRowInto(const TableDef& def, const std::vector<StoredField>& fields,
+                   std::vector<std::uint8_t>& row);
 
 // Bytes of the fixed area of new rows: the end of the last fixed column.
 std::size_t FixedAreaSize(const TableDef& def);

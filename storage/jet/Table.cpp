@@ -518,14 +518,18 @@ Table::Located Table::Locate(RowId id) {
 }
 
 std::vector<StoredField> Table::ReadStored(RowId id) {
-  const Located at = Locate(id);
+  std::vector<StoredField> fields;
+  ReadStoredAt(Locate(id), fields);
+  return fields;
+}
+
+void Table::ReadStoredAt(const Located& at, std::vector<StoredField>& fields) {
   const std::uint8_t* p = pager_->Page(at.page);
   const auto row = datapage::RowBytes(p, datapage::ReadSlot(pager_->Path(), p, at.slot, at.page));
   // Columns added after the row was written come back null.
   const RowReader reader(*pager_, def_, name_, at.page, at.slot, row);
-  std::vector<StoredField> fields(def_.columns.size());
-  for (std::size_t i = 0; i < fields.size(); ++i) fields[i] = reader.Field(i);
-  return fields;
+  fields.resize(def_.columns.size());
+  for (std::size_t i = 0; i < fields.size(); ++i) reader.FieldInto(i, fields[i]);
 }
 
 std::vector<Value> Table::ReadRow(RowId id) {
@@ -664,40 +668,91 @@ void Table::ThrowMissingEntry(const RealIndex& index) const {
                    "' has no entry for a row it must hold");
 }
 
-void Table::Update(RowId id, const NamedValues& values) {
+// A statement's assignments, checked and encoded once for all its rows, and
+// the buffers each row is read and built in, kept from row to row.
+struct Table::UpdatePlan {
+  struct Assignment {
+    std::size_t column;  // position in the definition's columns
+    // The field's bytes; for a long-value column the value's own bytes,
+    // stored anew for each row (nullopt: null).
+    StoredField field;
+  };
+  std::vector<Assignment> assignments;
+  bool assignsLongValue = false;
+  // Only a row whose assigned columns an index holds can change its entries.
+  bool assignsKeyColumn = false;
+  std::vector<StoredField> old, fields;
+  std::vector<std::uint8_t> row;
+};
+
+void Table::Update(RowId id, const NamedValues& values) { Update({&id, 1}, values); }
+
+void Table::Update(std::span<const RowId> ids, const NamedValues& values) {
+  if (ids.empty()) return;
   RequireChangeable();
   RequireWritable();
   RequireRowsAsDefined();
-  const Located at = Locate(id);
-  const auto old = ReadStored(id);
-  auto fields = old;
+  UpdatePlan plan = PlanUpdate(values);
   LongValues longValues(*pager_, *maps_);
-  for (const auto& entry : values)
-    if (const std::size_t i = ColumnIndex(entry.first); def_.columns[i].IsLongValue() && old[i]) {
-      RequireOwnLongValueRows(old, id);
-      break;
-    }
-  for (const auto& [name, value] : values) {
-    const std::size_t i = ColumnIndex(name);
-    const Column& c = def_.columns[i];
+  for (const RowId id : ids) {
+    UpdateRow(id, plan, longValues);
+    pager_->BoundMemory();  // a row done: no page pointer held
+  }
+  SaveCounts();  // the index entries changed their counts of distinct keys
+}
+
+Table::UpdatePlan Table::PlanUpdate(const NamedValues& values) const {
+  UpdatePlan plan;
+  // Every name first, as a missing column is the first thing a reader of
+  // the statement would be told.
+  for (const auto& entry : values) plan.assignments.push_back({ColumnIndex(entry.first), {}});
+  for (std::size_t k = 0; k < values.size(); ++k) {
+    UpdatePlan::Assignment& a = plan.assignments[k];
+    const Value& value = values[k].second;
+    const Column& c = def_.columns[a.column];
     if (c.IsAutoNumber())
       throw JetError(ErrorKind::Constraint,
                      "Cannot update '" + c.name + "'; field not updateable.");
     if (c.IsLongValue()) {
-      if (old[i] && fields[i] == old[i]) longValues.Free(c, *old[i]);
-      fields[i] =
-          value.IsNull() ? std::nullopt : StoredField(longValues.Write(c, LongValueData(c, value)));
+      if (!value.IsNull()) a.field = LongValueData(c, value);
+      plan.assignsLongValue = true;
     } else {
-      fields[i] = EncodeFieldValue(c, value);
+      a.field = EncodeFieldValue(c, value);
     }
+    for (const RealIndex& r : def_.realIndexes)
+      for (const IndexColumn& ic : r.columns)
+        if (ic.columnNumber == c.number) plan.assignsKeyColumn = true;
   }
-  CheckKeys(fields, &old);
-  const auto row = EncodeRow(def_, fields);
-  if (row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
-  RemoveIndexEntries(old, id, &fields);
-  StoreRow(id, at, row);
-  AddIndexEntries(fields, id, &old);
-  SaveCounts();  // the index entries changed their counts of distinct keys
+  return plan;
+}
+
+void Table::UpdateRow(RowId id, UpdatePlan& plan, LongValues& longValues) {
+  const Located at = Locate(id);
+  ReadStoredAt(at, plan.old);
+  const std::vector<StoredField>& old = plan.old;
+  std::vector<StoredField>& fields = plan.fields;
+  if (plan.assignsLongValue &&
+      std::any_of(plan.assignments.begin(), plan.assignments.end(), [&](const auto& a) {
+        return def_.columns[a.column].IsLongValue() && old[a.column];
+      }))
+    RequireOwnLongValueRows(old, id);
+  fields = old;
+  for (const UpdatePlan::Assignment& a : plan.assignments) {
+    const Column& c = def_.columns[a.column];
+    if (!c.IsLongValue()) {
+      fields[a.column] = a.field;
+      continue;
+    }
+    // A column assigned twice frees the row's own value once.
+    if (old[a.column] && fields[a.column] == old[a.column]) longValues.Free(c, *old[a.column]);
+    fields[a.column] = a.field ? StoredField(longValues.Write(c, *a.field)) : std::nullopt;
+  }
+  if (plan.assignsKeyColumn) CheckKeys(fields, &old);
+  EncodeRowInto(def_, fields, plan.row);
+  if (plan.row.size() > kMaxRowSize) throw JetError(ErrorKind::Constraint, "Record is too large.");
+  if (plan.assignsKeyColumn) RemoveIndexEntries(old, id, &fields);
+  StoreRow(id, at, plan.row);
+  if (plan.assignsKeyColumn) AddIndexEntries(fields, id, &old);
 }
 
 // Only a row with two long values stored outside it pays for reading their rows.
@@ -752,6 +807,7 @@ void Table::RewriteRows(Table& before) {
       throw JetError(ErrorKind::Constraint,
                      "Record is too large: a row of table '" + name_ + "' cannot take the field.");
     StoreRow(id, Locate(id), row);
+    pager_->BoundMemory();  // a row done: no page pointer held
   }
 }
 

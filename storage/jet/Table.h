@@ -164,6 +164,12 @@ class Table {
   std::int32_t Insert(const NamedValues& values, RowId* id = nullptr);
   // Changes the named columns of the row `id`.
   void Update(RowId id, const NamedValues& values);
+  // Gives the rows `ids` the same values, as Update(id, values) for each in
+  // turn would, with the values checked and encoded once; a row's index
+  // entries are looked at only when an index holds an assigned column. A
+  // row done is a point that holds no page pointer (Pager::BoundMemory), so
+  // that a change of any number of rows holds a bounded number of pages.
+  void Update(std::span<const RowId> ids, const NamedValues& values);
   void Delete(RowId id);
   // Deletes the rows `ids`, as Delete(id) for each in turn would; their
   // index entries go in batches sorted by key, so that each leaf of a tree
@@ -240,6 +246,11 @@ class Table {
     bool moved;
   };
   Located Locate(RowId id);
+  // The fields of the row at `at` into `fields`, reusing their storage.
+  void ReadStoredAt(const Located& at, std::vector<StoredField>& fields);
+  struct UpdatePlan;
+  UpdatePlan PlanUpdate(const NamedValues& values) const;
+  void UpdateRow(RowId id, UpdatePlan& plan, LongValues& longValues);
   void AddRowIds(std::uint32_t page, std::vector<RowId>& ids);
   std::size_t ColumnIndex(const std::string& name) const;
   void CheckKeys(const std::vector<StoredField>& fields, const std::vector<StoredField>* old);

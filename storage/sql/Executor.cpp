@@ -302,10 +302,7 @@ size_t Update(jet::Database& db, const UpdateStatement& s, const Binder& bind) {
   const std::vector<jet::RowId> ids = MatchingRows(db, table, s.where, bind);
   RelationshipChecks(db, table).BeforeUpdate(table, ids, values);
   jet::WriteScope scope(db.Pages());
-  for (jet::RowId id : ids) {
-    table.Update(id, values);
-    db.Pages().BoundMemory();  // a change of any number of rows holds a bounded number of pages
-  }
+  table.Update(ids, values);
   scope.Commit();
   return ids.size();
 }

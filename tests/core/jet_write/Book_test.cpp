@@ -14,6 +14,7 @@
 #include "storage/jet/JetError.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet/SynthSamples.h"
+#include "tests/core/jet_write/FaultyFiles.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -304,6 +305,39 @@ TEST(AlterTableTest, FirstVariableColumnOfATableOfFixedColumnsOnly) {
     EXPECT_EQ(ReadBack(path, "fixed"), expected);
     ExpectClean(path);
   }
+}
+
+// Writing every row again is a change of many rows like any other: held to
+// a few changed pages, it stores itself in parts as it goes (each a segment
+// of the journal, its pages and flushes, so many more file operations than
+// one whole change), and gives the same book.
+TEST(AlterTableTest, WritingEveryRowAgainStoresItselfInParts) {
+  TempFolder dir;
+  const std::string base = NewBook(dir);
+  {
+    auto db = OpenForChanges(base, kDbPassword);
+    db->CreateTable({"fixed",
+                     {{"id", ColumnType::Long}, {"amount", ColumnType::Double}},
+                     {{"PrimaryKey", {"id"}, true, true}}});
+    WriteScope scope(db->Pages());
+    Table t = db->OpenTable("fixed");
+    for (int i = 0; i < 6000; ++i)  // some 60 data pages
+      t.Insert({{"id", Value(std::int32_t{i})}, {"amount", Value(i * 0.25)}});
+    scope.Commit();
+  }
+  const auto addColumn = [&](const std::string& name, std::size_t partPages) {
+    const std::string path = dir.Path(name);
+    std::filesystem::copy_file(base, path);
+    FaultyFiles files(0);
+    files.SetChangePagesInMemory(partPages);
+    OpenForChanges(path, kDbPassword, files)->AddColumn("fixed", {"note", ColumnType::Text, 40});
+    return files.Calls();
+  };
+  const std::uint64_t whole = addColumn("whole.udb", 0);
+  const std::uint64_t inParts = addColumn("parts.udb", 8);
+  EXPECT_GT(inParts, 3 * whole);
+  EXPECT_EQ(ReadBack(dir.Path("parts.udb"), "fixed"), ReadBack(dir.Path("whole.udb"), "fixed"));
+  ExpectClean(dir.Path("parts.udb"));
 }
 
 TEST(CompactionTest, CarriesRowsAutoNumbersAndPassword) {
