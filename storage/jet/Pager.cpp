@@ -438,14 +438,6 @@ void Pager::End(bool commit) {
   }
 }
 
-void Pager::Checkpoint() {
-  if (depth_ != 1 || failed_)
-    throw std::logic_error("a checkpoint of " + path_ + " inside a nested or failed change");
-  MutexLock lock(cache_);
-  Commit();
-  pages_.clear();  // all clean now: what the rest of the change needs is read again
-}
-
 void Pager::BeginRead() {
   if (!lock_ && depth_ == 0) TakeLock(LockMode::kShared);
   ++readDepth_;

@@ -126,13 +126,6 @@ class Pager : public PageSource {
   void Begin();
   void End(bool commit) VORENTA_EXCLUDES(cache_);
   bool InScope() const { return depth_ > 0; }
-  // Inside the outermost write scope of a file that nothing reads until the
-  // change is whole (a compaction's draft, removed if the change fails):
-  // stores what the scope changed so far, so that the pages it holds stay
-  // bounded, and goes on in the same scope. Not for a book in use: what it
-  // stores is no longer undone by abandoning the change. Every pointer
-  // Page() gave may dangle after it.
-  void Checkpoint() VORENTA_EXCLUDES(cache_);
   // Read scopes nest too, and may hold write scopes (which then take the
   // lock exclusively until they end).
   void BeginRead();
