@@ -22,10 +22,18 @@
 //   the change had written every page, refused or removed with the book as
 //   the change left it; if the damage changed nothing, the book comes back
 //   as before;
-// - first layout: a journal of the layouts before segments ("VRNJRNL1" to
-//   "VRNJRNL4") with the input as its header and records: refused, both
-//   files as they were.
+// - first layout: a journal of the layouts this release does not read
+//   ("VRNJRNL1", "2" and "4") with the input as its header and records:
+//   refused, both files as they were;
+// - previous release: the change made in one part, its journal written as
+//   the previous release wrote it ("VRNJRNL3"), beside the book as that
+//   release's change may have left it (page 0 marked or not, each sector of
+//   each changed page old or new, the file at its old or new size): the
+//   book comes back byte for byte; with the journal damaged, while page 0
+//   is marked, refused as needing recovery, else refused or removed with
+//   the book as it is.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,12 +48,13 @@
 #include "storage/jet/JetError.h"
 #include "storage/jet/Journal.h"
 #include "tests/core/jet_write/FaultyFiles.h"
+#include "tests/core/jet_write/PreviousJournal.h"
 
 namespace {
 
 using namespace vorenta;
 
-enum class Mode { kOwn, kStale, kForeign, kDamaged, kFirstLayout, kCount };
+enum class Mode { kOwn, kStale, kForeign, kDamaged, kFirstLayout, kPreviousRelease, kCount };
 
 // The input, read from the front; bytes past its end read as zero.
 class Reader {
@@ -176,6 +185,22 @@ void ExpectRolledBack(const std::string& path, const std::vector<std::uint8_t>& 
                 "a roll-back removes the journal");
 }
 
+// A damaged journal beside a book whose page 0 has no mark: removed, or
+// refused as needing recovery (or, with its header no longer a journal's, as
+// no journal of the book); either way the book (`book`) stays as it is.
+void ExpectRemovedOrRefused(const std::string& path, const std::vector<std::uint8_t>& book) {
+  try {
+    jet::Database::Open(path, "");
+    fuzz::Require(!std::filesystem::exists(jet::JournalPath(path)), "removed");
+    fuzz::Require(fuzz::ReadWhole(path) == book, "a journal removed leaves the book as it is");
+  } catch (const jet::JetError& e) {
+    fuzz::Require(
+        e.Kind() == jet::ErrorKind::NeedsRecovery || e.Kind() == jet::ErrorKind::ForeignJournal,
+        "refused as needing recovery or as no journal of the book");
+    fuzz::Require(fuzz::ReadWhole(path) == book, "a refusal leaves the book as it was");
+  }
+}
+
 // Another book than the sound one: made apart, so with an identity of its own.
 const std::vector<std::uint8_t>& OtherBook() {
   static const std::vector<std::uint8_t> bytes = [] {
@@ -203,10 +228,60 @@ void Damage(std::vector<std::uint8_t>& journal, Reader& in) {
 
 std::vector<std::uint8_t> EarlierLayout(Reader& in) {
   std::vector<std::uint8_t> journal = {'V', 'R', 'N', 'J', 'R', 'N', 'L'};
-  journal.push_back(static_cast<std::uint8_t>('1' + in.Byte() % 4));
+  journal.push_back(static_cast<std::uint8_t>("124"[in.Byte() % 3]));
   const auto rest = in.Rest();
   journal.insert(journal.end(), rest.begin(), rest.end());
   return journal;
+}
+
+// The book as a change of the previous release from `before` to `after` may
+// have left it when its process died: the input picks, page by page, which
+// sectors it had written, whether page 0 is marked, and the file's size.
+std::vector<std::uint8_t> HalfWritten(const std::vector<std::uint8_t>& before,
+                                      const std::vector<std::uint8_t>& after,
+                                      const std::vector<jet::PageImage>& images, Reader& in) {
+  std::vector<std::uint8_t> book = in.Byte() & 1 ? after : before;
+  book.resize(std::max(book.size(), before.size()));
+  constexpr std::size_t kSector = jet::kPageSize / jet::kJournalSectors;
+  for (const jet::PageImage& image : images) {
+    const std::uint8_t written = in.Byte();
+    for (std::size_t s = 0; s < jet::kJournalSectors; ++s) {
+      const std::size_t at = image.page * jet::kPageSize + s * kSector;
+      const auto& from = written >> s & 1 ? after : before;
+      std::copy_n(from.begin() + static_cast<std::ptrdiff_t>(at), kSector,
+                  book.begin() + static_cast<std::ptrdiff_t>(at));
+    }
+  }
+  jet::MarkChangeUnderWay(book.data(), in.Byte() & 1);
+  return book;
+}
+
+// The previous release's journal of the change the input picks, beside the
+// book as that change left it, whole or damaged.
+void PreviousRelease(const std::string& path, const std::string& probe, Reader change, Reader& in) {
+  const std::vector<std::uint8_t>& before = fuzz::SoundBook();
+  change.Byte();  // the spill bound: that release made every change in one part
+  {
+    jet::Database db = jet::Database::Open(probe, "", jet::Access::kReadWrite);
+    Change(db, change);
+  }
+  const auto after = fuzz::ReadWhole(probe);
+  const auto images = jet::testing::ImagesOfChange(before, after);
+  const jet::ChangeStamps stamps{jet::ReadStamp(before.data()), jet::ReadStamp(after.data())};
+  const auto whole = jet::testing::PreviousReleaseJournal(after, before.size(), stamps, images);
+  auto journal = whole;
+  if (in.Byte() & 1) Damage(journal, in);
+  const auto book = HalfWritten(before, after, images, in);
+  fuzz::WriteWhole(path, book);
+  fuzz::WriteWhole(jet::JournalPath(path), journal);
+  if (journal == whole) {
+    ExpectRolledBack(path, before, "the previous release's journal restores the book");
+  } else if (jet::ChangeUnderWay(book.data())) {
+    ExpectRefused(path, jet::ErrorKind::NeedsRecovery,
+                  "a damaged journal of the previous release's change under way is refused");
+  } else {
+    ExpectRemovedOrRefused(path, book);
+  }
 }
 
 }  // namespace
@@ -249,18 +324,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                   "a damaged journal of a change under way is refused");
       } else {
         // Every page written: refused while what reads of the journal shows
-        // the change's bytes, else removed, the book left whole as it is.
-        try {
-          jet::Database::Open(path, "");
-          fuzz::Require(!std::filesystem::exists(jet::JournalPath(path)), "removed");
-          fuzz::Require(fuzz::ReadWhole(path) == book, "a finished change stays as it is");
-        } catch (const jet::JetError& e) {
-          // Needing recovery, or, with its header no longer this layout's, as no journal of it.
-          fuzz::Require(e.Kind() == jet::ErrorKind::NeedsRecovery ||
-                            e.Kind() == jet::ErrorKind::ForeignJournal,
-                        "refused as needing recovery");
-          fuzz::Require(fuzz::ReadWhole(path) == book, "a refusal leaves the book as it was");
-        }
+        // the change's bytes, else removed.
+        ExpectRemovedOrRefused(path, book);
       }
       break;
     }
@@ -293,6 +358,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fuzz::WriteWhole(jet::JournalPath(path), EarlierLayout(in));
       ExpectRefused(path, jet::ErrorKind::ForeignJournal,
                     "a journal of an earlier layout is refused");
+      break;
+    case Mode::kPreviousRelease:
+      PreviousRelease(path, probe, change, in);
       break;
     case Mode::kCount:
       break;

@@ -15,9 +15,9 @@
 namespace vorenta::jet {
 namespace {
 
-constexpr char kMagic[8] = {'V', 'R', 'N', 'J', 'R', 'N', 'L', '5'};
-// The layouts before: the same first seven bytes, then '1' to '4'.
-constexpr std::size_t kMagicFamilySize = 7;
+// Every layout's magic: these seven bytes, then the layout's digit.
+constexpr char kMagicFamily[7] = {'V', 'R', 'N', 'J', 'R', 'N', 'L'};
+constexpr std::size_t kMagicSize = 8;
 constexpr std::size_t kHeaderSize = 64;
 constexpr std::size_t kImageCountOffset = 16;
 constexpr std::size_t kHeaderChecksumOffset = 20;
@@ -74,6 +74,43 @@ std::uint32_t RecordChecksum(const std::uint8_t* record, std::size_t size) {
   return WordChecksum(record + kRecordSumsOffset, size - kRecordSumsOffset, Get32(record, 0));
 }
 
+// The previous release's checksums: FNV-1a, a byte at a time.
+std::uint32_t Fnv1aSectorChecksum(const std::uint8_t* sector) { return Fnv1a(sector, kSectorSize); }
+std::uint32_t Fnv1aRecordChecksum(const std::uint8_t* record, std::size_t size) {
+  return Fnv1a(record + kRecordSumsOffset, size - kRecordSumsOffset, Fnv1a(record, 4));
+}
+
+// A layout this reader rolls back: its magic's digit, its checksums, and
+// whether a journal of it is a run of segments or a single one.
+struct Layout {
+  char digit;
+  std::uint32_t (*sectorChecksum)(const std::uint8_t* sector);
+  std::uint32_t (*recordChecksum)(const std::uint8_t* record, std::size_t size);
+  bool segmented;
+  std::uint64_t maxSize;  // past it, a journal cannot be of a Jet 4 file
+};
+
+// What this engine writes.
+constexpr Layout kPresent = {
+    '5', SectorChecksum, RecordChecksum, true,
+    // Every page's image once, and checksum records past any change's count.
+    2 * std::uint64_t{format::kMaxPages} * kImageRecordSize};
+// The previous release's: one segment of image records, header bytes 56..63
+// zero. A change of it left behind by a process that died is still rolled
+// back, as that release would have: it names the stamps of its change.
+constexpr Layout kPreviousRelease = {
+    '3', Fnv1aSectorChecksum, Fnv1aRecordChecksum, false,
+    kHeaderSize + std::uint64_t{format::kMaxPages} * kImageRecordSize};
+constexpr const Layout* kLayouts[] = {&kPresent, &kPreviousRelease};
+
+// The layout whose magic `header` starts with; null for none read here.
+const Layout* LayoutOf(const std::uint8_t* header) {
+  if (std::memcmp(header, kMagicFamily, sizeof kMagicFamily) != 0) return nullptr;
+  for (const Layout* layout : kLayouts)
+    if (header[sizeof kMagicFamily] == layout->digit) return layout;
+  return nullptr;
+}
+
 BookStamp GetStamp(const std::uint8_t* p, std::size_t at) {
   return {Get64(p, at), Get64(p, at + 8)};
 }
@@ -99,14 +136,17 @@ std::uint64_t NonZeroRandom() {
 
 enum class HeaderState { kUnwritten, kValid, kDamaged, kEarlierLayout, kForeign };
 
-HeaderState ReadHeaderState(const std::uint8_t* header) {
+// Of a header of `layout`'s magic, or of none.
+HeaderState ReadHeaderState(const std::uint8_t* header, const Layout* layout) {
   if (std::all_of(header, header + kHeaderSize, [](std::uint8_t b) { return b == 0; }))
     return HeaderState::kUnwritten;
-  if (std::memcmp(header, kMagic, sizeof kMagic) == 0)
+  if (layout)
     return HeaderChecksum(header) == Get32(header, kHeaderChecksumOffset) ? HeaderState::kValid
                                                                           : HeaderState::kDamaged;
-  if (std::memcmp(header, kMagic, kMagicFamilySize) == 0 && header[7] >= '1' &&
-      header[7] < kMagic[7])
+  // "VRNJRNL1", "2" and "4" (the last never released) name no change, or
+  // checksum it in a way no release wrote.
+  if (std::memcmp(header, kMagicFamily, sizeof kMagicFamily) == 0 &&
+      header[sizeof kMagicFamily] >= '1' && header[sizeof kMagicFamily] < kPresent.digit)
     return HeaderState::kEarlierLayout;
   return HeaderState::kForeign;
 }
@@ -139,11 +179,12 @@ struct Record {
 };
 
 // Calls `visit` for each of `count` records of `recordSize` bytes from `at`
-// whose checksum holds (one past the end of the file does not); returns the
-// number of those before the first that does not.
+// whose checksum (`layout`'s) holds (one past the end of the file does not);
+// returns the number of those before the first that does not.
 template <typename Visit>
-std::uint64_t ForEachRecord(RandomFile& file, std::uint64_t fileSize, std::uint64_t at,
-                            std::uint64_t count, std::size_t recordSize, Visit&& visit) {
+std::uint64_t ForEachRecord(const Layout& layout, RandomFile& file, std::uint64_t fileSize,
+                            std::uint64_t at, std::uint64_t count, std::size_t recordSize,
+                            Visit&& visit) {
   std::vector<std::uint8_t> chunk(kRecordsPerCall * recordSize);
   std::uint64_t reading = count;
   for (std::uint64_t i = 0; i < count; i += kRecordsPerCall) {
@@ -155,7 +196,7 @@ std::uint64_t ForEachRecord(RandomFile& file, std::uint64_t fileSize, std::uint6
     for (std::size_t k = 0; k < n; ++k) {
       const std::uint8_t* r = chunk.data() + k * recordSize;
       const std::uint64_t recordAt = from + k * recordSize;
-      if (recordAt + recordSize > fileSize || RecordChecksum(r, recordSize) != Get32(r, 4)) {
+      if (recordAt + recordSize > fileSize || layout.recordChecksum(r, recordSize) != Get32(r, 4)) {
         reading = std::min(reading, i + k);
         continue;
       }
@@ -177,6 +218,7 @@ std::uint64_t ForEachRecord(RandomFile& file, std::uint64_t fileSize, std::uint6
 // the first, and where the rest begins.
 struct Journal {
   HeaderState header = HeaderState::kUnwritten;  // the first segment's
+  const Layout* layout = &kPresent;
   std::uint64_t oldSize = 0;
   ChangeStamps stamps;
   std::vector<Segment> segments;
@@ -201,6 +243,19 @@ std::string Continues(const Journal& j, const std::uint8_t* header, std::size_t 
   return {};
 }
 
+// The layout of a journal whose header was never written: that of the first
+// of its records whose checksum holds in one (a writer writes one layout).
+const Layout* LayoutOfRecords(RandomFile& file, std::uint64_t size) {
+  std::vector<std::uint8_t> record(kImageRecordSize);
+  for (std::uint64_t at = kHeaderSize; at + kImageRecordSize <= size; at += kImageRecordSize) {
+    file.ReadAt(at, record.data(), record.size());
+    for (const Layout* layout : kLayouts)
+      if (layout->recordChecksum(record.data(), record.size()) == Get32(record.data(), 4))
+        return layout;
+  }
+  return &kPresent;
+}
+
 Journal ReadLayout(RandomFile& file, std::uint64_t size) {
   Journal j;
   for (std::uint64_t at = 0;;) {
@@ -208,10 +263,14 @@ Journal ReadLayout(RandomFile& file, std::uint64_t size) {
     if (at == size && number > 1) return j;
     std::uint8_t header[kHeaderSize];
     ReadUpTo(file, size, at, header, kHeaderSize);
-    const HeaderState state = ReadHeaderState(header);
+    const Layout* layout = LayoutOf(header);
+    HeaderState state = ReadHeaderState(header, layout);
+    if (number > 1 && state != HeaderState::kUnwritten && layout != j.layout)
+      state = HeaderState::kForeign;  // the segments of a journal share its layout
     if (number == 1) {
       j.header = state;
       if (state == HeaderState::kEarlierLayout || state == HeaderState::kForeign) return j;
+      j.layout = layout ? layout : LayoutOfRecords(file, size);
       if (state == HeaderState::kValid) {
         j.oldSize = Get64(header, 8);
         j.stamps = {GetStamp(header, kFromStampOffset), GetStamp(header, kToStampOffset)};
@@ -236,7 +295,8 @@ Journal ReadLayout(RandomFile& file, std::uint64_t size) {
       j.fault = PartFault(number, why);
       return j;
     }
-    const Segment s{at, Get32(header, kImageCountOffset), Get32(header, kSumsCountOffset)};
+    const Segment s{at, Get32(header, kImageCountOffset),
+                    j.layout->segmented ? Get32(header, kSumsCountOffset) : 0};
     j.rest = s;
     j.restHeaderReads = true;
     if (s.End() > size) {
@@ -246,17 +306,24 @@ Journal ReadLayout(RandomFile& file, std::uint64_t size) {
       return j;
     }
     const auto none = [](const Record&) {};
-    if (const auto n =
-            ForEachRecord(file, size, at + kHeaderSize, s.images, kImageRecordSize, none);
+    if (const auto n = ForEachRecord(*j.layout, file, size, at + kHeaderSize, s.images,
+                                     kImageRecordSize, none);
         n < s.images) {
       j.fault = PartFault(
           number, "the record of its page image " + std::to_string(n + 1) + " fails its checksum");
       return j;
     }
-    if (const auto n = ForEachRecord(file, size, s.SumsAt(), s.sums, kSumsRecordSize, none);
+    if (const auto n =
+            ForEachRecord(*j.layout, file, size, s.SumsAt(), s.sums, kSumsRecordSize, none);
         n < s.sums) {
       j.fault =
           PartFault(number, "its checksum record " + std::to_string(n + 1) + " fails its checksum");
+      return j;
+    }
+    // A journal of one segment ends with it; bytes after it are not its own.
+    if (!j.layout->segmented && s.End() != size) {
+      j.fault = "it has " + std::to_string(size) + " bytes where its header counts " +
+                std::to_string(s.End());
       return j;
     }
     j.segments.push_back(s);
@@ -306,7 +373,7 @@ class HoldingsReader {
  private:
   template <typename F>
   void Visit(std::uint64_t at, std::uint64_t count, std::size_t recordSize, F&& f) {
-    ForEachRecord(journal_, size_, at, count, recordSize, f);
+    ForEachRecord(*j_.layout, journal_, size_, at, count, recordSize, f);
   }
 
   // Page `n` of the book as stored (page 0 without the mark); false past its end.
@@ -321,7 +388,7 @@ class HoldingsReader {
   std::uint8_t Recorded(const SectorChecksums& sums) const {
     std::uint8_t mask = 0;
     for (std::size_t s = 0; s < kJournalSectors; ++s)
-      if (SectorChecksum(page_.data() + s * kSectorSize) == sums[s])
+      if (j_.layout->sectorChecksum(page_.data() + s * kSectorSize) == sums[s])
         mask = static_cast<std::uint8_t>(mask | 1u << s);
     return mask;
   }
@@ -422,8 +489,10 @@ class JournalReader {
   Journal Read(const std::vector<std::uint8_t>& page0) {
     file_ = fs_.Open(path_, OpenMode::kReadOnly);
     const std::uint64_t size = file_->Size();
-    // Every page's image once, and checksum records past any change's count.
-    if (size > 2 * std::uint64_t{format::kMaxPages} * kImageRecordSize)
+    std::uint8_t magic[kMagicSize];
+    ReadUpTo(*file_, size, 0, magic, kMagicSize);
+    const Layout* layout = LayoutOf(magic);
+    if (size > (layout ? layout : &kPresent)->maxSize)
       RefuseUnreadable(
           "it has " + std::to_string(size) + " bytes, more than any journal of a Jet 4 file",
           page0);
@@ -432,8 +501,8 @@ class JournalReader {
       RefuseUnreadable("it is not a journal of this program", page0);
     if (j.header == HeaderState::kEarlierLayout)
       RefuseUnreadable(
-          "it is of an earlier layout, which does not name the change it was written for, "
-          "so it cannot be known to fit this state of the book",
+          "it is of an earlier layout, which this release does not read, so it cannot be "
+          "known to fit this state of the book",
           page0);
     return j;
   }
@@ -632,7 +701,8 @@ void JournalWriter::Append(const std::vector<PageImage>& pages) {
   write(images, kImageRecordSize);
   write(sums, kSumsRecordSize);
   std::uint8_t header[kHeaderSize] = {};
-  std::memcpy(header, kMagic, sizeof kMagic);
+  std::memcpy(header, kMagicFamily, sizeof kMagicFamily);
+  header[sizeof kMagicFamily] = static_cast<std::uint8_t>(kPresent.digit);
   Put64(header, 8, oldSize_);
   Put32(header, kImageCountOffset, static_cast<std::uint32_t>(images.size()));
   PutStamp(header, kFromStampOffset, stamps_.from);

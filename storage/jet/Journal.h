@@ -48,6 +48,17 @@
 // by its part yet then, so what it names still holds the bytes of an
 // earlier part or the old ones.
 //
+// The previous release wrote "VRNJRNL3": one segment, its header as above
+// but bytes 56..63 zero, its records all page images, and every checksum
+// FNV-1a (a record's of its page number, then of its bytes from 8 on; a
+// sector's of its bytes). Such a journal, left by a process of that release
+// that died, is read as a journal of one segment with those checksums: it
+// names the stamps of its change, so it is applied or refused as that
+// release would have. Bytes after its records make it one that does not
+// read whole. That release's mark was 1 while a change was under way: one
+// part, as it reads now. Of a journal whose header was never written, the
+// records' checksums tell the layout.
+//
 // A journal is rolled back only onto the state its change began from or
 // left: page 0 must hold the stamp the change found or the one it wrote
 // (else the journal is of another book, or of another change of this one:
@@ -69,9 +80,10 @@
 // from its old image), the journal is removed. Otherwise the book needs
 // recovery: refused (JetError NeedsRecovery), naming both files, neither
 // changed; so is a book whose page 0 has the mark with no journal beside it.
-// Journals of the earlier layouts ("VRNJRNL1" to "VRNJRNL4") are refused
-// like other files that are no journal of this layout: as needing recovery
-// where page 0 has the mark.
+// Journals of the other earlier layouts ("VRNJRNL1", "VRNJRNL2", which name
+// no change, and "VRNJRNL4", which was never released) are refused like
+// other files that are no journal: as needing recovery where page 0 has the
+// mark.
 
 #include <array>
 #include <cstdint>

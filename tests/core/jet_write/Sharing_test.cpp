@@ -24,6 +24,7 @@
 #include "storage/jet/NewFile.h"
 #include "storage/jet/StructureCheck.h"
 #include "tests/core/jet_write/FaultyFiles.h"
+#include "tests/core/jet_write/PreviousJournal.h"
 #include "tests/core/jet_write/TestBooks.h"
 
 namespace vorenta::jet::testing {
@@ -159,21 +160,29 @@ TEST(BookLockTest, AConnectionHoldsTheBookWhileItsFileIsCopied) {
 
 // ---- journals left by a change that died -----------------------------------
 
+// Which program's writer left the journal: this one's, or the previous
+// release's (one segment, "VRNJRNL3", checksums FNV-1a byte by byte), whose
+// journals a user who upgrades after a crash still has.
+enum class Writer { kThisRelease, kPreviousRelease };
+constexpr Writer kWriters[] = {Writer::kThisRelease, Writer::kPreviousRelease};
+
+const char* NameOf(Writer w) {
+  return w == Writer::kThisRelease ? "this release's journal" : "the previous release's journal";
+}
+
 // A book caught in the middle of a change: its pages already as the change
 // leaves them, the journal beside it as the change wrote it.
 struct CutShort {
   std::string path, before, after;
+  Writer writer = Writer::kThisRelease;
 };
 
+Bytes BytesOf(const std::string& file) {
+  return {reinterpret_cast<const std::uint8_t*>(file.data()), file.size()};
+}
+
 std::vector<PageImage> ImagesOfChange(const std::string& before, const std::string& after) {
-  std::vector<PageImage> images;
-  for (std::size_t at = 0; at < before.size(); at += kPageSize) {
-    const auto* old = reinterpret_cast<const std::uint8_t*>(before.data() + at);
-    const auto* now = reinterpret_cast<const std::uint8_t*>(after.data() + at);
-    if (std::memcmp(old, now, kPageSize) != 0)
-      images.push_back({static_cast<std::uint32_t>(at / kPageSize), old, PageSectorChecksums(now)});
-  }
-  return images;
+  return testing::ImagesOfChange(BytesOf(before), BytesOf(after));
 }
 
 // The stamps in page 0 before and after the change.
@@ -184,11 +193,19 @@ ChangeStamps StampsOfChange(const CutShort& c) {
 
 void WriteJournalOf(const CutShort& c, std::uint64_t oldSize,
                     const std::vector<PageImage>& images) {
-  WriteJournal(DiskFiles(), c.path, oldSize, StampsOfChange(c), images);
+  if (c.writer == Writer::kPreviousRelease) {
+    const auto journal =
+        PreviousReleaseJournal(BytesOf(c.after), oldSize, StampsOfChange(c), images);
+    Spill(JournalPath(c.path), std::string(journal.begin(), journal.end()));
+  } else {
+    WriteJournal(DiskFiles(), c.path, oldSize, StampsOfChange(c), images);
+  }
 }
 
-CutShort MakeCutShort(const TempFolder& dir, const std::string& name = "book.udb") {
+CutShort MakeCutShort(const TempFolder& dir, const std::string& name = "book.udb",
+                      Writer writer = Writer::kThisRelease) {
   CutShort c;
+  c.writer = writer;
   c.path = NewBook(dir, name);
   {
     auto db = OpenForChanges(c.path);
@@ -219,17 +236,19 @@ TEST(JournalTest, EveryChangeStampsPageZeroAfresh) {
 }
 
 TEST(JournalTest, AChangeCutShortIsRolledBackEvenWithATornSector) {
-  TempFolder dir;
-  CutShort c = MakeCutShort(dir);
-  // A power cut may tear a page's write: the first sector of the last
-  // changed page still holds its old bytes.
-  std::string torn = c.after;
-  const auto last = ImagesOfChange(c.before, c.after).back().page;
-  std::memcpy(torn.data() + last * kPageSize, c.before.data() + last * kPageSize, 512);
-  Spill(c.path, torn);
-  OpenReadOnly(c.path);
-  EXPECT_EQ(Slurp(c.path), c.before);
-  EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
+  for (Writer writer : kWriters) {
+    TempFolder dir;
+    CutShort c = MakeCutShort(dir, "book.udb", writer);
+    // A power cut may tear a page's write: the first sector of the last
+    // changed page still holds its old bytes.
+    std::string torn = c.after;
+    const auto last = ImagesOfChange(c.before, c.after).back().page;
+    std::memcpy(torn.data() + last * kPageSize, c.before.data() + last * kPageSize, 512);
+    Spill(c.path, torn);
+    OpenReadOnly(c.path);
+    EXPECT_EQ(Slurp(c.path), c.before) << NameOf(writer);
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << NameOf(writer);
+  }
 }
 
 // Opening the book, read-only and for changes, is refused with `kind`, a
@@ -262,7 +281,7 @@ TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
   const Case cases[] = {
       {"the journal of another book",
        [](const TempFolder& dir, CutShort& c) {
-         const CutShort other = MakeCutShort(dir, "other.udb");
+         const CutShort other = MakeCutShort(dir, "other.udb", c.writer);
          Spill(JournalPath(c.path), Slurp(JournalPath(other.path)));
        },
        "belongs to another book"},
@@ -316,29 +335,33 @@ TEST(JournalTest, AJournalThatDoesNotFitTheBookIsRefusedAndBothFilesStay) {
        },
        "not a journal of this program"},
   };
-  for (const Case& k : cases) {
-    TempFolder dir;
-    CutShort c = MakeCutShort(dir);
-    k.make(dir, c);
-    ExpectRefused(c, ErrorKind::ForeignJournal, "The journal '" + JournalPath(c.path) + "'", k.says,
-                  k.name);
-  }
+  for (Writer writer : kWriters)
+    for (const Case& k : cases) {
+      TempFolder dir;
+      CutShort c = MakeCutShort(dir, "book.udb", writer);
+      k.make(dir, c);
+      ExpectRefused(c, ErrorKind::ForeignJournal, "The journal '" + JournalPath(c.path) + "'",
+                    k.says, std::string(NameOf(writer)) + ", " + k.name);
+    }
 }
 
 // The journal of the state the change began from is that state's, however
 // it came back (a backup of the book taken before the change).
 TEST(JournalTest, AJournalBesideTheStateItsChangeBeganFromIsApplied) {
-  TempFolder dir;
-  CutShort c = MakeCutShort(dir);
-  Spill(c.path, c.before);
-  OpenReadOnly(c.path);
-  EXPECT_EQ(Slurp(c.path), c.before);
-  EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
+  for (Writer writer : kWriters) {
+    TempFolder dir;
+    CutShort c = MakeCutShort(dir, "book.udb", writer);
+    Spill(c.path, c.before);
+    OpenReadOnly(c.path);
+    EXPECT_EQ(Slurp(c.path), c.before) << NameOf(writer);
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << NameOf(writer);
+  }
 }
 
 // The layouts before the change stamp name no change: a journal of either,
 // however well it seems to fit (a 24-byte one once cut the book to its
-// old size of two pages), is refused.
+// old size of two pages), is refused; so is one of the layout that was
+// never released ("VRNJRNL4"), although it names its change.
 TEST(JournalTest, AJournalOfAnEarlierLayoutIsRefused) {
   TempFolder dir;
   const CutShort c = MakeCutShort(dir);
@@ -356,12 +379,15 @@ TEST(JournalTest, AJournalOfAnEarlierLayoutIsRefused) {
   Put64(cuts, 8, 2 * kPageSize);
   std::string second = Slurp(JournalPath(c.path));
   second[7] = '2';
+  std::string unreleased = Slurp(JournalPath(c.path));
+  unreleased[7] = '4';
   const std::pair<const char*, std::string> journals[] = {
       {"a first-layout journal that fits", std::string(reinterpret_cast<char*>(fits), sizeof fits) +
                                                std::string(body.begin(), body.end())},
       {"a first-layout journal of 24 bytes",
        std::string(reinterpret_cast<char*>(cuts), sizeof cuts)},
       {"a second-layout journal", second},
+      {"a journal of the unreleased fourth layout", unreleased},
   };
   for (const auto& [what, journal] : journals) {
     Spill(JournalPath(c.path), journal);
@@ -394,36 +420,91 @@ TEST(JournalTest, AJournalThatDoesNotReadWholeIsRemovedOnlyWhenTheBookHoldsNoneO
       {"cut to 10 bytes", [](std::string& j) { j.resize(10); }, true},
       {"cut to nothing", [](std::string& j) { j.clear(); }, true},
   };
-  for (const Case& k : cases) {
-    TempFolder dir;
-    CutShort c = MakeCutShort(dir);
-    std::string journal = Slurp(JournalPath(c.path));
-    k.damage(journal);
-    // Under way: page 0 marked, the last page not yet written.
-    std::string underWay = MarkedUnderWay(c.after);
-    const auto last = ImagesOfChange(c.before, c.after).back().page;
-    std::memcpy(underWay.data() + last * kPageSize, c.before.data() + last * kPageSize, kPageSize);
-    Spill(c.path, underWay);
-    Spill(JournalPath(c.path), journal);
-    ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery",
-                  JournalPath(c.path), k.name);
-    // Every page written, the journal not yet removed.
-    Spill(c.path, c.after);
-    if (k.removedAfterTheChange) {
-      OpenReadOnly(c.path);
-      EXPECT_EQ(Slurp(c.path), c.after) << k.name;
-      EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << k.name;
+  for (Writer writer : kWriters)
+    for (const Case& k : cases) {
+      const std::string what = std::string(NameOf(writer)) + ", " + k.name;
+      TempFolder dir;
+      CutShort c = MakeCutShort(dir, "book.udb", writer);
+      std::string journal = Slurp(JournalPath(c.path));
+      k.damage(journal);
+      // Under way: page 0 marked, the last page not yet written.
+      std::string underWay = MarkedUnderWay(c.after);
+      const auto last = ImagesOfChange(c.before, c.after).back().page;
+      std::memcpy(underWay.data() + last * kPageSize, c.before.data() + last * kPageSize,
+                  kPageSize);
+      Spill(c.path, underWay);
       Spill(JournalPath(c.path), journal);
-    } else {
       ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery",
-                    JournalPath(c.path), k.name);
+                    JournalPath(c.path), what);
+      // Every page written, the journal not yet removed.
+      Spill(c.path, c.after);
+      if (k.removedAfterTheChange) {
+        OpenReadOnly(c.path);
+        EXPECT_EQ(Slurp(c.path), c.after) << what;
+        EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << what;
+        Spill(JournalPath(c.path), journal);
+      } else {
+        ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery",
+                      JournalPath(c.path), what);
+      }
+      // Not begun: the book as the change found it.
+      Spill(c.path, c.before);
+      OpenReadOnly(c.path);
+      EXPECT_EQ(Slurp(c.path), c.before) << what;
+      EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << what;
     }
-    // Not begun: the book as the change found it.
-    Spill(c.path, c.before);
+}
+
+// Each state a change of the previous release could leave when its process
+// died after its journal was whole, the journal beside it: rolled back byte
+// for byte, as that release would have. Its mark of a change under way was
+// a flag (1), which reads as one part under way.
+TEST(JournalTest, APreviousReleasesJournalRollsBackEveryStateItsChangeLeft) {
+  TempFolder dir;
+  const CutShort c = MakeCutShort(dir, "book.udb", Writer::kPreviousRelease);
+  const std::string journal = Slurp(JournalPath(c.path));
+  const std::string marked = MarkedUnderWay(c.after);
+  std::string page0Only = c.before;
+  std::memcpy(page0Only.data(), marked.data(), kPageSize);
+  std::string lastUnwritten = marked;
+  const auto last = ImagesOfChange(c.before, c.after).back().page;
+  std::memcpy(lastUnwritten.data() + last * kPageSize, c.before.data() + last * kPageSize,
+              kPageSize);
+  const std::pair<const char*, std::string> states[] = {
+      {"page 0 marked, no other page written", page0Only},
+      {"page 0 marked, the last page not written", lastUnwritten},
+      {"every page written, page 0 still marked", marked},
+      {"every page written, page 0 unmarked", c.after},
+  };
+  for (const auto& [what, book] : states) {
+    Spill(c.path, book);
+    Spill(JournalPath(c.path), journal);
     OpenReadOnly(c.path);
-    EXPECT_EQ(Slurp(c.path), c.before) << k.name;
-    EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << k.name;
+    EXPECT_EQ(Slurp(c.path), c.before) << what;
+    EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path))) << what;
   }
+}
+
+// The previous release's journal is one segment: bytes after it (damage)
+// leave a journal that does not read whole, which cannot undo a change under
+// way and is removed only when the book holds none of its change.
+TEST(JournalTest, APreviousReleasesJournalWithBytesAfterItsEndDoesNotReadWhole) {
+  TempFolder dir;
+  const CutShort c = MakeCutShort(dir, "book.udb", Writer::kPreviousRelease);
+  const std::string journal = Slurp(JournalPath(c.path));
+  Spill(JournalPath(c.path), journal + std::string(100, '\0'));
+  const std::string counts = std::to_string(journal.size() + 100) +
+                             " bytes where its header counts " + std::to_string(journal.size());
+  Spill(c.path, MarkedUnderWay(c.after));
+  ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery", counts,
+                "page 0 marked");
+  Spill(c.path, c.after);
+  ExpectRefused(c, ErrorKind::NeedsRecovery, "'" + c.path + "' needs recovery",
+                "already holds bytes of the change", "every page written");
+  Spill(c.path, c.before);
+  OpenReadOnly(c.path);
+  EXPECT_EQ(Slurp(c.path), c.before);
+  EXPECT_FALSE(std::filesystem::exists(JournalPath(c.path)));
 }
 
 // A file that is no journal of this layout (its header damaged) beside a book
@@ -432,7 +513,7 @@ TEST(JournalTest, NoJournalOfThisLayoutBesideABookMarkedUnderWayNeedsRecovery) {
   TempFolder dir;
   const CutShort c = MakeCutShort(dir);
   Spill(c.path, MarkedUnderWay(c.after));
-  for (const char* magic : {"NOTAJRNL", "VRNJRNL1"}) {
+  for (const char* magic : {"NOTAJRNL", "VRNJRNL1", "VRNJRNL4"}) {
     std::string journal = Slurp(JournalPath(c.path));
     std::memcpy(journal.data(), magic, 8);
     Spill(JournalPath(c.path), journal);
