@@ -210,12 +210,14 @@ class Bench {
 
   const std::string& Udbtool() const { return udbtool_; }
 
- private:
+  // The udbtool command line of `args`, the book's database password added.
   Args Tool(Args args) const {
     args.insert(args.begin(), udbtool_);
     args.insert(args.end(), {"--db-password", kPassword});
     return args;
   }
+
+ private:
   bool Sound(const std::string& path) const {
     return vorenta::bench::RunChild(Tool({"check", path}), "/dev/null").status == 0;
   }
@@ -254,12 +256,18 @@ int main(int argc, char** argv) {
 
   int status = 0;
   std::vector<std::map<std::string, Figures>> all;
-  std::vector<Timed> floors;
+  std::vector<Timed> floors, nullDumps;
   for (int rows : sizes) {
     const std::string book = bench.Book(rows);
     const Timed floor = Time({"cat", book}, "/dev/null", runs);
-    std::printf("\nbook: %s, %d rows, %.1f MB, sound; cat %.3f s\n", book.c_str(), rows,
-                static_cast<double>(fs::file_size(book)) / 1e6, floor.seconds);
+    // The dump into the same sink as cat, so that the ratio to cat leaves out
+    // what writing the text into a file costs the kernel.
+    const Timed dumpToNull = Time(bench.Tool({"dump", book, "--threads", "1"}), "/dev/null", runs);
+    std::printf(
+        "\nbook: %s, %d rows, %.1f MB, sound; cat %.3f s, dump --threads 1 %.3f s"
+        " (both into /dev/null)\n",
+        book.c_str(), rows, static_cast<double>(fs::file_size(book)) / 1e6, floor.seconds,
+        dumpToNull.seconds);
     std::printf("%-24s %9s %9s   %-10s %9s %9s %8s %8s\n", "command", "ours s", "ours MiB", "peer",
                 "peer s", "peer MiB", "peer/us", "us/dump1");
     std::map<std::string, Figures> figures;
@@ -280,6 +288,7 @@ int main(int argc, char** argv) {
     }
     all.push_back(std::move(figures));
     floors.push_back(floor);
+    nullDumps.push_back(dumpToNull);
   }
 
   const auto& last = all.back();
@@ -305,6 +314,8 @@ int main(int argc, char** argv) {
   }
   Goal("check / dump --threads 1", at("check") / dump1, 2);
   Goal("dump --threads 1 / cat", dump1 / floors.back().seconds, 12);
+  Goal("dump --threads 1 / cat, both into /dev/null",
+       nullDumps.back().seconds / floors.back().seconds, 12);
   Goal("mdb-sql / ours, SELECT by primary key",
        last.at("SELECT by primary key").peer.seconds / at("SELECT by primary key"), 50, true);
   return status;
