@@ -8,6 +8,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -51,7 +52,9 @@ std::vector<unsigned> ReadOnThreads(const std::string& path,
 
 TEST(ConcurrentRead, ThreadsReadingAtOnceEachGetTheFilesBytes) {
   const std::vector<std::uint8_t> bytes = synth::BigBook(60000);
-  const std::string path = testing::TempDir() + "/concurrent-read.mdb";
+  // A name of its own: two runs of the tests on one machine must not share the file.
+  const std::string path =
+      testing::TempDir() + "/concurrent-read-" + std::to_string(std::random_device{}()) + ".mdb";
   std::ofstream(path, std::ios::binary)
       .write(reinterpret_cast<const char*>(bytes.data()),
              static_cast<std::streamsize>(bytes.size()));

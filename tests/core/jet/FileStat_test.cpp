@@ -9,6 +9,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <random>
 #include <string>
 
 #include "storage/jet/FileIO.h"
@@ -31,7 +32,9 @@ namespace vorenta::jet {
 namespace {
 
 TEST(FileStat, AFailedFstatIsACannotOpenAndLeavesNoNewFile) {
-  const std::filesystem::path folder = testing::TempDir() + "/file-stat";
+  // A folder of its own: two runs of the tests on one machine must not share it.
+  const std::filesystem::path folder =
+      testing::TempDir() + "/file-stat-" + std::to_string(std::random_device{}());
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   const std::string existing = (folder / "old.mdb").string();
@@ -70,6 +73,7 @@ TEST(FileStat, AFailedFstatIsACannotOpenAndLeavesNoNewFile) {
   EXPECT_FALSE(std::filesystem::exists(folder / "new.mdb"));
   // With fstat sound again the same calls open.
   EXPECT_NE(DiskFiles().Open(existing, OpenMode::kReadOnly), nullptr);
+  std::filesystem::remove_all(folder);
 }
 
 }  // namespace
